@@ -1,0 +1,32 @@
+// The command-line transcript: every prompt, echoed answer and printed line, per document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ky/kytypes.h"
+
+class KyApDocument;
+
+class KY_HOST_API KyHostTranscript {
+ public:
+  enum Kind { kOutput, kPrompt, kEcho, kMessage };
+  struct Entry {
+    const KyApDocument* doc;
+    Kind kind;
+    std::wstring text;
+  };
+  static KyHostTranscript& get();
+  void add(const KyApDocument* doc, Kind kind, const std::wstring& text);
+  // As a command-line window shows it: prompts and echoes on one line, output as printed.
+  std::wstring text(const KyApDocument* doc = nullptr) const;  // null: every document
+  size_t mark() const { return entries_.size(); }
+  std::wstring since(size_t mark, const KyApDocument* doc = nullptr) const;
+  const std::vector<Entry>& entries() const { return entries_; }
+  void setEcho(bool on) { echo_ = on; }  // mirror to standard output
+  void clear() { entries_.clear(); }
+
+ private:
+  std::vector<Entry> entries_;
+  bool echo_ = false;
+};
