@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ky/kyrx.h"
+#include "ky/kyrx.h"  // KyRxModule
 
 namespace {
 
@@ -25,10 +25,9 @@ KyHostOptions gOptions;
 
 std::vector<KyHostSubsystemDef> ordered() {
   std::vector<KyHostSubsystemDef> v = subsystems();
-  std::stable_sort(v.begin(), v.end(),
-                   [](const KyHostSubsystemDef& a, const KyHostSubsystemDef& b) {
-                     return a.order < b.order;
-                   });
+  std::stable_sort(
+      v.begin(), v.end(),
+      [](const KyHostSubsystemDef& a, const KyHostSubsystemDef& b) { return a.order < b.order; });
   return v;
 }
 
@@ -51,20 +50,23 @@ void kyHostStart(const KyHostOptions& options) {
 void kyHostQuit() {
   if (!gRunning) return;
   std::vector<KyHostSubsystemDef> v = ordered();
-  // Modules hear of the quit while every document still exists.
-  if (KyRxDynamicLinker* linker = kyrxDynamicLinker()) linker->sendPreQuit();
-  for (auto it = v.rbegin(); it != v.rend(); ++it)
-    if (it->closeDocuments) it->closeDocuments();
-  if (KyRxDynamicLinker* linker = kyrxDynamicLinker()) linker->closeAll();
-  for (auto it = v.rbegin(); it != v.rend(); ++it)
-    if (it->term) it->term();
+  // Modules hear of the quit while every document still exists; libraries close only after the
+  // documents, whose reactors may live in them.
+  for (auto phase : {&KyHostSubsystemDef::preQuit, &KyHostSubsystemDef::closeDocuments,
+                     &KyHostSubsystemDef::closeModules, &KyHostSubsystemDef::term})
+    for (auto it = v.rbegin(); it != v.rend(); ++it)
+      if (void (*fn)() = (*it).*phase) fn();
   scanners().clear();
   gRunning = false;
 }
 
-bool kyHostRunning() { return gRunning; }
+bool kyHostRunning() {
+  return gRunning;
+}
 
-KyHostOptions& kyHostOptions() { return gOptions; }
+KyHostOptions& kyHostOptions() {
+  return gOptions;
+}
 
 std::string kyHostLibraryDir() {
   Dl_info info{};
@@ -108,7 +110,9 @@ KyHostEventLog& KyHostEventLog::get() {
   return log;
 }
 
-void KyHostEventLog::add(const std::wstring& line) { lines_.push_back(line); }
+void KyHostEventLog::add(const std::wstring& line) {
+  lines_.push_back(line);
+}
 
 std::vector<std::wstring> KyHostEventLog::since(size_t mark) const {
   if (mark >= lines_.size()) return {};

@@ -24,8 +24,8 @@ struct KyFmtArg {
 
 // Formats into out. Answers false with a description in error when the format asks for other
 // arguments than it is given (number or kind), or is malformed; out is then unspecified.
-KY_HOST_API bool kyFormatArgs(const wchar_t* fmt, const KyFmtArg* args, size_t n,
-                              std::wstring& out, std::wstring* error);
+KY_HOST_API bool kyFormatArgs(const wchar_t* fmt, const KyFmtArg* args, size_t n, std::wstring& out,
+                              std::wstring* error);
 // As kyFormatArgs, but a mismatch gives "<format error: ...>" and a diagnostic.
 KY_HOST_API std::wstring kyFormatChecked(const wchar_t* fmt, const KyFmtArg* args, size_t n);
 
@@ -40,7 +40,8 @@ KyFmtArg make(const T& v) {
   } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
     a.kind = KyFmtArg::kStr;
     a.s = v;
-  } else if constexpr (std::is_convertible_v<const D&, const wchar_t*> && !std::is_arithmetic_v<D>) {
+  } else if constexpr (std::is_convertible_v<const D&, const wchar_t*> &&
+                       !std::is_arithmetic_v<D>) {
     a.kind = KyFmtArg::kWStr;
     a.ws = static_cast<const wchar_t*>(v);
   } else if constexpr (std::is_same_v<D, std::wstring>) {

@@ -11,10 +11,10 @@
 struct KyRxModule;
 
 struct KyHostOptions {
-  int commandVersion = 1;                // version of typed and script commands
-  std::vector<std::string> modulePath;   // searched after the asking module's folder
+  int commandVersion = 1;               // version of typed and script commands
+  std::vector<std::string> modulePath;  // searched after the asking module's folder
   bool sdi = false;
-  bool echoTranscript = false;           // mirror the transcript to standard output
+  bool echoTranscript = false;  // mirror the transcript to standard output
 };
 
 // Starts a fresh host: registry, linker, documents, system variables, user interface and the
@@ -84,7 +84,9 @@ class KY_HOST_API KyHostEventLog {
   std::vector<std::wstring> lines_;
 };
 
-inline void kyHostEvent(const std::wstring& line) { KyHostEventLog::get().add(line); }
+inline void kyHostEvent(const std::wstring& line) {
+  KyHostEventLog::get().add(line);
+}
 
 // ---- Leak check --------------------------------------------------------------------------------
 // Each part of the host that keeps registrations made by modules (commands, reactors, classes,
@@ -100,13 +102,16 @@ KY_HOST_API bool kyHostAddressInModule(const void* address, const KyRxModule& mo
 
 // ---- Subsystems ----------------------------------------------------------------------------
 // Each part of the host registers itself with a static registrar; kyHostStart runs the inits in
-// ascending order, kyHostQuit the document closers and then the terms in descending order.
+// ascending order; kyHostQuit runs each phase over every subsystem in descending order: all
+// preQuit hooks, then all closeDocuments, then all closeModules, then all terms.
 struct KyHostSubsystemDef {
   const char* name;
-  int order;                      // rx 10, win 15, db 20, ed 30, ui 35, host commands 40, siblings 50
-  void (*init)();                 // may be null
-  void (*closeDocuments)();       // may be null; closes without saving, firing reactors
-  void (*term)();                 // may be null; destroys the subsystem's singletons
+  int order;                 // rx 10, win 15, db 20, ed 30, ui 35, host commands 40, siblings 50
+  void (*init)();            // each of these may be null
+  void (*preQuit)();         // the linker sends message 13 to every module here
+  void (*closeDocuments)();  // closes every document without saving, firing the reactors
+  void (*closeModules)();    // the linker closes every library and runs the leak check
+  void (*term)();            // destroys the subsystem's singletons
 };
 struct KY_HOST_API KyHostSubsystemRegistrar {
   explicit KyHostSubsystemRegistrar(const KyHostSubsystemDef& def);

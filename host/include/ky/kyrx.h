@@ -25,21 +25,24 @@ class KY_HOST_API KyRxObject {
 
 // Declares desc(), cast() and isA() of a class; KY_RX_DEFINE_MEMBERS defines them and
 // KY_RX_REGISTER(C) (host start-up) or newKyRxClass (modules) makes the class object.
-#define KY_RX_DECLARE_MEMBERS(CLASS)                                  \
- public:                                                              \
-  static KyRxClass* desc();                                           \
-  static CLASS* cast(const KyRxObject* p) {                           \
-    return (p && p->isKindOf(CLASS::desc())) ? const_cast<CLASS*>(    \
-                                                   static_cast<const CLASS*>(p)) \
-                                             : nullptr;               \
-  }                                                                   \
-  KyRxClass* isA() const override;                                    \
+#define KY_RX_DECLARE_MEMBERS(CLASS)                                                            \
+ public:                                                                                        \
+  static KyRxClass* desc();                                                                     \
+  static CLASS* cast(const KyRxObject* p) {                                                     \
+    return (p && p->isKindOf(CLASS::desc())) ? const_cast<CLASS*>(static_cast<const CLASS*>(p)) \
+                                             : nullptr;                                         \
+  }                                                                                             \
+  KyRxClass* isA() const override;                                                              \
   static KyRxClass* gpDesc
 
-#define KY_RX_DEFINE_MEMBERS(CLASS)                          \
-  KyRxClass* CLASS::gpDesc = nullptr;                        \
-  KyRxClass* CLASS::desc() { return CLASS::gpDesc; }         \
-  KyRxClass* CLASS::isA() const { return CLASS::desc(); }
+#define KY_RX_DEFINE_MEMBERS(CLASS)   \
+  KyRxClass* CLASS::gpDesc = nullptr; \
+  KyRxClass* CLASS::desc() {          \
+    return CLASS::gpDesc;             \
+  }                                   \
+  KyRxClass* CLASS::isA() const {     \
+    return CLASS::desc();             \
+  }
 
 typedef KyRxObject* (*KyRxPseudoConstructor)();
 
@@ -69,7 +72,7 @@ class KY_HOST_API KyRxClass : public KyRxObject {
   // does not own it.
   KyRxObject* addX(KyRxClass* protocolClass, KyRxObject* obj);  // answers the previous one
   KyRxObject* getX(const KyRxClass* protocolClass) const;
-  KyRxObject* delX(KyRxClass* protocolClass);  // answers the removed one
+  KyRxObject* delX(KyRxClass* protocolClass);                // answers the removed one
   KyRxObject* queryX(const KyRxClass* protocolClass) const;  // this class, then its parents
 
  private:
@@ -115,7 +118,7 @@ KY_HOST_API KyRxClass* newKyRxClass(const wchar_t* className, const wchar_t* par
                                     const wchar_t* dxfName = nullptr,
                                     const wchar_t* appName = nullptr);
 KY_HOST_API void deleteKyRxClass(KyRxClass* cls);  // removes it from the dictionary, deletes it
-KY_HOST_API int kyrxBuildClassHierarchy();          // answers the number of unresolved parents
+KY_HOST_API int kyrxBuildClassHierarchy();         // answers the number of unresolved parents
 
 // Ends the process unless a test has installed a handler that does not return normally.
 [[noreturn]] KY_HOST_API void kyrx_abort(const wchar_t* format, ...);
@@ -230,5 +233,7 @@ class KY_HOST_API KyHostModuleCall {
 
 // Version handshake: modules include this header and define the check through KY_DECLARE_MODULE.
 constexpr int kKyRxApiVersion = 1;
-#define KY_DECLARE_MODULE() \
-  KY_EXPORT int kyrxGetApiVersion() { return kKyRxApiVersion; }
+#define KY_DECLARE_MODULE()           \
+  KY_EXPORT int kyrxGetApiVersion() { \
+    return kKyRxApiVersion;           \
+  }

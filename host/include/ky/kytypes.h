@@ -104,14 +104,14 @@ struct KyResBuf {
   } resval{};
 };
 
-KY_HOST_API KyResBuf* kyutNewRb(int type);  // string members start null
-KY_HOST_API int kyutRelRb(KyResBuf* rb);    // frees the whole chain; answers 5100
-KY_HOST_API KyResBuf* kyutBuildList(int type, ...);  // values per type, ends with 0
+KY_HOST_API KyResBuf* kyutNewRb(int type);             // string members start null
+KY_HOST_API int kyutRelRb(KyResBuf* rb);               // frees the whole chain; answers 5100
+KY_HOST_API KyResBuf* kyutBuildList(int type, ...);    // values per type, ends with 0
 KY_HOST_API wchar_t* kyutNewString(const wchar_t* s);  // owned copy for rstring
 
 // A typed value outside a result buffer: system variables and drawing header fields.
-using KyHostValue = std::variant<std::monostate, short, std::int32_t, double, std::wstring,
-                                 KyGePoint3d>;
+using KyHostValue =
+    std::variant<std::monostate, short, std::int32_t, double, std::wstring, KyGePoint3d>;
 
 // The host's string type.
 class KyString : public std::wstring {

@@ -1,0 +1,12 @@
+// The host starts and quits cleanly with nothing loaded.
+#include <gtest/gtest.h>
+
+#include "ky/kyhost.h"
+
+TEST(HostLifecycle, StartAndQuitLeaveNoDiagnostic) {
+  kyHostStart();
+  EXPECT_TRUE(kyHostRunning());
+  kyHostQuit();
+  EXPECT_FALSE(kyHostRunning());
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << KyHostDiagnostics::get().text();
+}
