@@ -1,0 +1,20 @@
+// Host built-in commands and running the command line (the host program and tests use these).
+#pragma once
+
+#include "ky/kytypes.h"
+
+class KyApDocument;
+
+typedef void (*KyHostCommandFn)();
+
+// Built-ins live outside the module command stack: dispatch looks registered commands up first,
+// then built-ins ("." before a name reverses that). The function runs on the current document.
+KY_HOST_API void kyedHostAddBuiltin(const wchar_t* globalName, KyHostCommandFn fn, int flags = 0);
+KY_HOST_API void kyedHostRemoveBuiltin(const wchar_t* globalName);
+KY_HOST_API bool kyedHostIsBuiltin(const wchar_t* globalName);
+
+// Types text on a document's command line (script text sets CMDACTIVE bit 4 while it runs).
+KY_HOST_API void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript = false);
+// Runs commands of the current document, and of any document made current meanwhile, until no
+// input is left and no command is active.
+KY_HOST_API void kyedHostRunUntilIdle();
