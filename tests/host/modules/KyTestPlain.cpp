@@ -59,3 +59,10 @@ KY_EXPORT HINSTANCE kyTestLoadLibrary(const wchar_t* name) {
   asm volatile("");  // keeps the call out of tail position, so its return address is ours
   return h;
 }
+
+// Loads a module as this module's own code would, so the search starts beside this module.
+KY_EXPORT bool kyTestLoadModule(const wchar_t* name) {
+  bool loaded = kyrxLoadModule(name, false);
+  asm volatile("");
+  return loaded;
+}
