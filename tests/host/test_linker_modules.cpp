@@ -184,6 +184,13 @@ TEST_F(Linker, RegistrationsLeftBehindAreReported) {
   EXPECT_EQ(KyDiContextManager::getContext(L"KYTESTLEAKY"), nullptr);
 }
 
+TEST_F(Linker, ModulesStillLoadedAtQuitAreCheckedToo) {
+  ASSERT_TRUE(kyrxLoadModule(L"KyTestLeaky.kyx", false));
+  kyHostQuit();
+  EXPECT_EQ(KyHostDiagnostics::get().take(KyDiag::kModuleLeak).size(), 3u);
+  EXPECT_FALSE(mapped(binDir() + "/KyTestLeaky.kyx"));
+}
+
 TEST_F(Linker, FailedInitialisationReportsLeaksAndCloses) {
   EXPECT_FALSE(kyrxLoadModule(L"KyTestFailInit.kyx", true));
   EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestFailInit.kyx"));
