@@ -320,7 +320,10 @@ Zelv::ErrorStatus KyDbDictionary::setAt(const wchar_t* key, KyDbObject* obj, KyD
   if (obj == this) return Zelv::eInvalidInput;
   if (!obj->isNewObject()) {
     if (obj->database() != database()) return Zelv::eInvalidInput;
-    if (obj->objectId() == objectId()) return Zelv::eInvalidInput;
+    // An object that something else owns stays there: one owner holds it.
+    KyDbObjectId owner = obj->ownerId();
+    if (!owner.isNull() && owner != objectId() && !owner.isEffectivelyErased())
+      return Zelv::eInvalidInput;
   }
   long old = find(key);
   if (old >= 0 && entries_[static_cast<size_t>(old)].second == obj->objectId()) {
