@@ -338,7 +338,10 @@ Zelv::ErrorStatus KyDbDictionary::setAt(const wchar_t* key, KyDbObject* obj, KyD
     prev->erase();
     prev->close();
   }
-  assertWriteEnabled();
+  if (old >= 0)
+    assertWriteEnabled();  // replacing may leave the filed state as it was
+  else
+    recordCertainChange();
   if (obj->isNewObject()) {
     Zelv::ErrorStatus es = database()->addKyDbObject(id, obj, objectId());
     if (es != Zelv::eOk) return es;

@@ -203,7 +203,7 @@ Zelv::ErrorStatus KyDbSymbolTable::add(KyDbObjectId& id, KyDbSymbolTableRecord* 
   if (!KyDbSymbolTableRecord::isValidName(name, isKindOf(KyDbBlockTable::desc())))
     return Zelv::eInvalidInput;
   if (nameTaken(name, KyDbObjectId())) return Zelv::eDuplicateRecordName;
-  assertWriteEnabled();
+  recordCertainChange();
   rec->name_ = name;
   Zelv::ErrorStatus es = database()->addKyDbObject(id, rec, objectId());
   if (es != Zelv::eOk) return es;
@@ -368,7 +368,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::appendKyDbEntity(KyDbObjectId& id, KyDbE
   if (!database()) return Zelv::eNoDatabase;
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
   if (!ent->isNewObject()) return Zelv::eInvalidInput;
-  assertWriteEnabled();
+  recordCertainChange();
   ent->setDatabaseDefaults(database());
   Zelv::ErrorStatus es = database()->addKyDbObject(id, ent, objectId());
   if (es != Zelv::eOk) return es;
