@@ -278,6 +278,12 @@ Zelv::ErrorStatus KyDbSymbolTableRecord::setName(const wchar_t* name) {
   return Zelv::eOk;
 }
 
+Zelv::ErrorStatus KyDbSymbolTableRecord::subErase(bool erasing) {
+  auto* table = kydbi::peekAs<KyDbSymbolTable>(ownerId());
+  if (!erasing && table && table->nameTaken(name_, objectId())) return Zelv::eDuplicateRecordName;
+  return Zelv::eOk;
+}
+
 bool KyDbSymbolTableRecord::isDependent() const {
   return name_.find(L'|') != std::wstring::npos;
 }
@@ -425,6 +431,7 @@ void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbSymbolTableRecord::subErase(erasing); es != Zelv::eOk) return es;
   if (erasing && isLayout()) return Zelv::eCannotBeEdited;
   return Zelv::eOk;
 }
@@ -506,6 +513,7 @@ Zelv::ErrorStatus KyDbLayerTableRecord::dwgInFields(KyDbDwgFiler* f) {
 }
 
 Zelv::ErrorStatus KyDbLayerTableRecord::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbSymbolTableRecord::subErase(erasing); es != Zelv::eOk) return es;
   if (!erasing) return Zelv::eOk;
   if (name_ == L"0") return Zelv::eCannotBeEdited;
   if (database() && database()->clayer() == objectId()) return Zelv::eCannotBeEdited;
