@@ -145,6 +145,20 @@ TEST_F(InputTest, PointRequestTakesAKeywordThenGetInputGivesIt) {
   EXPECT_STREQ(big, L"Name");
 }
 
+// The host's own re-ask keeps the request's setup: after a refusal, keywords still answer
+// and Enter is still refused.
+TEST_F(InputTest, ReaskInsideARequestKeepsItsSetup) {
+  type(L"0,0,x\n\nn\n");
+  kyedInitGet(1, L"Name");
+  double pt[3];
+  ASSERT_EQ(kyedGetPoint(nullptr, L"Point or [Name]: ", pt), KyRt::kKeyword);
+  KyString in;
+  kyedGetInput(in);
+  EXPECT_EQ(in, L"Name");
+  EXPECT_EQ(lines(L"M"), (Lines{L"M:Invalid input.", L"M:A value is required."}));
+  EXPECT_EQ(count(L"P:Point or [Name]: "), 3);
+}
+
 TEST_F(InputTest, FlagArbitraryInputHandsTheTextBack) {
   type(L"hello\nbase\n");
   kyedInitGet(128, L"Base");

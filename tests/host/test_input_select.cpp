@@ -31,7 +31,8 @@ class InputSelect : public InputTest {
     return v;
   }
   int select(const wchar_t* mode, KyEName ss) {
-    static const wchar_t* const prompts[2] = {L"Pick them: ", L"Remove them: "};
+    // The form prompt code writes: an array of two prompts and no keyword list.
+    const wchar_t* prompts[2] = {L"Pick them: ", L"Remove them: "};
     return kyedSSGet(mode, prompts, nullptr, nullptr, ss);
   }
 };
@@ -128,7 +129,11 @@ TEST_F(InputSelect, AllLastAndPrevious) {
   EXPECT_EQ(take(ss), (Ids{locked}));
   // The previous set is that of the last selection, without what was erased since.
   type(L"#2A #2B\n\n");
-  ASSERT_EQ(kyedSSGet(L"_", nullptr, nullptr, nullptr, ss), KyRt::kNorm);
+  // The prompts may also come as an untyped pointer, as with the five-pointer form.
+  const wchar_t* const prompts[2] = {L"Mine: ", L"Mine: "};
+  ASSERT_EQ(kyedSSGet(L"_:$", static_cast<const void*>(prompts), nullptr, nullptr, ss),
+            KyRt::kNorm);
+  EXPECT_EQ(count(L"P:Mine: "), 3);
   EXPECT_EQ(take(ss), (Ids{a, b}));
   env.entities[0].erased = true;
   type(L"P\n\n");
