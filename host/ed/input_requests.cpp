@@ -63,7 +63,7 @@ Read read(Request& r, Token& tok, KyEdInputStream::Mode mode) {
     if (tok.echo) r.env->write(KyHostTranscript::kEcho, tok.text);
     if (tok.cancelled) return Read::kCancel;
     // A transparent command runs inside the request, which then asks again.
-    if (tok.text.size() < 2 || tok.text[0] != L'\'' || !r.env->runTransparent(tok.text.substr(1)))
+    if (tok.text.size() < 2 || tok.text[0] != L'\'' || !r.env->runTransparent(tok.text))
       return Read::kToken;
     ask(r);
   }

@@ -84,9 +84,9 @@ class TestInputEnv : public KyEdInputEnv {
     return v;
   }
   std::vector<std::wstring> transparentRuns;  // "ZOOM" is the one transparent command here
-  bool runTransparent(const std::wstring& name) override {
-    if (name != L"ZOOM") return false;
-    transparentRuns.push_back(name);
+  bool runTransparent(const std::wstring& token) override {
+    if (token != L"'ZOOM") return false;
+    transparentRuns.push_back(token);
     return true;
   }
   KyDbObjectId lastEntity() override {
