@@ -12,7 +12,6 @@ namespace KyEdInputEngine {
 namespace {
 
 struct Pending {
-  bool set = false;
   int flags = 0;
   std::wstring keywords;
 };
@@ -238,7 +237,6 @@ KyEdInputEnv* kyedHostInputEnv() {
 
 // Other flag bits are kept with the keywords and have no effect here.
 int kyedInitGet(int flags, const wchar_t* kwList) {
-  gPending.set = true;
   gPending.flags = flags;
   gPending.keywords = kwList ? kwList : L"";
   return KyRt::kNorm;
