@@ -107,9 +107,9 @@ TEST_F(InputSelect, WordsAccumulateUntilEnter) {
   KyEName ss;
   ASSERT_EQ(select(L"_:$", ss), KyRt::kNorm);
   EXPECT_EQ(take(ss), (Ids{a, b}));
-  EXPECT_EQ(lines(L"PO"),
-            (Lines{L"P:Pick them: ", L"O:1 found", L"P:Pick them: ", L"O:1 found (1 duplicate)",
-                   L"P:Pick them: ", L"O:1 found", L"P:Pick them: "}));
+  EXPECT_EQ(lines(L"PM"),
+            (Lines{L"P:Pick them: ", L"M:1 found", L"P:Pick them: ", L"M:1 found (1 duplicate)",
+                   L"P:Pick them: ", L"M:1 found", L"P:Pick them: "}));
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
 }
 
@@ -143,7 +143,7 @@ TEST_F(InputSelect, EnterWithAnEmptySetIsAnErrorWithErrno52) {
   EXPECT_EQ(select(L"_:$", ss), KyRt::kError);
   EXPECT_EQ(env.err, 52);
   EXPECT_EQ(ss[0], 0);
-  EXPECT_EQ(count(L"O:0 found"), 2);
+  EXPECT_EQ(count(L"M:0 found"), 2);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
 }
 
@@ -163,8 +163,8 @@ TEST_F(InputSelect, LockedModeRefusesEntitiesOnLockedLayers) {
   KyEName ss;
   ASSERT_EQ(select(L"_:L:C", ss), KyRt::kNorm);
   EXPECT_EQ(take(ss), (Ids{a, b}));
-  EXPECT_EQ(lines(L"O"), (Lines{L"O:0 found", L"O:1 was on a locked layer.", L"O:2 found",
-                                L"O:1 was on a locked layer."}));
+  EXPECT_EQ(lines(L"M"), (Lines{L"M:0 found", L"M:1 was on a locked layer.", L"M:2 found",
+                                L"M:1 was on a locked layer."}));
   // Without ":L" they are taken.
   type(L"#2C\n\n");
   ASSERT_EQ(select(L"_:C", ss), KyRt::kNorm);
@@ -210,7 +210,7 @@ TEST_P(InputKeywordCallback, AnswerDecidesWhetherTheSelectionGoesOn) {
   EXPECT_EQ(st, GetParam().status);
   EXPECT_EQ(env.err, 0);  // a callback end leaves ERRNO as it was
   EXPECT_EQ(gSeen, (Lines{L"Show"}));
-  EXPECT_EQ(count(L"O:shown by the callback"), GetParam().outputs);
+  EXPECT_EQ(count(L"M:shown by the callback"), GetParam().outputs);
   if (st == KyRt::kNorm) {
     EXPECT_EQ(take(ss), (Ids{a}));
   }
