@@ -196,7 +196,7 @@ class KY_HOST_API KyRxVariable {
 
  private:
   std::wstring name_;
-  mutable KyResBuf value_{};
+  mutable KyResBuf* value_ = nullptr;  // made with kyutNewRb, released with kyutRelRb
 };
 
 // Registered under "KyRxVariablesDictionary" in the system registry.
