@@ -118,6 +118,16 @@ void term() {
 
 KyHostSubsystemRegistrar gRegistrar({"ed", 30, init, nullptr, closeDocuments, nullptr, term});
 
+// The input part starts after the editor and clears its hooks on starting; the editor's hook
+// goes in once the input part is up.
+void firePickfirst() {
+  if (gState) gState->editor->firePickfirstModified();
+}
+void hooksInit() {
+  kyedHostSetPickfirstHook(firePickfirst);
+}
+KyHostSubsystemRegistrar gHooks({"ed.hooks", 32, hooksInit, nullptr, nullptr, nullptr, nullptr});
+
 }  // namespace
 
 KyEdState* kyedState() {

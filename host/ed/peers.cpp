@@ -5,20 +5,19 @@
 #include <vector>
 
 #include "ed/peers.h"
+#include "ky/kyedinput.h"
 #include "ky/kytypes.h"
 
-KY_HOST_API int kyedSSSetFirst(const KyEName ss, const KyEName ent) __attribute__((weak));
-KY_HOST_API int kyedHostOpenSelectionSets() __attribute__((weak));
 KY_HOST_API int kydbHostOpenObjectCount() __attribute__((weak));
 KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects() __attribute__((weak));
 KY_HOST_API int kyHostResourceStackDepth() __attribute__((weak));
 
 void kyedPeerClearPickFirst() {
-  if (kyedSSSetFirst) kyedSSSetFirst(nullptr, nullptr);
+  kyedSSSetFirst(nullptr, nullptr);
 }
 
 int kyedPeerOpenSelectionSets() {
-  return kyedHostOpenSelectionSets ? kyedHostOpenSelectionSets() : 0;
+  return kyedHostOpenSelectionSets();
 }
 
 int kyedPeerOpenObjectCount() {
