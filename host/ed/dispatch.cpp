@@ -123,7 +123,7 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
 
   // The release runs before the command is over, so that what the release triggers belongs to
   // the command.
-  if (locked && m->document(doc->database()) == doc) m->unlockDocument(doc);
+  if (locked && kyedDocumentAlive(doc)) m->unlockDocument(doc);
   // A command whose handler threw has failed; one that ran to its end has ended, also when its
   // answers were cancels.
   if (ok)
@@ -364,7 +364,7 @@ void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript) {
   KyApDocManager* m = kyDocManagerPtr();
   if (!m || !text) return;
   if (!doc) doc = m->curDocument();
-  if (!doc || m->document(doc->database()) != doc) return;
+  if (!kyedDocumentAlive(doc)) return;
   doc->inputStream()->typeText(text, fromScript);
 }
 

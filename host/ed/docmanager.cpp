@@ -427,6 +427,11 @@ int kyedSendCommandToExecute(KyApDocument* doc, const wchar_t* str) {
   return m ? m->sendStringToExecute(doc, str, false, false, false) : Zelv::eNotApplicable;
 }
 
+bool kyedDocumentAlive(const KyApDocument* doc) {
+  KyApDocManager* m = kyDocManagerPtr();
+  return m && m->impl()->known(doc);
+}
+
 void kyedSetWindowConfiguration(KyApDocument* doc, bool on) {
   KyApDocManager* m = kyDocManagerPtr();
   if (!m || !m->impl()->known(doc)) return;

@@ -149,7 +149,7 @@ int kyedGetCurVportPixelToDisplay(double& x, double& y) {
 
 void kyedHostSetView(KyApDocument* doc, double height) {
   KyApDocManager* m = kyDocManagerPtr();
-  if (!m || !doc || m->document(doc->database()) != doc) return;
+  if (!m || !kyedDocumentAlive(doc)) return;
   if (!std::isfinite(height) || height <= 0) {
     KyHostTranscript::get().add(doc, KyHostTranscript::kMessage,
                                 L"A view height must be a positive number.");

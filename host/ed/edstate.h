@@ -45,6 +45,8 @@ struct KyEdState {
 // Null while the host does not run.
 KyEdState* kyedState();
 
+// True while the pointer names a document of the manager (it may have been closed).
+bool kyedDocumentAlive(const KyApDocument* doc);
 void kyedDocSetViewHeight(KyApDocument* doc, double height);
 
 // Lifetimes of the parts, called by the subsystem in this order.

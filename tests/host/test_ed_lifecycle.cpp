@@ -1,0 +1,192 @@
+// Idle callbacks, transparent commands, single-document mode, commands that close their own
+// document and the leak scanners of the editor's registrations.
+#include "host_session.h"
+#include "ky/kyed.h"
+#include "ky/kyrx.h"
+
+namespace {
+
+std::vector<std::wstring> gLog;
+
+void note() {
+  gLog.push_back(std::wstring(L"run ") + kyedGetCurrentCmdStr() + L" " +
+                 std::to_wstring(kyedHostCmdActive()));
+}
+
+void outer() {
+  note();
+  EXPECT_FALSE(kyDocManagerPtr()->curDocument()->isQuiescent());
+  // A request reading "'TZ" runs the transparent command inside this one.
+  EXPECT_TRUE(kyedHostTryTransparent(L"'TZ"));
+  EXPECT_FALSE(kyedHostTryTransparent(L"'OUTER"));  // not transparent: nothing runs
+  EXPECT_FALSE(kyedHostTryTransparent(L"TZ"));      // no mark
+}
+
+int gIdleRuns = 0;
+void idleOnce() {
+  if (++gIdleRuns == 1) kyedSendCommandToExecute(kyDocManagerPtr()->curDocument(), L"TZ\n");
+}
+void idleForever() {
+  kyedSendCommandToExecute(kyDocManagerPtr()->curDocument(), L"\n");
+}
+
+void closeMe() {
+  note();
+  kyDocManagerPtr()->closeDocument(kyDocManagerPtr()->curDocument());
+}
+
+class Lifecycle : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    gLog.clear();
+    gIdleRuns = 0;
+    ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"OUTER", L"OUTER", 0, outer), 0);
+    ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"TZ", L"TZ", KyEdCmd::kTransparent, note), 0);
+    kyedHostAddBuiltin(L"CLOSEME", closeMe);
+  }
+};
+
+TEST_F(Lifecycle, TransparentCommandRunsInsideTheRunningOne) {
+  size_t e = KyHostEventLog::get().mark();
+  type(L"OUTER\n");
+  EXPECT_EQ(gLog, (std::vector<std::wstring>{L"run OUTER 1", L"run TZ 3"}));
+  EXPECT_TRUE(doc()->isQuiescent());
+  // The transparent command takes no second lock.
+  int locks = 0;
+  for (const std::wstring& l : eventsSince(e))
+    if (l.rfind(L"documentLockModeChanged", 0) == 0) ++locks;
+  EXPECT_EQ(locks, 2);  // OUTER's lock and release
+}
+
+TEST_F(Lifecycle, IdleCallbacksRunWhenInputIsDry) {
+  ASSERT_TRUE(kyedRegisterOnIdleWinMsg(idleOnce));
+  EXPECT_FALSE(kyedRegisterOnIdleWinMsg(idleOnce));
+  type(L"OUTER\n");
+  EXPECT_EQ(gIdleRuns, 2);  // once after OUTER, once after what it queued
+  EXPECT_EQ(gLog.back(), L"run TZ 1");
+  EXPECT_TRUE(kyedRemoveOnIdleWinMsg(idleOnce));
+  EXPECT_FALSE(kyedRemoveOnIdleWinMsg(idleOnce));
+  type(L"\n");
+  EXPECT_EQ(gIdleRuns, 2);
+}
+
+TEST_F(Lifecycle, IdleCallbackThatAlwaysQueuesIsStopped) {
+  kyedRegisterOnIdleWinMsg(idleForever);
+  type(L"");
+  kyedRemoveOnIdleWinMsg(idleForever);
+  EXPECT_EQ(takeDiagnostics(KyDiag::kOther).size(), 1u);
+}
+
+TEST_F(Lifecycle, CommandMayCloseItsOwnDocument) {
+  KyApDocument* d1 = doc();
+  KyApDocument* d2 = kyDocManagerPtr()->newDocument();
+  size_t e = KyHostEventLog::get().mark();
+  type(L"CLOSEME\nTZ\n");  // the rest of the typed line goes with the document
+  EXPECT_EQ(kyDocManagerPtr()->documents(), (std::vector<KyApDocument*>{d1}));
+  std::vector<std::wstring> ev = eventsSince(e);
+  EXPECT_NE(std::find(ev.begin(), ev.end(), L"commandEnded CLOSEME"), ev.end());
+  EXPECT_EQ(gLog, (std::vector<std::wstring>{L"run CLOSEME 1"}));
+  (void)d2;
+}
+
+class SingleDocument : public HostSession {
+ public:
+  SingleDocument() { options_.sdi = true; }
+};
+
+TEST_F(SingleDocument, NewDocumentReplacesTheOne) {
+  KyApDocument* d2 = kyDocManagerPtr()->newDocument(L"Second");
+  EXPECT_EQ(kyDocManagerPtr()->documents(), (std::vector<KyApDocument*>{d2}));
+  KyResBuf rb;
+  ASSERT_EQ(kyedGetVar(L"SDI", &rb), KyRt::kNorm);
+  EXPECT_EQ(rb.resval.rint, 1);
+}
+
+struct Reactor : KyEditorReactor {};
+struct DocReactor : KyApDocManagerReactor {};
+struct Monitor : KyEdInputPointMonitor {};
+struct Filter : KyEdSubSelectFilter {};
+struct Context : KyEdInputContextReactor {};
+
+// A module's range that covers the given objects and functions of this test.
+KyRxModule rangeOver(std::vector<const void*> addresses) {
+  KyRxModule m;
+  m.lo = ~std::uintptr_t(0);
+  for (const void* p : addresses) {
+    auto a = reinterpret_cast<std::uintptr_t>(p);
+    m.lo = std::min(m.lo, a);
+    m.hi = std::max(m.hi, a + 1);
+  }
+  return m;
+}
+
+TEST_F(Lifecycle, LeakScannersReportWhatLiesInTheModule) {
+  Reactor er;
+  DocReactor dr;
+  Monitor mon;
+  Filter f;
+  Context c;
+  kyedEditor()->addReactor(&er);
+  kyDocManagerPtr()->addReactor(&dr);
+  KyEdInputPointManager* ipm = doc()->inputPointManager();
+  ASSERT_EQ(ipm->addPointMonitor(&mon), Zelv::eOk);
+  EXPECT_EQ(ipm->addPointMonitor(&mon), Zelv::eDuplicateKey);
+  ipm->addSubSelectFilter(&f);
+  ipm->addInputContextReactor(&c);
+  kyedRegisterOnIdleWinMsg(idleOnce);
+  KyRxModule m = rangeOver({&er, &dr, &mon, &f, &c, reinterpret_cast<const void*>(&idleOnce),
+                            reinterpret_cast<const void*>(&outer)});
+  std::vector<std::wstring> leaks = kyHostScanLeaks(m);
+  auto count = [&](const std::wstring& prefix) {
+    int n = 0;
+    for (const std::wstring& l : leaks) n += l.rfind(prefix, 0) == 0;
+    return n;
+  };
+  EXPECT_EQ(count(L"command T OUTER"), 1);
+  EXPECT_EQ(count(L"editor reactor"), 1);
+  EXPECT_EQ(count(L"document manager reactor"), 1);
+  EXPECT_EQ(count(L"input-point monitor of Drawing1"), 1);
+  EXPECT_EQ(count(L"sub-select filter of Drawing1"), 1);
+  EXPECT_EQ(count(L"input-context reactor of Drawing1"), 1);
+  EXPECT_EQ(count(L"idle callback"), 1);
+  // Once removed, nothing is reported.
+  kyedEditor()->removeReactor(&er);
+  kyDocManagerPtr()->removeReactor(&dr);
+  EXPECT_EQ(ipm->removePointMonitor(&mon), Zelv::eOk);
+  EXPECT_EQ(ipm->removePointMonitor(&mon), Zelv::eKeyNotFound);
+  ipm->removeSubSelectFilter(&f);
+  ipm->removeInputContextReactor(&c);
+  kyedRemoveOnIdleWinMsg(idleOnce);
+  kyedRegCmds()->removeGroup(L"T");
+  kyedHostRemoveBuiltin(L"CLOSEME");
+  EXPECT_TRUE(kyHostScanLeaks(m).empty());
+}
+
+struct DragWatch : KyEdInputContextReactor {
+  std::vector<std::wstring> seen;
+  KyEdInputPointManager* ipm = nullptr;
+  DragWatch* other = nullptr;
+  void beginDragSequence(const wchar_t* p) override {
+    seen.push_back(L"begin " + std::wstring(p));
+    if (other) ipm->removeInputContextReactor(other);  // removal from inside a notification
+  }
+  void endDragSequence(int, const KyGePoint3d&) override { seen.push_back(L"end"); }
+};
+
+TEST_F(Lifecycle, DragNotificationsSkipReactorsRemovedMeanwhile) {
+  DragWatch a, b;
+  KyEdInputPointManager* ipm = doc()->inputPointManager();
+  a.ipm = b.ipm = ipm;
+  a.other = &b;
+  ipm->addInputContextReactor(&a);
+  ipm->addInputContextReactor(&b);
+  ipm->fireBeginDragSequence(L"Pick");
+  ipm->fireEndDragSequence(0, KyGePoint3d{});
+  EXPECT_EQ(a.seen, (std::vector<std::wstring>{L"begin Pick", L"end"}));
+  EXPECT_TRUE(b.seen.empty());
+  EXPECT_EQ(ipm->inputContextReactors(), (std::vector<KyEdInputContextReactor*>{&a}));
+  ipm->removeInputContextReactor(&a);
+}
+
+}  // namespace
