@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ky/kyformat.h"
 #include "ky/kytypes.h"
 
 class KyRxClass;
@@ -120,10 +121,26 @@ KY_HOST_API KyRxClass* newKyRxClass(const wchar_t* className, const wchar_t* par
 KY_HOST_API void deleteKyRxClass(KyRxClass* cls);  // removes it from the dictionary, deletes it
 KY_HOST_API int kyrxBuildClassHierarchy();         // answers the number of unresolved parents
 
-// Ends the process unless a test has installed a handler that does not return normally.
-[[noreturn]] KY_HOST_API void kyrx_abort(const wchar_t* format, ...);
+// Ends the process unless a test has installed a handler that does not return normally. The
+// arguments travel typed through the host's formatter, so a bad format cannot misread them.
 typedef void (*KyRxAbortHandler)(const std::wstring& text);
-KY_HOST_API KyRxAbortHandler kyrxSetAbortHandler(KyRxAbortHandler h);
+[[noreturn]] KY_HOST_API void kyrxAbortText(const std::wstring& text);
+KY_HOST_API KyRxAbortHandler kyrxSetAbortHandler(KyRxAbortHandler h);  // answers the previous one
+template <class... A>
+[[noreturn]] void kyrx_abort(const wchar_t* format, const A&... args) {
+  kyrxAbortText(kyFormat(format, args...));
+}
+
+// Host classes: a static registrar in the host library names a class and the slot of its class
+// object; the runtime makes every such class object at start-up and deletes it at quit, so other
+// parts of the host never create their own class objects.
+struct KY_HOST_API KyRxHostClassRegistrar {
+  KyRxHostClassRegistrar(const wchar_t* name, const wchar_t* parentName, KyRxClass** slot,
+                         KyRxPseudoConstructor ctor = nullptr);
+};
+// For a class declared with KY_RX_DECLARE_MEMBERS: KY_RX_REGISTER(KyDbObject, KyRxObject);
+#define KY_RX_REGISTER(CLASS, PARENT) \
+  static KyRxHostClassRegistrar kyRxHostClassReg_##CLASS(L"" #CLASS, L"" #PARENT, &CLASS::gpDesc)
 
 class KY_HOST_API KyRxService : public KyRxObject {
  public:
@@ -219,6 +236,11 @@ class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
 KY_HOST_API KyRxDynamicLinker* kyrxDynamicLinker();
 KY_HOST_API bool kyrxLoadModule(const wchar_t* name, bool printIt, bool asCmd = false);
 KY_HOST_API bool kyrxUnloadModule(const wchar_t* name, bool asCmd = false);
+// Where "<name> loaded." and the linker's errors go when printIt is set; nothing by default.
+typedef void (*KyRxPrintHook)(const std::wstring& line);
+KY_HOST_API KyRxPrintHook kyrxSetPrintHook(KyRxPrintHook hook);  // answers the previous one
+// Depth of host calls into module code now running (KyHostModuleCall).
+KY_HOST_API int kyrxModuleCallDepth();
 
 // Every host call into module code (entry points, command handlers, reactor notifications,
 // idle callbacks) runs inside one of these, so that a module unloaded from inside its own

@@ -11,8 +11,10 @@ typedef KyWinModule* HINSTANCE;
 typedef KyWinModule* HMODULE;
 typedef std::uint32_t DWORD;
 typedef int BOOL;
-typedef long HRESULT;
+typedef std::int32_t HRESULT;  // 32 bits, so that failure codes are negative
 typedef unsigned int UINT;
+typedef long LONG;
+typedef std::uint32_t ULONG;
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0
@@ -33,11 +35,16 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 KY_HOST_API int AfxMessageBox(const wchar_t* text, UINT type = MB_OK, UINT helpId = 0);
 
-// The current resource handle is the top of one host-wide stack; the document manager's push and
-// pop change it, and AfxSetResourceHandle sets its base.
+// The current resource handle is the top of one host-wide stack, or its base when the stack is
+// empty; the document manager's push and pop change it. AfxSetResourceHandle replaces the current
+// one (the top when pushed, else the base), so that a pop still restores what the push saved.
 KY_HOST_API void kyHostPushResourceHandle(HINSTANCE h);
 KY_HOST_API bool kyHostPopResourceHandle();  // false (and a diagnostic) when the stack is empty
 KY_HOST_API HINSTANCE kyHostCurrentResourceHandle();
 KY_HOST_API int kyHostResourceStackDepth();
 KY_HOST_API void AfxSetResourceHandle(HINSTANCE h);
 KY_HOST_API HINSTANCE AfxGetResourceHandle();
+
+// The handle of the library that holds an address (a module passes the address of one of its
+// own functions). Handles live as long as the process: one held past an unload answers nothing.
+KY_HOST_API HINSTANCE kyHostModuleHandleOf(const void* addressInModule);
