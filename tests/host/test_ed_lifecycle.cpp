@@ -109,15 +109,11 @@ struct Monitor : KyEdInputPointMonitor {};
 struct Filter : KyEdSubSelectFilter {};
 struct Context : KyEdInputContextReactor {};
 
-// A module's range that covers the given objects and functions of this test.
-KyRxModule rangeOver(std::vector<const void*> addresses) {
+// A module whose mapped range is exactly one byte at the address.
+KyRxModule rangeAt(const void* p) {
   KyRxModule m;
-  m.lo = ~std::uintptr_t(0);
-  for (const void* p : addresses) {
-    auto a = reinterpret_cast<std::uintptr_t>(p);
-    m.lo = std::min(m.lo, a);
-    m.hi = std::max(m.hi, a + 1);
-  }
+  m.lo = reinterpret_cast<std::uintptr_t>(p);
+  m.hi = m.lo + 1;
   return m;
 }
 
@@ -135,21 +131,23 @@ TEST_F(Lifecycle, LeakScannersReportWhatLiesInTheModule) {
   ipm->addSubSelectFilter(&f);
   ipm->addInputContextReactor(&c);
   kyedRegisterOnIdleWinMsg(idleOnce);
-  KyRxModule m = rangeOver({&er, &dr, &mon, &f, &c, reinterpret_cast<const void*>(&idleOnce),
-                            reinterpret_cast<const void*>(&outer)});
-  std::vector<std::wstring> leaks = kyHostScanLeaks(m);
-  auto count = [&](const std::wstring& prefix) {
-    int n = 0;
-    for (const std::wstring& l : leaks) n += l.rfind(prefix, 0) == 0;
-    return n;
+  struct Case {
+    const void* at;
+    std::wstring leak;
   };
-  EXPECT_EQ(count(L"command T OUTER"), 1);
-  EXPECT_EQ(count(L"editor reactor"), 1);
-  EXPECT_EQ(count(L"document manager reactor"), 1);
-  EXPECT_EQ(count(L"input-point monitor of Drawing1"), 1);
-  EXPECT_EQ(count(L"sub-select filter of Drawing1"), 1);
-  EXPECT_EQ(count(L"input-context reactor of Drawing1"), 1);
-  EXPECT_EQ(count(L"idle callback"), 1);
+  const Case cases[] = {
+      {reinterpret_cast<const void*>(&outer), L"command T OUTER"},
+      {reinterpret_cast<const void*>(&closeMe), L"host command CLOSEME"},
+      {&er, L"editor reactor"},
+      {&dr, L"document manager reactor"},
+      {&mon, L"input-point monitor of Drawing1"},
+      {&f, L"sub-select filter of Drawing1"},
+      {&c, L"input-context reactor of Drawing1"},
+      {reinterpret_cast<const void*>(&idleOnce), L"idle callback"},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(kyHostScanLeaks(rangeAt(k.at)), std::vector<std::wstring>{k.leak})
+        << kyutToUtf8(k.leak);
   // Once removed, nothing is reported.
   kyedEditor()->removeReactor(&er);
   kyDocManagerPtr()->removeReactor(&dr);
@@ -160,7 +158,7 @@ TEST_F(Lifecycle, LeakScannersReportWhatLiesInTheModule) {
   kyedRemoveOnIdleWinMsg(idleOnce);
   kyedRegCmds()->removeGroup(L"T");
   kyedHostRemoveBuiltin(L"CLOSEME");
-  EXPECT_TRUE(kyHostScanLeaks(m).empty());
+  for (const Case& k : cases) EXPECT_TRUE(kyHostScanLeaks(rangeAt(k.at)).empty());
 }
 
 struct DragWatch : KyEdInputContextReactor {
