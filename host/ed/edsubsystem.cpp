@@ -69,8 +69,15 @@ void addScanners() {
   });
 }
 
+// The linker's printed lines belong on the command line of the current document.
+void printLine(const std::wstring& line) {
+  KyApDocManager* m = gState ? gState->docs : nullptr;
+  KyHostTranscript::get().add(m ? m->curDocument() : nullptr, KyHostTranscript::kMessage, line);
+}
+
 void init() {
   gState = new KyEdState;
+  kyrxSetPrintHook(printLine);
   for (const HostClass& c : kClasses) *c.desc = newKyRxClass(c.name, c.parent);
   kyrxBuildClassHierarchy();
   gState->docs = new KyApDocManager;
@@ -97,6 +104,7 @@ void closeDocuments() {
 void term() {
   if (!gState) return;
   KyHostTranscript::get().setEcho(false);
+  kyrxSetPrintHook(nullptr);
   KyRxDictionary* reg = kyrxSysRegistry();
   if (reg) {
     for (const wchar_t* key :

@@ -188,3 +188,13 @@ TEST_F(Lifecycle, DragNotificationsSkipReactorsRemovedMeanwhile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, LinkerMessagesGoToTheCommandLine) {
+  size_t m = mark();
+  EXPECT_FALSE(kyrxLoadModule(L"NoSuchModule.kyx", true));
+  EXPECT_NE(since(m).find(L"NoSuchModule"), std::wstring::npos) << kyutToUtf8(since(m));
+}
+
+}  // namespace
