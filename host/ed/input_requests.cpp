@@ -12,7 +12,6 @@ namespace KyEdInputEngine {
 namespace {
 
 struct Pending {
-  bool set = false;
   int flags = 0;
   std::wstring keywords;
 };
@@ -54,13 +53,19 @@ void ask(Request& r) {
 }
 
 Read read(Request& r, Token& tok, KyEdInputStream::Mode mode) {
-  if (!r.stream->next(tok, mode)) {
-    kyHostDiag(KyDiag::kInputExhausted,
-               L"input exhausted while " + r.env->commandName() + L" asked '" + r.prompt + L"'");
-    return Read::kDry;
+  for (;;) {
+    if (!r.stream->next(tok, mode)) {
+      kyHostDiag(KyDiag::kInputExhausted,
+                 L"input exhausted while " + r.env->commandName() + L" asked '" + r.prompt + L"'");
+      return Read::kDry;
+    }
+    if (tok.echo) r.env->write(KyHostTranscript::kEcho, tok.text);
+    if (tok.cancelled) return Read::kCancel;
+    // A transparent command runs inside the request, which then asks again.
+    if (tok.text.size() < 2 || tok.text[0] != L'\'' || !r.env->runTransparent(tok.text))
+      return Read::kToken;
+    ask(r);
   }
-  if (tok.echo) r.env->write(KyHostTranscript::kEcho, tok.text);
-  return tok.cancelled ? Read::kCancel : Read::kToken;
 }
 
 void message(Request& r, const std::wstring& text) {
@@ -232,7 +237,6 @@ KyEdInputEnv* kyedHostInputEnv() {
 
 // Other flag bits are kept with the keywords and have no effect here.
 int kyedInitGet(int flags, const wchar_t* kwList) {
-  gPending.set = true;
   gPending.flags = flags;
   gPending.keywords = kwList ? kwList : L"";
   return KyRt::kNorm;

@@ -133,6 +133,15 @@ bool callbackEnds(Request& r, const std::wstring& keyword) {
   return ends;
 }
 
+// A set answered becomes the document's previous selection ("P").
+int answer(Request& r, std::vector<KyDbObjectId> set, KyEName ss) {
+  KyDbObjectIdArray prev;
+  for (KyDbObjectId id : set) prev.append(id);
+  r.stream->setPreviousSelection(prev);
+  newSet(std::move(set), ss);
+  return KyRt::kNorm;
+}
+
 int ssget(const wchar_t* mode, const wchar_t* const* prompts, const wchar_t* kwList,
           const KyResBuf* filter, KyEName ss) {
   if (!ss) return KyRt::kError;
@@ -163,11 +172,7 @@ int ssget(const wchar_t* mode, const wchar_t* const* prompts, const wchar_t* kwL
         r.env->setErrnoValue(kErrnoNullInput);
         return KyRt::kError;
       }
-      KyDbObjectIdArray prev;
-      for (KyDbObjectId id : set) prev.append(id);
-      r.stream->setPreviousSelection(prev);
-      newSet(std::move(set), ss);
-      return KyRt::kNorm;
+      return answer(r, std::move(set), ss);
     }
     std::uint64_t handle = 0;
     bool hasPoint = false;
@@ -189,10 +194,7 @@ int ssget(const wchar_t* mode, const wchar_t* const* prompts, const wchar_t* kwL
       selecting = false;
     }
     if (selecting) {
-      if (addEntities(r, m, named, set) > 0 && m.single) {
-        newSet(std::move(set), ss);
-        return KyRt::kNorm;
-      }
+      if (addEntities(r, m, named, set) > 0 && m.single) return answer(r, std::move(set), ss);
     } else if (m.keywords) {
       std::wstring global;
       switch (KyEdInput::matchKeyword(r.keywords, t, global)) {

@@ -83,6 +83,12 @@ class TestInputEnv : public KyEdInputEnv {
       if (!e.erased && e.inCurrentSpace) v.push_back(idOf(e));
     return v;
   }
+  std::vector<std::wstring> transparentRuns;  // "ZOOM" is the one transparent command here
+  bool runTransparent(const std::wstring& token) override {
+    if (token != L"'ZOOM") return false;
+    transparentRuns.push_back(token);
+    return true;
+  }
   KyDbObjectId lastEntity() override {
     for (auto it = entities.rbegin(); it != entities.rend(); ++it)
       if (!it->erased && it->inCurrentSpace) return idOf(*it);

@@ -211,6 +211,15 @@ TEST_F(InputTest, InvalidValuesAreAskedAgain) {
   EXPECT_EQ(count(L"M:Invalid input."), 4);
 }
 
+TEST_F(InputTest, TransparentCommandRunsInsideTheRequest) {
+  type(L"'ZOOM\n'NOPE\n1,2\n");
+  double pt[3];
+  ASSERT_EQ(kyedGetPoint(nullptr, L"Point: ", pt), KyRt::kNorm);
+  EXPECT_EQ(env.transparentRuns, (Lines{L"'ZOOM"}));
+  EXPECT_EQ(lines(), (Lines{L"P:Point: ", L"E:'ZOOM", L"P:Point: ", L"E:'NOPE", L"M:Invalid input.",
+                            L"P:Point: ", L"E:1,2"}));
+}
+
 TEST_F(InputTest, CancelAndEnterAnswerTheirStatuses) {
   type(L"^C\n\n");
   double pt[3];

@@ -160,6 +160,7 @@ TEST_F(InputSelect, SingleModeEndsAfterTheFirstTokenThatSelects) {
   KyEdInputStream::Token rest;
   ASSERT_TRUE(env.in.next(rest));
   EXPECT_EQ(rest.text, L"#2A");
+  EXPECT_EQ(env.in.previousSelection().length(), 1);
 }
 
 TEST_F(InputSelect, LockedModeRefusesEntitiesOnLockedLayers) {

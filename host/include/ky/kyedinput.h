@@ -122,6 +122,8 @@ class KY_HOST_API KyEdInputEnv {
   virtual bool onLockedLayer(KyDbObjectId id) = 0;
   virtual std::vector<KyDbObjectId> selectableEntities() = 0;  // the current space, in order
   virtual KyDbObjectId lastEntity() = 0;                       // null when none
+  // A token "'NAME" read by a request: true when NAME ran as a transparent command.
+  virtual bool runTransparent(const std::wstring& token) { return false; }
 };
 // Null restores the binding to the current document.
 KY_HOST_API void kyedHostSetInputEnv(KyEdInputEnv* env);
