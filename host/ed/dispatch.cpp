@@ -100,7 +100,7 @@ int versionOf(const Token& tok) {
 void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nested) {
   KyEdState& s = *kyedState();
   KyApDocManager* m = s.docs;
-  if (!nested && !(r.flags & KyEdCmd::kUsePickSet)) kyedPeerClearPickFirst();
+  if (!nested && !(r.flags & KyEdCmd::kUsePickSet)) kyedPeerClearPickFirst(doc->inputStream());
   bool locked = false;
   if (!nested) {
     if (m->lockDocument(doc, KyAp::kWrite, r.global.c_str(), r.local.c_str()) != Zelv::eOk)

@@ -12,8 +12,9 @@ KY_HOST_API int kydbHostOpenObjectCount() __attribute__((weak));
 KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects() __attribute__((weak));
 KY_HOST_API int kyHostResourceStackDepth() __attribute__((weak));
 
-void kyedPeerClearPickFirst() {
-  kyedSSSetFirst(nullptr, nullptr);
+// An empty set stays as it is: clearing it would tell the reactors of a change that is none.
+void kyedPeerClearPickFirst(KyEdInputStream* in) {
+  if (in && !in->pickfirst().isEmpty()) kyedSSSetFirst(nullptr, nullptr);
 }
 
 int kyedPeerOpenSelectionSets() {

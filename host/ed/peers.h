@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-void kyedPeerClearPickFirst();
+class KyEdInputStream;
+void kyedPeerClearPickFirst(KyEdInputStream* in);
 int kyedPeerOpenSelectionSets();
 int kyedPeerOpenObjectCount();
 std::vector<std::wstring> kyedPeerOpenObjects();
