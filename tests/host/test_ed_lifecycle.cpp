@@ -198,3 +198,24 @@ TEST_F(Lifecycle, LinkerMessagesGoToTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, HostClassesAndRegistryEntriesAreThere) {
+  KyRxDictionary* classes = kyrxClassDictionary();
+  for (const wchar_t* name : {L"KyEdUIContext", L"KyApDocument", L"KyApDocManager",
+                              L"KyEdCommandStack", L"KyEditor", L"KyRxVariablesDictionary"}) {
+    auto* cls = dynamic_cast<KyRxClass*>(classes->at(name));
+    ASSERT_NE(cls, nullptr) << kyutToUtf8(name);
+    EXPECT_TRUE(cls->isDerivedFrom(KyRxObject::desc())) << kyutToUtf8(name);
+  }
+  EXPECT_EQ(KyApDocument::cast(doc()), doc());
+  EXPECT_TRUE(doc()->isKindOf(KyApDocument::desc()));
+  EXPECT_EQ(KyApDocument::cast(kyDocManagerPtr()), nullptr);
+  EXPECT_EQ(kyrxSysRegistry()->at(L"ZELV_REGISTERED_COMMANDS"), kyedRegCmds());
+  EXPECT_EQ(kyrxSysRegistry()->at(L"KyEditor"), kyedEditor());
+  EXPECT_EQ(KyEdCommandStack::cast(kyrxSysRegistry()->at(L"ZELV_REGISTERED_COMMANDS")),
+            kyedRegCmds());
+}
+
+}  // namespace
