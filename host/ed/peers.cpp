@@ -7,10 +7,10 @@
 #include "ed/peers.h"
 #include "ky/kyedinput.h"
 #include "ky/kytypes.h"
+#include "ky/kywin.h"
 
 KY_HOST_API int kydbHostOpenObjectCount() __attribute__((weak));
 KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects() __attribute__((weak));
-KY_HOST_API int kyHostResourceStackDepth() __attribute__((weak));
 
 // An empty set stays as it is: clearing it would tell the reactors of a change that is none.
 void kyedPeerClearPickFirst(KyEdInputStream* in) {
@@ -30,7 +30,7 @@ std::vector<std::wstring> kyedPeerOpenObjects() {
 }
 
 int kyedPeerResourceStackDepth() {
-  return kyHostResourceStackDepth ? kyHostResourceStackDepth() : 0;
+  return kyHostResourceStackDepth();
 }
 
 void kyedPeerFlushRegen() {}
