@@ -52,3 +52,18 @@ TEST_F(Output, EachDocumentHasItsOwnTranscript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Output, EchoMirrorsTheTranscriptToStandardOutput) {
+  testing::internal::CaptureStdout();
+  KyHostTranscript::get().setEcho(true);
+  KyHostTranscript& t = KyHostTranscript::get();
+  t.add(doc(), KyHostTranscript::kPrompt, L"Command: ");
+  t.add(doc(), KyHostTranscript::kEcho, L"LINE");
+  kyutPrintf(L"\n%s", L"\u00e9t\u00e9");
+  KyHostTranscript::get().setEcho(false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command: LINE\n\xc3\xa9t\xc3\xa9");
+}
+
+}  // namespace
