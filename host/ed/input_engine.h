@@ -49,8 +49,7 @@ void output(Request& r, const std::wstring& text);
 int keywordOrRefuse(Request& r, const std::wstring& text, const wchar_t* refusal);
 void setLastInput(const std::wstring& text);
 
-// Entity names handed out for picks and selection sets carry a tag in their second word.
-constexpr std::intptr_t kEntityTag = 0x4b59454e;
+// Selection-set names carry a tag in their second word; entity names carry 0 there.
 constexpr std::intptr_t kSetTag = 0x4b595353;
 
 // The binding to the current document, when the editor has one.

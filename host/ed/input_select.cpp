@@ -31,11 +31,11 @@ void newSet(std::vector<KyDbObjectId> ids, KyEName ss) {
 
 void entityName(KyDbObjectId id, KyEName ename) {
   ename[0] = reinterpret_cast<std::intptr_t>(id.stub());
-  ename[1] = kEntityTag;
+  ename[1] = 0;
 }
 
 bool entityId(const KyEName ename, KyDbObjectId& id) {
-  if (!ename || ename[1] != kEntityTag || ename[0] == 0) return false;
+  if (!ename || ename[1] != 0 || ename[0] == 0) return false;
   id = KyDbObjectId(reinterpret_cast<KyDbStub*>(ename[0]));
   return true;
 }
@@ -270,19 +270,6 @@ int kyedNEntSelP(const wchar_t* prompt, KyEName ename, double* pt, int pickflag,
 
 int kyedEntSel(const wchar_t* prompt, KyEName ename, double* pt) {
   return kyedNEntSelP(prompt, ename, pt, 0, nullptr, nullptr, nullptr);
-}
-
-Zelv::ErrorStatus kydbGetObjectId(KyDbObjectId& id, const KyEName ename) {
-  id = KyDbObjectId::kNull;
-  return entityId(ename, id) ? Zelv::eOk : Zelv::eInvalidAdsName;
-}
-
-Zelv::ErrorStatus kydbGetAdsName(KyEName ename, KyDbObjectId id) {
-  if (!ename) return Zelv::eInvalidAdsName;
-  ename[0] = ename[1] = 0;
-  if (id.isNull()) return Zelv::eNullObjectId;
-  entityName(id, ename);
-  return Zelv::eOk;
 }
 
 // ---- Selection sets --------------------------------------------------------------------------

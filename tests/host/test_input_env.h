@@ -45,6 +45,14 @@ class TestInputEnv : public KyEdInputEnv {
     return idOf(entities.back());
   }
   static KyDbObjectId idOf(Entity& e) { return KyDbObjectId(reinterpret_cast<KyDbStub*>(&e)); }
+  // Entity names: the stub in the first word, 0 in the second.
+  static KyDbObjectId idOf(const KyEName e) {
+    return KyDbObjectId(e[1] == 0 ? reinterpret_cast<KyDbStub*>(e[0]) : nullptr);
+  }
+  static void nameOf(KyDbObjectId id, KyEName e) {
+    e[0] = reinterpret_cast<std::intptr_t>(id.stub());
+    e[1] = 0;
+  }
   static Entity* of(KyDbObjectId id) { return reinterpret_cast<Entity*>(id.stub()); }
 
   KyEdInputStream* stream() override { return &in; }

@@ -22,10 +22,8 @@ class InputSelect : public InputTest {
     if (kyedSSLength(ss, &n) != KyRt::kNorm) return v;
     for (int i = 0; i < n; ++i) {
       KyEName e;
-      KyDbObjectId id;
       EXPECT_EQ(kyedSSName(ss, i, e), KyRt::kNorm);
-      EXPECT_EQ(kydbGetObjectId(id, e), Zelv::eOk);
-      v.push_back(id);
+      v.push_back(TestInputEnv::idOf(e));
     }
     EXPECT_EQ(kyedSSFree(ss), KyRt::kNorm);
     return v;
@@ -44,17 +42,14 @@ TEST_F(InputSelect, HandlePickAnswersTheEntityAndItsFirstPoint) {
   KyEName e;
   double pt[3];
   ASSERT_EQ(kyedEntSel(L"Select: ", e, pt), KyRt::kNorm);
-  KyDbObjectId id;
-  ASSERT_EQ(kydbGetObjectId(id, e), Zelv::eOk);
-  EXPECT_EQ(id, b);
+  EXPECT_EQ(TestInputEnv::idOf(e), b);
   EXPECT_DOUBLE_EQ(pt[0], 5);
   EXPECT_DOUBLE_EQ(pt[1], 6);
   double xform[4][4];
   KyResBuf* refs = reinterpret_cast<KyResBuf*>(&xform);
   int marker = -1;
   ASSERT_EQ(kyedNEntSelP(L"Select: ", e, pt, 0, xform, &refs, &marker), KyRt::kNorm);
-  ASSERT_EQ(kydbGetObjectId(id, e), Zelv::eOk);
-  EXPECT_EQ(id, a);
+  EXPECT_EQ(TestInputEnv::idOf(e), a);
   EXPECT_DOUBLE_EQ(pt[0], 7);
   EXPECT_DOUBLE_EQ(pt[1], 8);
   EXPECT_EQ(refs, nullptr);
@@ -84,8 +79,8 @@ TEST_P(InputMissedPick, SetsErrno) {
   double pt[3];
   EXPECT_EQ(kyedNEntSelP(L"Select: ", e, pt, 0, nullptr, nullptr, nullptr), GetParam().status);
   EXPECT_EQ(env.err, GetParam().errnoAfter);
-  KyDbObjectId id;
-  EXPECT_EQ(kydbGetObjectId(id, e), Zelv::eInvalidAdsName);
+  EXPECT_EQ(e[0], 0);
+  EXPECT_EQ(e[1], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputMissedPick,
@@ -294,8 +289,8 @@ TEST_F(InputSelect, PickFirstSetAndTheImpliedMode) {
 
 TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   KyEName ea, eb, ss, same;
-  ASSERT_EQ(kydbGetAdsName(ea, a), Zelv::eOk);
-  ASSERT_EQ(kydbGetAdsName(eb, b), Zelv::eOk);
+  TestInputEnv::nameOf(a, ea);
+  TestInputEnv::nameOf(b, eb);
   ASSERT_EQ(kyedSSAdd(nullptr, nullptr, ss), KyRt::kNorm);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 1);
   ASSERT_EQ(kyedSSAdd(ea, ss, same), KyRt::kNorm);
@@ -312,8 +307,9 @@ TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   EXPECT_EQ(kyedSSName(ss, -1, e), KyRt::kError);
   // An entity name is no set name and the other way round.
   EXPECT_EQ(kyedSSLength(ea, &n), KyRt::kError);
-  KyDbObjectId id;
-  EXPECT_EQ(kydbGetObjectId(id, ss), Zelv::eInvalidAdsName);
+  KyEName other;
+  EXPECT_EQ(kyedSSAdd(ss, nullptr, other), KyRt::kError);
+  EXPECT_EQ(kyedSSDel(ss, ss), KyRt::kError);
   KyEName forged = {ss[0] + 100, ss[1]};
   EXPECT_EQ(kyedSSLength(forged, &n), KyRt::kError);
   KyEName single;
@@ -323,7 +319,6 @@ TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   EXPECT_EQ(kyedSSFree(ss), KyRt::kError);
   EXPECT_EQ(kyedSSLength(ss, &n), KyRt::kError);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
-  EXPECT_EQ(kydbGetAdsName(e, KyDbObjectId::kNull), Zelv::eNullObjectId);
 }
 
 TEST(InputSelectSession, SetsLeftOpenAreGoneAfterQuit) {

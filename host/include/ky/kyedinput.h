@@ -153,8 +153,8 @@ KY_HOST_API int kyedGetStringB(int cronly, const wchar_t* prompt, wchar_t* resul
 KY_HOST_API int kyedNEntSelP(const wchar_t* prompt, KyEName ename, double* pt, int pickflag,
                              double xform[4][4], KyResBuf** refstkres, int* gsmarker);
 KY_HOST_API int kyedEntSel(const wchar_t* prompt, KyEName ename, double* pt);
-KY_HOST_API Zelv::ErrorStatus kydbGetObjectId(KyDbObjectId& id, const KyEName ename);
-KY_HOST_API Zelv::ErrorStatus kydbGetAdsName(KyEName ename, KyDbObjectId id);
+// An entity name holds the object's stub in its first word and 0 in its second, as
+// kydbGetAdsName makes it; kydbGetObjectId turns it back into an id (both in kydb.h).
 
 // ---- Selection sets --------------------------------------------------------------------------
 // Mode letters: "_" global letters, ":$" prompts given (pt1 points at two prompts), ":S" one
