@@ -32,7 +32,7 @@ const wchar_t* kindName(KyFmtArg::Kind k) {
 
 enum class Size { kChar, kShort, kInt, kLong64 };
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -42,7 +42,7 @@ struct Spec {
   wchar_t conv = 0;
 };
 
-void pad(std::wstring& out, const std::wstring& body, const Spec& s) {
+void pad(std::wstring& out, const std::wstring& body, const Conversion& s) {
   bool left = s.flags.find('-') != std::string::npos;
   size_t fill = (s.width > 0 && static_cast<size_t>(s.width) > body.size())
                     ? static_cast<size_t>(s.width) - body.size()
@@ -57,22 +57,22 @@ std::wstring widenAscii(const std::string& s) {
 }
 
 template <class T>
-std::string printNumber(const std::string& spec, T value) {
-  int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string printNumber(const std::string& pattern, T value) {
+  int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
   if (n <= 0) return {};
   std::string buf(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(buf.data(), buf.size(), spec.c_str(), value);
+  std::snprintf(buf.data(), buf.size(), pattern.c_str(), value);
   buf.resize(static_cast<size_t>(n));
   return buf;
 }
 
-std::string numberSpec(const Spec& s, const char* length, char conv) {
-  std::string spec = "%" + s.flags;
-  if (s.width >= 0) spec += std::to_string(s.width);
-  if (s.precision >= 0) spec += "." + std::to_string(s.precision);
-  spec += length;
-  spec += conv;
-  return spec;
+std::string numberPattern(const Conversion& s, const char* length, char conv) {
+  std::string pattern = "%" + s.flags;
+  if (s.width >= 0) pattern += std::to_string(s.width);
+  if (s.precision >= 0) pattern += "." + std::to_string(s.precision);
+  pattern += length;
+  pattern += conv;
+  return pattern;
 }
 
 long long signedOf(const KyFmtArg& a, Size size) {
@@ -110,7 +110,7 @@ bool isInteger(const KyFmtArg& a) {
 }
 
 // Parses one conversion after '%'; i points past the '%' and is left past the conversion.
-bool parseSpec(const wchar_t* fmt, size_t& i, Spec& s, std::wstring& error) {
+bool parseConversion(const wchar_t* fmt, size_t& i, Conversion& s, std::wstring& error) {
   while (fmt[i] && std::wstring(L"-+ #0").find(fmt[i]) != std::wstring::npos)
     s.flags += static_cast<char>(fmt[i++]);
   auto number = [&](int& into) -> bool {
@@ -172,7 +172,7 @@ bool parseSpec(const wchar_t* fmt, size_t& i, Spec& s, std::wstring& error) {
   return true;
 }
 
-bool convert(const Spec& s, const KyFmtArg& a, size_t argNo, std::wstring& out,
+bool convert(const Conversion& s, const KyFmtArg& a, size_t argNo, std::wstring& out,
              std::wstring& error) {
   auto wrongKind = [&](const wchar_t* wants) {
     error = L"argument " + std::to_wstring(argNo + 1) + L" is " + kindName(a.kind) + L", %" +
@@ -183,7 +183,7 @@ bool convert(const Spec& s, const KyFmtArg& a, size_t argNo, std::wstring& out,
     case L'd':
     case L'i':
       if (!isInteger(a)) return wrongKind(L"an integer");
-      out += widenAscii(printNumber(numberSpec(s, "ll", 'd'), signedOf(a, s.size)));
+      out += widenAscii(printNumber(numberPattern(s, "ll", 'd'), signedOf(a, s.size)));
       return true;
     case L'u':
     case L'o':
@@ -191,7 +191,7 @@ bool convert(const Spec& s, const KyFmtArg& a, size_t argNo, std::wstring& out,
     case L'X':
       if (!isInteger(a)) return wrongKind(L"an integer");
       out += widenAscii(
-          printNumber(numberSpec(s, "ll", static_cast<char>(s.conv)), unsignedOf(a, s.size)));
+          printNumber(numberPattern(s, "ll", static_cast<char>(s.conv)), unsignedOf(a, s.size)));
       return true;
     case L'c':
     case L'C': {
@@ -228,7 +228,7 @@ bool convert(const Spec& s, const KyFmtArg& a, size_t argNo, std::wstring& out,
     case L'a':
     case L'A':
       if (a.kind != KyFmtArg::kDouble) return wrongKind(L"a floating-point number");
-      out += widenAscii(printNumber(numberSpec(s, "", static_cast<char>(s.conv)), a.d));
+      out += widenAscii(printNumber(numberPattern(s, "", static_cast<char>(s.conv)), a.d));
       return true;
     case L'p': {
       if (a.kind != KyFmtArg::kPtr && a.kind != KyFmtArg::kWStr && a.kind != KyFmtArg::kStr)
@@ -267,8 +267,8 @@ bool kyFormatArgs(const wchar_t* fmt, const KyFmtArg* args, size_t n, std::wstri
       ++i;
       continue;
     }
-    Spec s;
-    if (!parseSpec(fmt, i, s, why)) return failed(why);
+    Conversion s;
+    if (!parseConversion(fmt, i, s, why)) return failed(why);
     if (s.conv == L'n') return failed(L"%n is refused");
     if (std::wstring(L"diuoxXcCsSfFeEgGaAp").find(s.conv) == std::wstring::npos)
       return failed(L"unknown conversion %" + std::wstring(1, s.conv));

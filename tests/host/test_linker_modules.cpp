@@ -30,6 +30,21 @@ int stubbornEntry(int msg, void*) {
   return KyRx::kRetOK;
 }
 
+int answer42() {
+  return 42;
+}
+
+// A built-in module with a service of its own and a symbol table.
+int serviceEntry(int msg, void* appId) {
+  if (msg == KyRx::kInitAppMsg) {
+    kyrxDynamicLinker()->registerUnloadable(appId);
+    kyrxRegisterService(L"KYTESTSERVICE");
+  } else if (msg == KyRx::kUnloadAppMsg || msg == KyRx::kPreQuitMsg) {
+    delete kyrxServiceDictionary()->remove(L"KYTESTSERVICE");
+  }
+  return KyRx::kRetOK;
+}
+
 class Linker : public FreshHost {
  protected:
   void SetUp() override {
@@ -169,6 +184,13 @@ TEST_F(Linker, RegistrationsLeftBehindAreReported) {
   EXPECT_EQ(KyDiContextManager::getContext(L"KYTESTLEAKY"), nullptr);
 }
 
+TEST_F(Linker, ModulesStillLoadedAtQuitAreCheckedToo) {
+  ASSERT_TRUE(kyrxLoadModule(L"KyTestLeaky.kyx", false));
+  kyHostQuit();
+  EXPECT_EQ(KyHostDiagnostics::get().take(KyDiag::kModuleLeak).size(), 3u);
+  EXPECT_FALSE(mapped(binDir() + "/KyTestLeaky.kyx"));
+}
+
 TEST_F(Linker, FailedInitialisationReportsLeaksAndCloses) {
   EXPECT_FALSE(kyrxLoadModule(L"KyTestFailInit.kyx", true));
   EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestFailInit.kyx"));
@@ -195,6 +217,40 @@ TEST_F(Linker, StaticModulesByStemAndNamesWithoutCase) {
   EXPECT_EQ(kyrxDynamicLinker()->module(L"KyTestPlain.kyx")->name, L"KyTestPlain.kyx");
   EXPECT_EQ(messages(), (Lines{L"KyTestStatic message 1", L"KyTestStatic message 2",
                                L"KyTestPlain message 1"}));
+}
+
+TEST_F(Linker, SymbolsOfABuiltInModuleComeFromItsTable) {
+  kyrxDynamicLinker()->addStaticModule(
+      {L"KyTestService.kcx", serviceEntry, {{"answer42", reinterpret_cast<void*>(&answer42)}}});
+  ASSERT_TRUE(kyrxLoadModule(L"KyTestService.kcx", false));
+  auto* service = static_cast<KyRxService*>(kyrxServiceDictionary()->at(L"KYTESTSERVICE"));
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->owner(), kyrxDynamicLinker()->module(L"KyTestService.kcx"));
+  auto fn = reinterpret_cast<int (*)()>(
+      kyrxDynamicLinker()->getSymbolAddress(L"KYTESTSERVICE", "answer42"));
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(fn(), 42);
+  EXPECT_EQ(kyrxDynamicLinker()->getSymbolAddress(L"KYTESTSERVICE", "other"), nullptr);
+  EXPECT_TRUE(kyrxUnloadModule(L"KyTestService.kcx"));
+  EXPECT_FALSE(kyrxServiceIsRegistered(L"KYTESTSERVICE"));
+}
+
+TEST_F(Linker, AModuleAskingFindsModulesBesideItself) {
+  fs::path dir = fs::temp_directory_path() / ("kylinker-beside-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(plainPath, dir / "KyTestAsker.kyx");
+  fs::copy_file(plainPath, dir / "KyTestNeighbour.kyx");
+  EXPECT_FALSE(kyrxLoadModule(L"KyTestNeighbour.kyx", false));  // not in the host's search path
+  ASSERT_TRUE(kyrxLoadModule(kyutFromUtf8((dir / "KyTestAsker.kyx").string()).c_str(), false));
+  auto ask = symbol<bool (*)(const wchar_t*)>("kyTestLoadModule");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(ask(L"kytestneighbour.kyx"));
+  KyRxModule* neighbour = kyrxDynamicLinker()->module(L"KyTestNeighbour.kyx");
+  ASSERT_NE(neighbour, nullptr);
+  EXPECT_EQ(neighbour->path, fs::canonical(dir / "KyTestNeighbour.kyx").string());
+  EXPECT_TRUE(kyrxUnloadModule(L"KyTestNeighbour.kyx"));
+  EXPECT_TRUE(kyrxUnloadModule(L"KyTestAsker.kyx"));
+  fs::remove_all(dir);
 }
 
 TEST_F(Linker, ModuleThatNeverRegisteredUnloadableStays) {

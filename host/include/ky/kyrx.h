@@ -181,7 +181,8 @@ constexpr int kRetError = 3;
 
 extern "C" typedef int (*KyRxEntryFn)(int msg, void* appId);
 
-// A module built into the host, reached by name like a loaded one.
+// A module built into the host, reached by name like a loaded one. Names are matched by stem
+// without case, so "KyCmMgr.kcx" and "KyCmMgr.kyx" reach the same module.
 struct KyStaticModule {
   std::wstring name;  // "KyParameter.kcx"
   KyRxEntryFn entry = nullptr;
@@ -190,8 +191,8 @@ struct KyStaticModule {
 
 // One loaded module; the pointer is the module's application id.
 struct KyRxModule {
-  std::wstring name;  // as first asked for
-  std::string path;   // resolved path; empty for a static module
+  std::wstring name;  // the library's file name, or the static module's name
+  std::string path;   // resolved path, the module's identity; empty for a static module
   void* dl = nullptr;
   const KyStaticModule* stat = nullptr;
   KyRxEntryFn entry = nullptr;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "ky/kyhost.h"
+#include "ky/kymfc.h"
 #include "ky/kyrx.h"
 
 namespace {
@@ -50,4 +51,18 @@ KY_EXPORT int kyTestUnloadSelf(const char* ownPath) {
   void* h = dlopen(ownPath, RTLD_NOW | RTLD_NOLOAD);
   if (h) dlclose(h);
   return unloaded ? (h ? 2 : 1) : 0;
+}
+
+// Asks for a library as this module's own code would, so the search starts beside this module.
+KY_EXPORT HINSTANCE kyTestLoadLibrary(const wchar_t* name) {
+  HINSTANCE h = LoadLibraryW(name);
+  asm volatile("");  // keeps the call out of tail position, so its return address is ours
+  return h;
+}
+
+// Loads a module as this module's own code would, so the search starts beside this module.
+KY_EXPORT bool kyTestLoadModule(const wchar_t* name) {
+  bool loaded = kyrxLoadModule(name, false);
+  asm volatile("");
+  return loaded;
 }
