@@ -89,6 +89,9 @@ class DocumentEnv : public KyEdInputEnv {
   bool entityAlive(KyDbObjectId id) override {
     return !id.isNull() && id.database() == currentDb() && !id.isEffectivelyErased();
   }
+  bool entityFromName(const KyEName ename, KyDbObjectId& id) override {
+    return ename[1] == 0 && kydbGetObjectId(id, ename) == Zelv::eOk;
+  }
   bool entityPoint(KyDbObjectId id, double pt[3]) override {
     KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
     if (ent.openStatus() != Zelv::eOk) return false;

@@ -36,8 +36,8 @@ void entityName(KyDbObjectId id, KyEName ename) {
 
 bool entityId(const KyEName ename, KyDbObjectId& id) {
   if (!ename || ename[1] != 0 || ename[0] == 0) return false;
-  id = KyDbObjectId(reinterpret_cast<KyDbStub*>(ename[0]));
-  return true;
+  KyEdInputEnv* env = kyedHostInputEnv();
+  return env && env->entityFromName(ename, id);
 }
 
 // b is upper case.

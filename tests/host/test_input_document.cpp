@@ -179,6 +179,20 @@ TEST_F(InputDocument, QueuedAnswerIsReadBeforeTypedText) {
   // "typed" then reaches the command prompt as a command name of its own.
 }
 
+TEST_F(InputDocument, StaleEntityNamesAreRefusedBySets) {
+  KyDbObjectId line = addLine(0, 0, 1, 1);
+  KyEName e, ss, out;
+  ASSERT_EQ(kydbGetAdsName(e, line), Zelv::eOk);
+  ASSERT_EQ(kyedSSAdd(e, nullptr, ss), KyRt::kNorm);
+  std::intptr_t stray = 0;
+  KyEName forged = {reinterpret_cast<std::intptr_t>(&stray), 0};
+  EXPECT_EQ(kyedSSAdd(forged, ss, out), KyRt::kError);
+  int n = 0;
+  ASSERT_EQ(kyedSSLength(ss, &n), KyRt::kNorm);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(kyedSSFree(ss), KyRt::kNorm);
+}
+
 TEST_F(InputDocument, SettingThePickFirstSetFiresPickfirstModified) {
   KyDbObjectId line = addLine(0, 0, 1, 1);
   KyEName e, ss;

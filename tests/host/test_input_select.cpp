@@ -312,6 +312,11 @@ TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   EXPECT_EQ(kyedSSDel(ss, ss), KyRt::kError);
   KyEName forged = {ss[0] + 100, ss[1]};
   EXPECT_EQ(kyedSSLength(forged, &n), KyRt::kError);
+  // An entity name that names nothing is refused, not followed.
+  std::intptr_t stray = 0;
+  KyEName forgedEntity = {reinterpret_cast<std::intptr_t>(&stray), 0};
+  EXPECT_EQ(kyedSSAdd(forgedEntity, ss, same), KyRt::kError);
+  EXPECT_EQ(kyedSSDel(forgedEntity, ss), KyRt::kError);
   KyEName single;
   ASSERT_EQ(kyedSSAdd(eb, nullptr, single), KyRt::kNorm);
   EXPECT_EQ(take(single), (Ids{b}));
