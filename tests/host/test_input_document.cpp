@@ -49,6 +49,11 @@ void queueCommand() {
   gSeen.text = buf;
 }
 
+int gZooms = 0;
+void zoomCommand() {
+  ++gZooms;
+}
+
 class InputDocument : public HostSession {
  protected:
   void SetUp() override {
@@ -59,6 +64,8 @@ class InputDocument : public HostSession {
     kyedHostAddBuiltin(L"TSELECT", selectCommand);
     kyedHostAddBuiltin(L"TLEAK", leakCommand);
     kyedHostAddBuiltin(L"TQUEUE", queueCommand);
+    kyedHostAddBuiltin(L"TZOOM", zoomCommand, KyEdCmd::kTransparent);
+    gZooms = 0;
   }
   KyDbObjectId addLine(double x0, double y0, double x1, double y1, const wchar_t* layer = nullptr) {
     KyDbBlockTableRecord* ms = nullptr;
@@ -136,6 +143,14 @@ TEST_F(InputDocument, AcceptedPointsSetLastPoint) {
   EXPECT_DOUBLE_EQ(rb.resval.rpoint[0], 4);
   EXPECT_DOUBLE_EQ(rb.resval.rpoint[1], 5);
   EXPECT_DOUBLE_EQ(rb.resval.rpoint[2], 2);
+}
+
+TEST_F(InputDocument, TransparentCommandRunsInsideARequest) {
+  type(L"TPOINT\n'TZOOM\n1,2\n");
+  EXPECT_EQ(gZooms, 1);
+  ASSERT_EQ(gSeen.status, KyRt::kNorm);
+  EXPECT_DOUBLE_EQ(gSeen.pt[0], 1);
+  EXPECT_DOUBLE_EQ(gSeen.pt[1], 2);
 }
 
 TEST_F(InputDocument, ExhaustionNamesTheCommandAndThePrompt) {
