@@ -71,7 +71,7 @@ class KY_HOST_API KyEdInputStream {
   KyDbObjectIdArray previous_;
 };
 
-// ---- Grammar pieces shared by the requests and the jigs ------------------------------------
+// ---- The grammar shared by the requests and the jigs ---------------------------------------
 namespace KyEdInput {
 
 // A keyword list as kyedInitGet takes it: local words, then "_" and the global words, paired
