@@ -1,5 +1,8 @@
 // Entity picks and selection sets: handles, missed picks, modes, the keyword callback, the
 // pick-first set and the set registry.
+#include <algorithm>
+
+#include "ky/kyrx.h"
 #include "test_input_env.h"
 
 namespace {
@@ -324,6 +327,26 @@ TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   EXPECT_EQ(kyedSSFree(ss), KyRt::kError);
   EXPECT_EQ(kyedSSLength(ss, &n), KyRt::kError);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+TEST(InputSelectSession, ACallbackLeftInAnUnloadedModuleIsALeak) {
+  kyHostStart();
+  kyedSSSetKeywordCallback(answer);
+  KyRxModule mine;
+  mine.lo = reinterpret_cast<std::uintptr_t>(&answer);
+  mine.hi = mine.lo + 1;
+  KyRxModule other;
+  other.lo = 1;
+  other.hi = 2;
+  auto has = [](const std::vector<std::wstring>& v) {
+    return std::count(v.begin(), v.end(), L"selection keyword callback");
+  };
+  EXPECT_EQ(has(kyHostScanLeaks(mine)), 1);
+  EXPECT_EQ(has(kyHostScanLeaks(other)), 0);
+  kyedSSSetKeywordCallback(nullptr);
+  EXPECT_EQ(has(kyHostScanLeaks(mine)), 0);
+  kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << KyHostDiagnostics::get().text();
 }
 
 TEST(InputSelectSession, SetsLeftOpenAreGoneAfterQuit) {
