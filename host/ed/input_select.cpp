@@ -95,7 +95,8 @@ Modes parseModes(const wchar_t* mode) {
 }
 
 // Adds candidates to the set being built and says what happened; answers how many the token
-// named that are now in the set.
+// named that are now in the set. A set holds each entity once: naming it again counts as a
+// duplicate and adds nothing.
 int addEntities(Request& r, const Modes& m, const std::vector<KyDbObjectId>& candidates,
                 std::vector<KyDbObjectId>& set) {
   int found = 0, duplicates = 0, locked = 0;
