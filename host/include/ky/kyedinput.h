@@ -110,7 +110,6 @@ class KY_HOST_API KyEdInputEnv {
   virtual KyEdInputStream* stream() = 0;  // null: no document to read from
   virtual void write(int transcriptKind, const std::wstring& text) = 0;  // KyHostTranscript kinds
   virtual std::wstring commandName() = 0;  // the running command, or "the command line"
-  virtual short errnoValue() = 0;
   virtual void setErrnoValue(short v) = 0;
   virtual bool lastPoint(double pt[3]) = 0;
   virtual void setLastPoint(const double pt[3]) = 0;
