@@ -40,14 +40,8 @@ bool entityId(const KyEName ename, KyDbObjectId& id) {
   return env && env->entityFromName(ename, id);
 }
 
-// b is upper case.
 bool equalNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    wchar_t c = (a[i] >= L'a' && a[i] <= L'z') ? static_cast<wchar_t>(a[i] - 32) : a[i];
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
+  return kyutCompareNoCase(a.c_str(), b) == 0;
 }
 
 struct Modes {
