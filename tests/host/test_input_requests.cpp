@@ -289,11 +289,14 @@ TEST_F(InputTest, ExhaustedInputAnswersCancelWithADiagnostic) {
                                     L"input exhausted while BEDIT asked 'Count: '"}));
 }
 
-TEST_F(InputTest, QueuedStringsAreReadBeforeTypedTextInsideARequest) {
+TEST_F(InputTest, ExpressionThenQueuedStringsAreReadBeforeTypedTextInsideARequest) {
   type(L"typed\n");
   env.in.queueString(L"queued\n");
   env.in.queueString(L"hidden\n", false);
+  env.in.pushExpression({L"expr"});
   wchar_t buf[16];
+  ASSERT_EQ(kyedGetStringB(0, L"E: ", buf, 16), KyRt::kNorm);
+  EXPECT_STREQ(buf, L"expr");
   ASSERT_EQ(kyedGetStringB(0, L"A: ", buf, 16), KyRt::kNorm);
   EXPECT_STREQ(buf, L"queued");
   ASSERT_EQ(kyedGetStringB(0, L"B: ", buf, 16), KyRt::kNorm);
@@ -301,7 +304,8 @@ TEST_F(InputTest, QueuedStringsAreReadBeforeTypedTextInsideARequest) {
   ASSERT_EQ(kyedGetStringB(0, L"C: ", buf, 16), KyRt::kNorm);
   EXPECT_STREQ(buf, L"typed");
   // A string queued without echo does not appear after its prompt.
-  EXPECT_EQ(lines(), (Lines{L"P:A: ", L"E:queued", L"P:B: ", L"P:C: ", L"E:typed"}));
+  EXPECT_EQ(lines(),
+            (Lines{L"P:E: ", L"E:expr", L"P:A: ", L"E:queued", L"P:B: ", L"P:C: ", L"E:typed"}));
 }
 
 struct StringCase {
