@@ -365,6 +365,12 @@ std::vector<std::string> hostSearchPath() {
   return dirs;
 }
 
+bool isHostAddress(const void* p) {
+  Dl_info at{}, host{};
+  return p && dladdr(p, &at) && dladdr(reinterpret_cast<void*>(&kyHostLibraryDir), &host) &&
+         at.dli_fbase == host.dli_fbase;
+}
+
 KyRxModule* executingModule() {
   return L().executing.empty() ? nullptr : L().executing.back();
 }

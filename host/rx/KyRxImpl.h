@@ -23,6 +23,8 @@ const KyStaticModule* findStatic(const std::wstring& name);
 std::string callerFolder(const void* callerAddress);
 // The folders searched after the caller's own: the module path, then the host's folder.
 std::vector<std::string> hostSearchPath();
+// True for an address in the host library itself.
+bool isHostAddress(const void* p);
 // The module whose entry point runs now, or null.
 KyRxModule* executingModule();
 // The loaded module that owns an address, or null (static modules own none).

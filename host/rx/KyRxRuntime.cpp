@@ -42,15 +42,24 @@ std::map<const KyRxObject*, const KyRxModule*>& owners() {
   return m;
 }
 
-const KyRxModule* ownerOf(const void* caller) {
-  if (KyRxModule* m = kyrx_impl::executingModule()) return m;
-  return kyrx_impl::loadedModuleOfAddress(caller);
+// A class belongs to the module whose code asked for it; the host's own code asking while a
+// module's message runs makes a class of the host's.
+const KyRxModule* classOwnerOf(const void* caller) {
+  if (KyRxModule* m = kyrx_impl::loadedModuleOfAddress(caller)) return m;
+  return kyrx_impl::isHostAddress(caller) ? nullptr : kyrx_impl::executingModule();
 }
 
 // A plain object of a host class: its vtable is the host's own, so deleting it never runs
 // code of a library that may be gone.
 bool sameVtable(const KyRxObject* a, const KyRxObject& sample) {
   return *reinterpret_cast<void* const*>(a) == *reinterpret_cast<const void* const*>(&sample);
+}
+
+// Entries of "ClassDictionary" are class objects of the host's own class; anything else a caller
+// put there is left alone rather than read as a class.
+KyRxClass* asClass(KyRxObject* obj) {
+  static const KyRxClass sample(L"", L"", 0, 0, 0, nullptr, nullptr, nullptr);
+  return (obj && sameVtable(obj, sample)) ? static_cast<KyRxClass*>(obj) : nullptr;
 }
 
 bool isHostClass(const KyRxClass* cls) {
@@ -74,7 +83,7 @@ void deleteOwnedEntries(KyRxDictionary*& dict, const KyRxObject& sample) {
 void scanClasses(const KyRxModule& module, std::vector<std::wstring>& leaks) {
   if (!gClassDictionary) return;
   for (auto& [key, obj] : gClassDictionary->snapshot()) {
-    auto* cls = static_cast<KyRxClass*>(obj);
+    KyRxClass* cls = asClass(obj);
     auto it = owners().find(obj);
     bool owned = it != owners().end() && it->second == &module;
     if (kyHostObjectInModule(obj, module)) {
@@ -82,7 +91,7 @@ void scanClasses(const KyRxModule& module, std::vector<std::wstring>& leaks) {
       gClassDictionary->remove(key.c_str());
     } else if (owned) {
       leaks.push_back(L"class " + key + L" left in ClassDictionary");
-    } else if (cls->constructor() &&
+    } else if (cls && cls->constructor() &&
                kyHostAddressInModule(reinterpret_cast<const void*>(cls->constructor()), module)) {
       leaks.push_back(L"class " + key + L" has a pseudo-constructor in the module");
     }
@@ -345,8 +354,8 @@ __attribute__((noinline)) KyRxClass* newKyRxClass(const wchar_t* className,
                             pseudoConstructor, dxfName, appName);
   gClassDictionary->atPut(className, cls);
   if (parentClassName && *parentClassName)
-    cls->setParent(static_cast<KyRxClass*>(gClassDictionary->at(parentClassName)));
-  owners()[cls] = ownerOf(caller);  // a reused address forgets its former owner
+    cls->setParent(asClass(gClassDictionary->at(parentClassName)));
+  owners()[cls] = classOwnerOf(caller);  // a reused address forgets its former owner
   return cls;
 }
 
@@ -361,7 +370,8 @@ void deleteKyRxClass(KyRxClass* cls) {
     if (gClassDictionary->at(cls->name()) == cls) gClassDictionary->remove(cls->name());
     // No class keeps a parent or a protocol key that points at freed memory.
     for (auto& [key, obj] : gClassDictionary->snapshot()) {
-      auto* other = static_cast<KyRxClass*>(obj);
+      KyRxClass* other = asClass(obj);
+      if (!other) continue;
       if (other->myParent() == cls) other->setParent(nullptr);
       other->delX(cls);
     }
@@ -375,18 +385,20 @@ int kyrxBuildClassHierarchy() {
   int unresolved = 0;
   auto all = gClassDictionary->snapshot();
   for (auto& [key, obj] : all) {
-    auto* cls = static_cast<KyRxClass*>(obj);
+    KyRxClass* cls = asClass(obj);
+    if (!cls) continue;
     if (!*cls->parentName()) {
       cls->setParent(nullptr);
       continue;
     }
-    auto* parent = static_cast<KyRxClass*>(gClassDictionary->at(cls->parentName()));
+    KyRxClass* parent = asClass(gClassDictionary->at(cls->parentName()));
     cls->setParent(parent);
     if (!parent) ++unresolved;
   }
   // A chain that comes back to a class it passed is cut at the class that closes it.
   for (auto& [key, obj] : all) {
-    auto* cls = static_cast<KyRxClass*>(obj);
+    KyRxClass* cls = asClass(obj);
+    if (!cls) continue;
     size_t steps = 0;
     for (KyRxClass* c = cls->myParent(); c; c = c->myParent())
       if (c == cls || ++steps > all.size()) {
@@ -433,7 +445,7 @@ __attribute__((noinline)) KyRxService* kyrxRegisterService(const wchar_t* name) 
   if (!gServiceDictionary || !name || !*name || gServiceDictionary->has(name)) return nullptr;
   KyRxDynamicLinker* linker = kyrxDynamicLinker();
   const KyRxModule* owner = linker ? linker->moduleBeingInitialised() : nullptr;
-  if (!owner) owner = ownerOf(caller);
+  if (!owner) owner = kyrx_impl::loadedModuleOfAddress(caller);
   auto* service = new KyRxService(name, const_cast<KyRxModule*>(owner));
   gServiceDictionary->atPut(name, service);
   owners()[service] = owner;

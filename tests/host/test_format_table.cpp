@@ -125,3 +125,42 @@ TEST_F(Format, IntegerSizesFollowTheirModifiers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Formats made at random from the pieces of conversions, with arguments of every kind: each is
+// either run in full or refused with a reason, and the sanitizers watch every run.
+TEST_F(Format, RandomFormatsNeverMisbehave) {
+  const wchar_t pieces[] = L"%%%%%-+ #0123456789.*hlLwIjzt6432diuoxXcCsSfFeEgGaApnq!\x00e9";
+  const size_t nPieces = std::size(pieces) - 1;
+  unsigned state = 12345;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  const char* narrow = "n";
+  const KyFmtArg pool[] = {
+      kyfmt_detail::make(-7),     kyfmt_detail::make(7u),
+      kyfmt_detail::make(2.5),    kyfmt_detail::make(L"w"),
+      kyfmt_detail::make(narrow), kyfmt_detail::make(static_cast<const void*>(pool))};
+  int ran = 0, refused = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::wstring f;
+    for (unsigned len = next() % 12; len > 0; --len) f += pieces[next() % nPieces];
+    KyFmtArg args[4];
+    size_t n = next() % 5;
+    for (size_t i = 0; i < n; ++i) args[i] = pool[next() % std::size(pool)];
+    std::wstring out, error;
+    if (kyFormatArgs(f.c_str(), args, n, out, &error)) {
+      ++ran;
+      EXPECT_TRUE(error.empty());
+    } else {
+      ++refused;
+      EXPECT_FALSE(error.empty()) << kyutToUtf8(f);
+    }
+  }
+  EXPECT_GT(ran, 100);  // the generator reaches both outcomes
+  EXPECT_GT(refused, 100);
+}
+
+}  // namespace
