@@ -144,3 +144,51 @@ TEST_F(Drawing, ObjectsLeftOpenByACommandAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+KyDbObjectId gToRegen;
+void queueRegenTwice() {
+  kydbQueueForRegen(&gToRegen, 1);
+  kydbQueueForRegen(&gToRegen, 1);
+}
+
+TEST_F(Drawing, RegenerationRequestsAreFlushedOnceAfterTheCommand) {
+  gToRegen = addLine(db(), 0);
+  ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"REGEN2", L"REGEN2", 0, queueRegenTwice), 0);
+  size_t e = KyHostEventLog::get().mark();
+  type(L"REGEN2\n");
+  std::vector<std::wstring> ev = eventsSince(e);
+  std::wstring regen = L"regen " + gToRegen.handle().toString();
+  auto ended = std::find(ev.begin(), ev.end(), L"commandEnded REGEN2");
+  ASSERT_NE(ended, ev.end());
+  EXPECT_EQ(std::count(ev.begin(), ev.end(), regen), 1);
+  EXPECT_NE(std::find(ended, ev.end(), regen), ev.end());  // after the command ended
+}
+
+TEST_F(Drawing, OpenedDrawingBecomesTheCurrentDocument) {
+  addLine(db(), 0);
+  std::string dir = testing::TempDir();
+  std::wstring path = kyutFromUtf8(dir) + L"/ed_open_test.json";
+  ASSERT_EQ(db()->saveAs(path.c_str()), Zelv::eOk);
+  KyApDocument* opened = kyDocManagerPtr()->openDocument(path.c_str());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(doc(), opened);
+  EXPECT_STREQ(opened->docTitle(), L"ed_open_test.json");
+  EXPECT_EQ(std::wstring(opened->fileName()), path);
+  EXPECT_EQ(kydbHostApplicationServices()->workingDatabase(), opened->database());
+  // A broken file is refused with its reason and makes no document.
+  std::wstring bad = kyutFromUtf8(dir) + L"/ed_open_bad.json";
+  FILE* f = std::fopen(kyutToUtf8(bad).c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("{\"format\": [", f);
+  std::fclose(f);
+  size_t m = mark();
+  EXPECT_EQ(kyDocManagerPtr()->openDocument(bad.c_str()), nullptr);
+  EXPECT_EQ(kyDocManagerPtr()->documentCount(), 2);
+  EXPECT_NE(since(m).find(L"Cannot open \"" + bad + L"\": "), std::wstring::npos);
+  std::remove(kyutToUtf8(path).c_str());
+  std::remove(kyutToUtf8(bad).c_str());
+}
+
+}  // namespace
