@@ -4,6 +4,7 @@
 #include "ed/edstate.h"
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kydbundo.h"
 #include "ky/kyed.h"
 #include "ky/kyhost.h"
 #include "ky/kytranscript.h"
@@ -80,6 +81,21 @@ void KyEdInputPointManager::fireEndDragSequence(int status, const KyGePoint3d& p
 
 // ---- Documents -------------------------------------------------------------------------------
 
+// Flag 4 of the block-edit mode: an object of the drawing changed while the block editor is on,
+// by a write that undo records (the editor's own temporary records are written with recording
+// off and do not count). Only the module clears the flag.
+struct BlockModifiedWatch : KyDbDatabaseReactor {
+  KyApDocument* doc = nullptr;
+  void mark(const KyDbDatabase* db) {
+    KyDbUndoController* undo = db ? db->undoController() : nullptr;
+    if (doc->windowConfiguration() && (!undo || undo->isRecording()))
+      doc->setBlockEditMode(doc->blockEditMode() | 4);
+  }
+  void objectAppended(const KyDbDatabase* db, const KyDbObject*) override { mark(db); }
+  void objectModified(const KyDbDatabase* db, const KyDbObject*) override { mark(db); }
+  void objectErased(const KyDbDatabase* db, const KyDbObject*, bool) override { mark(db); }
+};
+
 struct KyApDocument::Impl {
   KyDbDatabase* db = nullptr;
   std::wstring title;
@@ -97,16 +113,23 @@ struct KyApDocument::Impl {
   View view;
   bool closing = false;
   mutable std::wstring fileNameCache;
+  BlockModifiedWatch watch;
+  void attach(KyDbDatabase* database) {
+    db = database;
+    db->addReactor(&watch);
+  }
 };
 
 KY_RX_DEFINE_MEMBERS(KyApDocument)
 
 KyApDocument::KyApDocument() : impl_(new Impl) {
   impl_->stream = new KyEdInputStream(this);
+  impl_->watch.doc = this;
 }
 
 KyApDocument::~KyApDocument() {
   delete impl_->stream;
+  if (impl_->db) impl_->db->removeReactor(&impl_->watch);
   delete impl_->db;
   delete impl_;
 }
@@ -344,7 +367,7 @@ KyApDocument* KyApDocManager::newDocument(const wchar_t* name, void* ownerData) 
   if (kyHostOptions().sdi)
     while (!impl_->docs.empty()) closeDocument(impl_->docs.back());
   auto* doc = new KyApDocument;
-  doc->impl()->db = new KyDbDatabase(true);
+  doc->impl()->attach(new KyDbDatabase(true));
   doc->impl()->title =
       (name && *name) ? std::wstring(name) : L"Drawing" + std::to_wstring(++impl_->untitled);
   doc->impl()->ownerData = ownerData;
@@ -373,7 +396,7 @@ KyApDocument* KyApDocManager::openDocument(const wchar_t* path, void* ownerData,
   if (kyHostOptions().sdi)
     while (!impl_->docs.empty()) closeDocument(impl_->docs.back());
   auto* doc = new KyApDocument;
-  doc->impl()->db = db;
+  doc->impl()->attach(db);
   doc->impl()->path = path;
   doc->impl()->title = baseName(path);
   doc->impl()->ownerData = ownerData;

@@ -1,20 +1,20 @@
-// Checks and hooks of the database and input areas that the command loop uses after every
-// command. They are reached weakly, so that the editor runs (without that check) in a host built
-// without the area that provides one.
+// What the command loop asks of the database, input and runtime areas around every command.
 #include <string>
 #include <vector>
 
 #include "ed/peers.h"
+#include "ky/kydb.h"
+#include "ky/kyed.h"
 #include "ky/kyedinput.h"
 #include "ky/kytypes.h"
 #include "ky/kywin.h"
 
-KY_HOST_API int kydbHostOpenObjectCount() __attribute__((weak));
-KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects() __attribute__((weak));
-
-// An empty set stays as it is: clearing it would tell the reactors of a change that is none.
+// The pick-first set is the document's own, held by its input stream. An empty set stays as it
+// is: clearing it would tell the reactors of a change that is none.
 void kyedPeerClearPickFirst(KyEdInputStream* in) {
-  if (in && !in->pickfirst().isEmpty()) kyedSSSetFirst(nullptr, nullptr);
+  if (!in || in->pickfirst().isEmpty()) return;
+  in->setPickfirst(KyDbObjectIdArray());
+  if (KyEditor* e = kyedEditor()) e->firePickfirstModified();
 }
 
 int kyedPeerOpenSelectionSets() {
@@ -22,15 +22,17 @@ int kyedPeerOpenSelectionSets() {
 }
 
 int kyedPeerOpenObjectCount() {
-  return kydbHostOpenObjectCount ? kydbHostOpenObjectCount() : 0;
+  return kydbHostOpenObjectCount();
 }
 
 std::vector<std::wstring> kyedPeerOpenObjects() {
-  return kydbHostOpenObjects ? kydbHostOpenObjects() : std::vector<std::wstring>{};
+  return kydbHostOpenObjects();
 }
 
 int kyedPeerResourceStackDepth() {
   return kyHostResourceStackDepth();
 }
 
-void kyedPeerFlushRegen() {}
+void kyedPeerFlushRegen() {
+  kydbHostFlushRegen();
+}

@@ -5,6 +5,7 @@
 
 #include "ed/edstate.h"
 #include "ky/kydb.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyhost.h"
 
@@ -85,6 +86,20 @@ KyApDocument* current() {
   return m ? m->curDocument() : nullptr;
 }
 
+// CLAYER is the database's current layer, by name.
+bool layerName(KyDbDatabase* db, KyHostValue& v) {
+  KyDbObjectPointer<KyDbLayerTableRecord> rec(db->clayer(), KyDb::kForRead);
+  KyString name;
+  if (rec.openStatus() != Zelv::eOk || rec->getName(name) != Zelv::eOk) return false;
+  v = std::wstring(name);
+  return true;
+}
+
+bool layerId(KyDbDatabase* db, const std::wstring& name, KyDbObjectId& id) {
+  KyDbObjectPointer<KyDbLayerTable> table(db->layerTableId(), KyDb::kForRead);
+  return table.openStatus() == Zelv::eOk && table->getAt(name.c_str(), id) == Zelv::eOk;
+}
+
 bool computed(const VarDef& d, KyHostValue& v) {
   std::wstring n = d.name;
   KyApDocument* doc = current();
@@ -120,6 +135,7 @@ bool read(const VarDef& d, KyHostValue& v) {
       KyApDocument* doc = current();
       KyDbDatabase* db = doc ? doc->database() : nullptr;
       if (!db) return false;
+      if (std::wstring(d.name) == L"CLAYER") return layerName(db, v);
       if (!db->getHeaderVar(d.name, v) || v.index() == 0) v = d.initial;
       return true;
     }
@@ -190,14 +206,20 @@ int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
     db = doc ? doc->database() : nullptr;
     if (!db) return KyRt::kError;
   }
+  KyDbObjectId layer;
+  bool isLayer = std::wstring(d->name) == L"CLAYER";
+  if (isLayer && !layerId(db, std::get<std::wstring>(v), layer)) return KyRt::kError;
   // Setting a value equal to the current one still notifies.
   s->editor->fireSysVarWillChange(d->name);
-  if (d->scope == kDrawing)
+  bool ok = true;
+  if (isLayer)
+    ok = db->setClayer(layer) == Zelv::eOk;
+  else if (d->scope == kDrawing)
     db->setHeaderVar(d->name, v);
   else
     s->appVars[d->name] = v;
-  s->editor->fireSysVarChanged(d->name, true);
-  return KyRt::kNorm;
+  s->editor->fireSysVarChanged(d->name, ok);
+  return ok ? KyRt::kNorm : KyRt::kError;
 }
 
 // The host program's handle is the address of a host object no module can own.

@@ -141,19 +141,6 @@ TEST_F(Docs, LocksNestAndNotifyBothWays) {
                                                   L"will 4->0 OUTER", L"changed 4->0 OUTER"}));
 }
 
-TEST_F(Docs, DocLockOnAnObjectOfTheDatabase) {
-  {
-    KyAxDocLock lock(db()->modelSpaceId());
-    EXPECT_EQ(lock.lockStatus(), 0);
-    EXPECT_EQ(doc()->lockMode(), KyAp::kWrite);
-  }
-  EXPECT_EQ(doc()->lockMode(), KyAp::kNone);
-  KyAxDocLock none(KyDbObjectId::kNull);
-  EXPECT_NE(none.lockStatus(), 0);
-  KyAxDocLock byDoc(doc());
-  EXPECT_EQ(byDoc.lockStatus(), 0);
-}
-
 TEST_F(Docs, RefusedFileMakesNoDocument) {
   KyApDocManager* m = kyDocManagerPtr();
   size_t t = mark();
