@@ -364,3 +364,71 @@ TEST(InputWithoutDocument, RequestsRefuseAndSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tokens no value request takes; each is refused with a message, and the request ends only
+// when input runs dry.
+const wchar_t* const kGarbage[] = {
+    L"#",    L",",      L"@@",    L"1,", L"_", L"__", L"1e400", L"--2",   L"0x1p", L"1,2,3,4",
+    L"#1@2", L"\u00e9", L"1.2.3", L"@,", L"+", L".",  L"e5",    L"NaN,1", L"1;2",  L"\t"};
+
+struct Request {
+  const char* name;
+  int (*ask)();
+};
+
+int askPoint() {
+  double p[3];
+  return kyedGetPoint(nullptr, L"?", p);
+}
+int askInt() {
+  int v;
+  return kyedGetInt(L"?", &v);
+}
+int askReal() {
+  double v;
+  return kyedGetReal(L"?", &v);
+}
+int askDist() {
+  double v;
+  return kyedGetDist(nullptr, L"?", &v);
+}
+int askAngle() {
+  double v;
+  return kyedGetAngle(nullptr, L"?", &v);
+}
+int askKword() {
+  kyedInitGet(0, L"Alpha Beta");
+  KyString s;
+  return kyedGetFullKword(L"?", s);
+}
+int askPick() {
+  KyEName e;
+  double p[3];
+  return kyedEntSel(L"?", e, p);
+}
+
+class InputGarbage : public InputTest, public ::testing::WithParamInterface<Request> {};
+
+TEST_P(InputGarbage, EveryOddTokenIsRefusedAndNothingChanges) {
+  std::wstring text;
+  for (const wchar_t* g : kGarbage) text += std::wstring(g) + L"\n";
+  type(text);
+  EXPECT_EQ(GetParam().ask(), KyRt::kCancel);
+  EXPECT_EQ(lines(L"M").size(), std::size(kGarbage));
+  EXPECT_FALSE(env.haveLast);
+  EXPECT_EQ(takeExhausted().size(), 1u);
+}
+
+void PrintTo(const Request& r, std::ostream* os) {
+  *os << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputGarbage,
+                         ::testing::Values(Request{"point", askPoint}, Request{"int", askInt},
+                                           Request{"real", askReal}, Request{"dist", askDist},
+                                           Request{"angle", askAngle}, Request{"kword", askKword},
+                                           Request{"pick", askPick}));
+
+}  // namespace
