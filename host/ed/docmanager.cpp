@@ -327,6 +327,7 @@ Zelv::ErrorStatus KyApDocManager::activateDocument(KyApDocument* doc) {
   kydbHostApplicationServices()->setWorkingDatabase(doc->database());
   impl_->fire(L"documentBecameCurrent", doc->docTitle(),
               [&](KyApDocManagerReactor* r) { r->documentBecameCurrent(doc); });
+  if (!impl_->known(doc)) return Zelv::eInvalidInput;
   impl_->fire(L"documentActivated", doc->docTitle(),
               [&](KyApDocManagerReactor* r) { r->documentActivated(doc); });
   return Zelv::eOk;
