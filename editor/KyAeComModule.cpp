@@ -2,7 +2,6 @@
 // class factory of the module's one COM class.
 #include "editor/KyAeComModule.h"
 
-#include <atomic>
 #include <optional>
 
 #include "ky/kyap.h"
@@ -12,11 +11,23 @@
 
 #include "editor/KyAeModule.h"
 
-// The value-list launcher of the property palette. The class factory is registered now, so that
-// COM can hold the module; the launcher itself arrives with the value-list dialog, and until
-// then CreateInstance refuses with E_NOTIMPL instead of handing out an object that does nothing.
+// The value-list launcher of the property palette. Its class is in the map now, so that COM can
+// hold the module through the class factory; the launcher itself arrives with the value-list
+// dialog, and until then the map has no creator for it and CreateInstance answers E_NOTIMPL
+// instead of handing out an object that does nothing.
 KY_EXPORT const CLSID CLSID_KyParamConstListDlgLaunch = {
     0x9587ee40, 0x905f, 0x4bbf, {0xad, 0x30, 0x00, 0x0d, 0x73, 0xce, 0x7a, 0xfc}};
+
+namespace {
+const _ATL_OBJMAP_ENTRY kObjectMap[] = {
+    {&CLSID_KyParamConstListDlgLaunch, nullptr},
+    {nullptr, nullptr},
+};
+}  // namespace
+
+const _ATL_OBJMAP_ENTRY* kyAeComObjectMap() {
+  return kObjectMap;
+}
 
 namespace {
 
@@ -38,41 +49,6 @@ class UndoRecordingOff {
 
  private:
   std::optional<KyDbUndoRecordingOff> off_;
-};
-
-class KyAeClassFactory : public IClassFactory {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    const long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID, void** out) override {
-    if (out) *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return E_NOTIMPL;
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      kyAeComModule().Lock();
-    else
-      kyAeComModule().Unlock();
-    return S_OK;
-  }
-
- private:
-  std::atomic<long> refs_{1};
 };
 
 }  // namespace
@@ -101,15 +77,9 @@ LONG CKyxComModule::Unlock() {
 }
 
 KY_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (clsid != CLSID_KyParamConstListDlgLaunch) return CLASS_E_CLASSNOTAVAILABLE;
-  KyAeClassFactory* factory = new KyAeClassFactory;
-  const HRESULT hr = factory->QueryInterface(iid, out);
-  factory->Release();
-  return hr;
+  return ATL::kyAtlDllGetClassObject(kyAeComModule(), clsid, iid, out);
 }
 
 KY_EXPORT HRESULT DllCanUnloadNow() {
-  return kyAeComModule().GetLockCount() == 0 ? S_OK : S_FALSE;
+  return ATL::kyAtlDllCanUnloadNow(kyAeComModule());
 }

@@ -16,3 +16,6 @@ class CKyxComModule : public CComModule {
 };
 
 CKyxComModule& kyAeComModule();
+
+// The class map of the module's one COM class.
+const _ATL_OBJMAP_ENTRY* kyAeComObjectMap();

@@ -53,7 +53,7 @@ int initialise(void* appId) {
   if (g_initialised) return KyRx::kRetOK;
   g_resourceInstance = LoadLibraryW(kResourceModule);
   if (!g_resourceInstance) {
-    const CString reason = KyUt::GetSystemErrorMessage(GetLastError());
+    const KyString reason = KyUt::GetSystemErrorMessage(GetLastError());
     CString text;
     text.Format(L"FATAL ERROR: Unable to load file '%s'. %s.\nPress OK to abort.", kResourceModule,
                 static_cast<const wchar_t*>(reason));
@@ -168,7 +168,7 @@ bool kyAeInitExtensionModule() {
 
 KY_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, void*) {
   if (reason == 1) {
-    g_comModule.Init(nullptr, instance);
+    g_comModule.Init(kyAeComObjectMap(), instance);
     DisableThreadLibraryCalls(instance);
     g_libraryInstance = instance;
   } else if (reason == 0) {
