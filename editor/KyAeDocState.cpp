@@ -1,10 +1,5 @@
 #include "editor/KyAeDocState.h"
 
-#include "ky/kyed.h"
-#include "ky/kymfc.h"
-
-#include "editor/KyAeUtil.h"
-
 KyAeDocManagers::KyAeDocManagers(KyApDocument* doc)
     : statusPane(new KyAeBConStatusModePane),
       childFrameBuffer(new std::vector<unsigned char>),
@@ -35,15 +30,9 @@ KyAeDocState::KyAeDocState(KyApDocument* doc)
   inputContextReactor_ = new KyAeInputContextReactor;
   if (doc_) doc_->inputPointManager()->addInputContextReactor(inputContextReactor_);
 
-  // The stand-in host has no graphics view per viewport, so there is never a render mode or a
-  // visual style to remember; the viewport number is still read as the host expects.
-  short cvport = 0;
-  kyAeGetShortVar(L"CVPORT", cvport);
-  wchar_t flag[8];
-  if (GetEnvironmentVariableW(L"ZELV_NO_RENDERMODE", flag, 8) == 0) {
-    renderMode_ = 0;
-    visualStyleId_ = KyDbObjectId::kNull;
-  }
+  // The render mode and visual style of viewport CVPORT are remembered (unless
+  // ZELV_NO_RENDERMODE is set) only where the host has a graphics view per viewport; this host
+  // has none, so the record keeps "none saved".
 
   alertToolTip_ = new AlertToolTipDisplayHelper(doc);
   alertToolTip_->registerWithDocument();

@@ -44,7 +44,9 @@ TEST_F(ModuleLifecycle, UnloadWithoutEditorStateRemovesEverythingAndUnmaps) {
 
   const size_t before = mark();
   type(L"BCLOSE\n");
-  EXPECT_EQ(since(before).find(res(KyAeRes::kCmdBClose) + L" command"), std::wstring::npos);
+  const std::wstring refusal =
+      kyFormat(res(KyAeRes::kStrNotInBlockEditor).c_str(), res(KyAeRes::kCmdBClose).c_str());
+  EXPECT_EQ(since(before).find(refusal), std::wstring::npos);
 }
 
 TEST_F(ModuleLifecycle, UnloadIsRefusedWhileADocumentHasEditorState) {
