@@ -1,0 +1,64 @@
+// The first step of the authoring commands: each works only in the block editor. What each
+// command does there arrives with its feature.
+#include "KyAeResIds.h"
+#include "editor/KyAeCommands.h"
+
+using namespace KyAeRes;
+
+void kyAeCmdBParameter() {
+  if (!kyAeRequireBlockEditor(kCmdBParameter)) return;
+}
+void kyAeCmdBCParameter() {
+  if (!kyAeRequireBlockEditor(kCmdBCParameter)) return;
+}
+void kyAeCmdDashBCParameter() {
+  if (!kyAeRequireBlockEditor(kCmdDashBCParameter)) return;
+}
+void kyAeCmdBTable() {
+  if (!kyAeRequireBlockEditor(kCmdBTable)) return;
+}
+void kyAeCmdBActionTool() {
+  if (!kyAeRequireBlockEditor(kCmdBActionTool)) return;
+}
+void kyAeCmdBAction() {
+  if (!kyAeRequireBlockEditor(kCmdBAction)) return;
+}
+void kyAeCmdBAssociate() {
+  if (!kyAeRequireBlockEditor(kCmdBAssociate)) return;
+}
+void kyAeCmdBActionSet() {
+  if (!kyAeRequireBlockEditor(kCmdBActionSet)) return;
+}
+void kyAeCmdBGripSet() {
+  if (!kyAeRequireBlockEditor(kCmdBGripSet)) return;
+}
+void kyAeCmdBVState() {
+  if (!kyAeRequireBlockEditor(kCmdBVState)) return;
+}
+void kyAeCmdDashBVState() {
+  if (!kyAeRequireBlockEditor(kCmdDashBVState)) return;
+}
+void kyAeCmdBVHide() {
+  if (!kyAeRequireBlockEditor(kCmdBVHide)) return;
+}
+void kyAeCmdDashBVHide() {
+  if (!kyAeRequireBlockEditor(kCmdDashBVHide)) return;
+}
+void kyAeCmdBVShow() {
+  if (!kyAeRequireBlockEditor(kCmdBVShow)) return;
+}
+void kyAeCmdDashBVShow() {
+  if (!kyAeRequireBlockEditor(kCmdDashBVShow)) return;
+}
+void kyAeCmdBCycleOrder() {
+  if (!kyAeRequireBlockEditor(kCmdBCycleOrder)) return;
+}
+void kyAeCmdBTestBlock() {
+  if (!kyAeRequireBlockEditor(kCmdBTestBlock)) return;
+}
+void kyAeCmdBActionBar() {
+  if (!kyAeRequireBlockEditor(kCmdBActionBar)) return;
+}
+void kyAeCmdBConstruction() {
+  if (!kyAeRequireBlockEditor(kCmdBConstruction)) return;
+}

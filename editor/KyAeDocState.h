@@ -1,0 +1,96 @@
+// One document's editor state, owned by the editor-state registry. A document has editor state
+// exactly while it has one of these.
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include "ky/kyap.h"
+#include "ky/kydb.h"
+
+#include "editor/KyAeEnvironment.h"
+#include "editor/KyAeInputContextReactor.h"
+#include "editor/KyAeSysVarRestorers.h"
+#include "editor/KyElementSetMgrImp.h"
+#include "presentation/KyAeDocPresentation.h"
+
+// The presentation objects of one document, made first and deleted last.
+struct KyAeDocManagers {
+  explicit KyAeDocManagers(KyApDocument* doc);
+  ~KyAeDocManagers();
+  KyAeBConStatusModePane* statusPane;
+  std::vector<unsigned char>* childFrameBuffer;
+  KyAeVisMgr* visMgr;
+  KyAeActionBarMgr* actionBarMgr;
+};
+
+class KyAeDocState {
+ public:
+  explicit KyAeDocState(KyApDocument* doc);
+  ~KyAeDocState();
+  KyAeDocState(const KyAeDocState&) = delete;
+  KyAeDocState& operator=(const KyAeDocState&) = delete;
+
+  KyApDocument* document() const { return doc_; }
+  KyElementSetMgrImp* elementSetMgr() const { return elementSetMgr_; }
+  KyAeVisMgr* visMgr() const { return visMgr_; }
+  KyAeActionBarMgr* actionBarMgr() const { return actionBarMgr_; }
+  KyAeEnvironment* environment() const { return environment_; }
+  KyAeInputContextReactor* inputContextReactor() const { return inputContextReactor_; }
+  KyAeConstraintStatusDisplay* constraintStatusDisplay() { return &constraintStatusDisplay_; }
+  KyAeAlertIconSubSelectFilter* alertIconFilter() { return &alertIconFilter_; }
+  const CASysVarCAnno& annoScaleRestorer() const { return cannoScale_; }
+
+  bool regenPending() const { return regenPending_; }
+  void setRegenPending(bool on) { regenPending_ = on; }
+  double pixelSizeX() const { return pixelX_; }
+  double pixelSizeY() const { return pixelY_; }
+  void setPixelSize(double x, double y) {
+    pixelX_ = x;
+    pixelY_ = y;
+  }
+  KyDbObjectId undoMarkerId() const { return undoMarkerId_; }
+  void setUndoMarkerId(KyDbObjectId id) { undoMarkerId_ = id; }
+  bool keepSystemVariables() const { return keepSysVars_; }
+  void setKeepSystemVariables(bool on) { keepSysVars_ = on; }
+  bool suppressDefaultContextMenu() const { return suppressContextMenu_; }
+  int renderMode() const { return renderMode_; }
+  KyDbObjectId visualStyleId() const { return visualStyleId_; }
+
+ private:
+  KyAeDocManagers* managers_;
+  KyElementSetMgrImp* elementSetMgr_ = nullptr;
+  std::vector<unsigned char>* childFrameBuffer_ = nullptr;
+  KyAeVisMgr* visMgr_ = nullptr;
+  KyAeActionBarMgr* actionBarMgr_ = nullptr;
+  KyAeEnvironment* environment_ = nullptr;
+  KyAeInputContextReactor* inputContextReactor_ = nullptr;
+  KyAeConstraintStatusDisplay constraintStatusDisplay_;
+  AlertToolTipDisplayHelper* alertToolTip_ = nullptr;
+  int renderMode_ = 0;
+  KyDbObjectId savedLayerId_;
+  std::set<KyDbObjectId> layersChangedForEdit_;
+  KyArray<KyDbObjectId> highlightedIds_{0, 8};
+  KyDbObjectId stretchFrameActionId_;
+  bool askBeforeSave_ = true;
+  bool keepSysVars_ = false;
+  bool actionSetKeyword_ = false;
+  bool windowConfigChanged_ = true;
+  bool suppressContextMenu_ = false;
+  bool suppressToolbar_ = false;
+  bool suppressAuthoringPalette_ = false;
+  KyString commandNotAllowedText_;
+  KyApDocument::View editingView_;
+  bool regenPending_ = false;
+  double pixelX_ = 0.0;
+  double pixelY_ = 0.0;
+  KyAeBConStatusModePane* statusPane_ = nullptr;
+  KyAeAlertIconSubSelectFilter alertIconFilter_;
+  KyDbObjectId undoMarkerId_;
+  CASysVarCAnno cannoScale_;
+  CASysTModeRestore tileMode_;
+  CASysVarInt perspective_;
+  CASysVarInt conStatusMode_;
+  KyDbObjectId visualStyleId_;
+  KyApDocument* doc_;
+};

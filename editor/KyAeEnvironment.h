@@ -1,0 +1,26 @@
+// The per-document interface that other modules obtain with kyedGetAeEnvironment. Its
+// operations (begin, save and end an edit, suppress flags) arrive with the editor's
+// environment feature.
+#pragma once
+
+#include "ky/kyap.h"
+#include "ky/kydb.h"
+
+class __attribute__((visibility("default"))) KyAeEnvironment {
+ public:
+  explicit KyAeEnvironment(KyApDocument* doc) : doc_(doc) {}
+  virtual ~KyAeEnvironment() = default;
+  KyAeEnvironment(const KyAeEnvironment&) = delete;
+  KyAeEnvironment& operator=(const KyAeEnvironment&) = delete;
+
+  KyApDocument* document() const { return doc_; }
+
+ private:
+  KyApDocument* const doc_;
+  KyDbObjectId cachedBlockId_;
+  KyString cachedBlockName_;
+};
+
+// Registers the document with the editor-state registry (when it is not yet registered) and
+// answers its environment; null without a registry or for a null document.
+KY_EXPORT KyAeEnvironment* kyedGetAeEnvironment(KyApDocument* doc);

@@ -1,0 +1,68 @@
+// The headless user interface: task dialogs and message boxes answered from a queue, and a log
+// of what was shown.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ky/kytypes.h"
+#include "ky/kywin.h"
+
+// The one queue of answers and the log of shown dialogs. A dialog takes the first queued answer
+// with its name (names without case); message boxes are named "AfxMessageBox".
+class KY_HOST_API KyHostUi {
+ public:
+  static KyHostUi& get();
+
+  void expect(const std::wstring& name, int answer);
+  // Removes and answers the first queued answer for the name; false when none.
+  bool takeAnswer(const std::wstring& name, int& answer);
+  size_t pendingAnswers() const { return answers_.size(); }
+
+  struct Shown {
+    std::wstring kind;  // "task" or "message"
+    std::wstring name;  // the dialog's name; "AfxMessageBox" for a message box
+    std::wstring text;  // a message box's text
+    std::vector<std::pair<std::wstring, std::wstring>> placeholders;
+    int buttons = 0;  // common buttons (task dialog) or the MB_ type bits
+    int icon = 0;     // MB_ICON* bits of a message box
+    int answer = 0;
+    bool answered = false;  // false: nothing was queued
+  };
+  void record(const Shown& s) { log_.push_back(s); }
+  const std::vector<Shown>& log() const { return log_; }
+  size_t mark() const { return log_.size(); }
+  void clear();  // answers and log
+
+ private:
+  std::deque<std::pair<std::wstring, int>> answers_;
+  std::vector<Shown> log_;
+};
+
+// The task-dialog resource every dialog of the host's hostable UI is loaded from.
+constexpr wchar_t kPuTaskDialogResource[] = L"/KyTaskDialogs;component/TaskDialogs.xaml";
+
+// A task dialog of the host. Answers: the dialog's own buttons 1001, 1002, ..., cancel 2.
+class KY_HOST_API PuHostTaskDialog {
+ public:
+  PuHostTaskDialog() = default;
+  virtual ~PuHostTaskDialog() = default;
+  // pairs holds 2 * count strings: placeholder name, text, name, text, ... Answers false (and
+  // prints why) for another resource, an empty name or null pairs with a count.
+  bool loadFromFile(const wchar_t* resource, const wchar_t* dialogName, const wchar_t* const* pairs,
+                    int count);
+  void setCommonButtons(int buttons) { buttons_ = buttons; }
+  // The queued answer for the dialog's name; with none, 2 and a kUnansweredDialog diagnostic.
+  // A dialog that was not loaded answers 2 without showing anything.
+  int showDialog(void* parentWindow = nullptr);
+
+  const std::wstring& name() const { return name_; }
+
+ private:
+  bool loaded_ = false;
+  std::wstring name_;
+  std::vector<std::pair<std::wstring, std::wstring>> placeholders_;
+  int buttons_ = 0;
+};

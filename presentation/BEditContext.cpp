@@ -1,0 +1,24 @@
+#include "presentation/BEditContext.h"
+
+#include "KyAeResIds.h"
+#include "editor/KyAeModule.h"
+
+KY_RX_DEFINE_MEMBERS(BEditContext)
+
+void BEditContext::createImageList() {
+  deleteImageList();
+  images_ = std::make_unique<CImageList>();
+  images_->Create(16, 16, ILC_COLOR32, 15, 4);
+  for (unsigned id = KyAeRes::kIconActionBarFirst; id <= KyAeRes::kIconActionBarLast; ++id) {
+    HICON icon = LoadIconW(kyAeResourceInstance(), MAKEINTRESOURCEW(id));
+    if (!icon) continue;
+    images_->Add(icon);  // the list keeps its own copy
+    DestroyIcon(icon);
+  }
+}
+
+void BEditContext::deleteImageList() {
+  if (!images_) return;
+  images_->DeleteImageList();
+  images_.reset();
+}

@@ -1,0 +1,6 @@
+#include "presentation/KyAeDrawableOverrule.h"
+
+KY_RX_DEFINE_MEMBERS(KyAeDrawableOverrule)
+KY_RX_DEFINE_MEMBERS(KyAeSubEntityTraitsOverrule)
+KY_RX_DEFINE_MEMBERS(KyAeWorldDrawOverrule)
+KY_RX_DEFINE_MEMBERS(KyAeViewportDrawOverrule)

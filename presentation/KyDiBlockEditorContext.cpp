@@ -1,0 +1,3 @@
+#include "presentation/KyDiBlockEditorContext.h"
+
+KY_RX_DEFINE_MEMBERS(KyDiBlockEditorContext)

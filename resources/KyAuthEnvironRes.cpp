@@ -1,0 +1,109 @@
+// The resource module of the block authoring module: its strings and icons by number.
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "KyAeResIds.h"
+#include "ky/kyres.h"
+#include "ky/kytypes.h"
+
+namespace {
+
+using namespace KyAeRes;
+
+// Sorted by id: the host looks strings up by binary search.
+constexpr KyResString kStrings[] = {
+    {kCmdBEdit, L"BEDIT"},
+    {kCmdBClose, L"BCLOSE"},
+    {kCmdBSave, L"BSAVE"},
+    {kCmdBParameter, L"BPARAMETER"},
+    {kCmdBAction, L"BACTION"},
+    {kCmdBCParameter, L"BCPARAMETER"},
+    {kCmdBWBlockAs, L"BWBLOCKAS"},
+    {kCmdBAttOrder, L"BATTORDER"},
+    {kCmdBSaveAs, L"BSAVEAS"},
+    {kCmdBAssociate, L"BASSOCIATE"},
+    {kCmdBActionSet, L"BACTIONSET"},
+    {kCmdBGripSet, L"BGRIPSET"},
+    {kCmdBVState, L"BVSTATE"},
+    {kCmdDashBVState, L"-BVSTATE"},
+    {kCmdBVHide, L"BVHIDE"},
+    {kCmdDashBVHide, L"-BVHIDE"},
+    {kCmdBVShow, L"BVSHOW"},
+    {kCmdDashBVShow, L"-BVSHOW"},
+    {kCmdBActionTool, L"BACTIONTOOL"},
+    {kCmdDashBEdit, L"-BEDIT"},
+    {kCmdDashBCParameter, L"-BCPARAMETER"},
+    {kCmdBTable, L"BTABLE"},
+    {kCmdBConstruction, L"BCONSTRUCTION"},
+    {kStrNotInBlockEditor, L"\n** The %s command can only be used in the block editor. **\n"},
+    {kCmdBCycleOrder, L"BCYCLEORDER"},
+    {kCmdBTestBlock, L"BTESTBLOCK"},
+    {kCmdBActionBar, L"BACTIONBAR"},
+    {kStrCommandNotRegistered, L"\nThe command %s could not be registered: %s.\n"},
+};
+
+constexpr bool sortedById(const KyResString* s, std::size_t n) {
+  for (std::size_t i = 1; i < n; ++i)
+    if (s[i - 1].id >= s[i].id) return false;
+  return true;
+}
+static_assert(sortedById(kStrings, std::size(kStrings)), "strings must be sorted by id");
+
+// The action-bar icons: each has its own colour and its own mark (any combination of a frame,
+// a cross, a diagonal and a disc, chosen by the bits of its index), so no two look alike.
+constexpr int kSide = 16;
+using IconPixels = std::array<std::uint32_t, kSide * kSide>;
+
+constexpr std::uint32_t rgba(unsigned r, unsigned g, unsigned b) {
+  return (r << 24) | (g << 16) | (b << 8) | 0xFFu;
+}
+
+constexpr std::uint32_t kColours[kIconActionBarCount] = {
+    rgba(0xC0, 0x30, 0x30), rgba(0x30, 0x90, 0x30), rgba(0x30, 0x50, 0xC0), rgba(0xC0, 0x90, 0x20),
+    rgba(0x90, 0x30, 0xA0), rgba(0x20, 0xA0, 0xA0), rgba(0x60, 0x60, 0x60), rgba(0xE0, 0x60, 0x10),
+    rgba(0x10, 0x60, 0x30), rgba(0x70, 0x20, 0x20), rgba(0x20, 0x20, 0x80), rgba(0x80, 0x80, 0x10),
+    rgba(0xD0, 0x40, 0x90), rgba(0x40, 0xB0, 0x60), rgba(0x50, 0x80, 0xE0), rgba(0x20, 0x20, 0x20),
+};
+
+constexpr IconPixels makeIcon(int index) {
+  IconPixels px{};
+  const std::uint32_t ink = kColours[index];
+  const int mark = index == 0 ? 16 : index;  // index 0 gets a centre dot alone
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = 2 * x - (kSide - 1), dy = 2 * y - (kSide - 1);
+      bool on = false;
+      if ((mark & 1) && (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)) on = true;
+      if ((mark & 2) && (x == 7 || x == 8 || y == 7 || y == 8) && x > 1 && y > 1 && x < kSide - 2 &&
+          y < kSide - 2)
+        on = true;
+      if ((mark & 4) && (x == y || x == y + 1) && x > 1 && x < kSide - 2) on = true;
+      if ((mark & 8) && dx * dx + dy * dy <= 64) on = true;
+      if ((mark & 16) && dx * dx + dy * dy <= 8) on = true;
+      px[static_cast<std::size_t>(y * kSide + x)] = on ? ink : 0u;  // transparent elsewhere
+    }
+  }
+  return px;
+}
+
+template <std::size_t... I>
+constexpr std::array<IconPixels, sizeof...(I)> makeIcons(std::index_sequence<I...>) {
+  return {makeIcon(static_cast<int>(I))...};
+}
+constexpr auto kIconPixels = makeIcons(std::make_index_sequence<kIconActionBarCount>{});
+
+template <std::size_t... I>
+constexpr std::array<KyResIcon, sizeof...(I)> makeIconTable(std::index_sequence<I...>) {
+  return {KyResIcon{kIconActionBarFirst + static_cast<unsigned>(I), kSide, kSide,
+                    kIconPixels[I].data()}...};
+}
+constexpr auto kIcons = makeIconTable(std::make_index_sequence<kIconActionBarCount>{});
+
+constexpr KyResTable kTable = {kStrings, std::size(kStrings), kIcons.data(), kIcons.size()};
+
+}  // namespace
+
+KY_EXPORT const KyResTable* kyResourceTable() {
+  return &kTable;
+}

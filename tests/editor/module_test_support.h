@@ -1,0 +1,99 @@
+// What the module tests share: the command table as the module must register it, and ways to
+// look at what the module left in the host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ky/kyap.h"
+#include "ky/kyed.h"
+#include "ky/kyrx.h"
+
+#include "KyAeResIds.h"
+#include "host_session.h"
+
+class KyAeEnvironment;
+
+struct ExpectedCommand {
+  const wchar_t* global;
+  unsigned localId;
+  int flags;
+};
+
+// In registration order.
+inline const std::vector<ExpectedCommand>& expectedCommands() {
+  using namespace KyAeRes;
+  static const std::vector<ExpectedCommand> rows = {
+      {L"BEDIT", kCmdBEdit, 2},
+      {L"-BEDIT", kCmdDashBEdit, 2},
+      {L"BCLOSE", kCmdBClose, 0},
+      {L"BSAVE", kCmdBSave, 0},
+      {L"BSAVEAS", kCmdBSaveAs, 0},
+      {L"BWBLOCKAS", kCmdBWBlockAs, 0},
+      {L"BPARAMETER", kCmdBParameter, 0},
+      {L"BCPARAMETER", kCmdBCParameter, 0},
+      {L"-BCPARAMETER", kCmdDashBCParameter, 0},
+      {L"BTABLE", kCmdBTable, 0},
+      {L"BACTIONTOOL", kCmdBActionTool, 0},
+      {L"BACTION", kCmdBAction, 6},
+      {L"BATTORDER", kCmdBAttOrder, 0},
+      {L"BASSOCIATE", kCmdBAssociate, 6},
+      {L"BACTIONSET", kCmdBActionSet, 6},
+      {L"BGRIPSET", kCmdBGripSet, 6},
+      {L"BVSTATE", kCmdBVState, 2},
+      {L"-BVSTATE", kCmdDashBVState, 2},
+      {L"BVHIDE", kCmdBVHide, 2},
+      {L"-BVHIDE", kCmdDashBVHide, 2},
+      {L"BVSHOW", kCmdBVShow, 2},
+      {L"-BVSHOW", kCmdDashBVShow, 2},
+      {L"BCYCLEORDER", kCmdBCycleOrder, 0},
+      {L"BTESTBLOCK", kCmdBTestBlock, 0},
+      {L"BACTIONBAR", kCmdBActionBar, 6},
+      {L"BCONSTRUCTION", kCmdBConstruction, 2},
+  };
+  return rows;
+}
+
+constexpr wchar_t kModuleName[] = L"KyAuthEnviron.kyx";
+constexpr wchar_t kGroup[] = L"ZELV_KYAE";
+constexpr wchar_t kService[] = L"KYAUTHENVIRON";
+
+// The runtime classes of the module with their parents.
+inline const std::vector<std::pair<std::wstring, std::wstring>>& moduleClasses() {
+  static const std::vector<std::pair<std::wstring, std::wstring>> classes = {
+      {L"KyAeEditorObj", L"KyDbObject"},
+      {L"KyAeDrawableOverrule", L"KyGiDrawableOverrule"},
+      {L"KyAeSubEntityTraitsOverrule", L"KyGiSubEntityTraits"},
+      {L"KyAeWorldDrawOverrule", L"KyGiWorldDraw"},
+      {L"KyAeViewportDrawOverrule", L"KyGiViewportDraw"},
+      {L"KyDiBlockEditorContext", L"KyDiContext"},
+      {L"BEditContext", L"KyEdUIContext"},
+  };
+  return classes;
+}
+
+inline KyRxClass* classNamed(const std::wstring& name) {
+  KyRxObject* o = kyrxClassDictionary()->at(name.c_str());
+  return o && o->isKindOf(KyRxClass::desc()) ? static_cast<KyRxClass*>(o) : nullptr;
+}
+
+inline KyRxModule* moduleRecord() {
+  return kyrxDynamicLinker()->module(kModuleName);
+}
+
+// The module's exported environment request, reached as other modules reach it.
+inline KyAeEnvironment* environmentOf(KyApDocument* doc) {
+  using Fn = KyAeEnvironment* (*)(KyApDocument*);
+  auto fn =
+      reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, "kyedGetAeEnvironment"));
+  return fn ? fn(doc) : nullptr;
+}
+
+// Host objects of one kind whose code lies in the module.
+template <class T>
+int countInModule(const std::vector<T*>& objects, const KyRxModule& module) {
+  int n = 0;
+  for (T* o : objects)
+    if (kyHostObjectInModule(o, module)) ++n;
+  return n;
+}

@@ -1,0 +1,143 @@
+// The editor-state registry seen from outside: documents registered through the environment
+// request, their removal when a document goes, activation, and view changes turned into
+// regenerations of block element entities, deferred while a command or a drag runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+
+#include "../../editor/KyAeEnvironment.h"
+#include "module_test_support.h"
+
+class Registry : public HostSession {};
+
+TEST_F(Registry, DocumentsKeepTheirOwnRecordsUntilTheyAreClosed) {
+  ASSERT_TRUE(loadModule());
+  KyApDocument* d1 = doc();
+  KyApDocument* d2 = kyDocManagerPtr()->newDocument(L"D2");
+  KyApDocument* d3 = kyDocManagerPtr()->newDocument(L"D3");
+  ASSERT_NE(d2, nullptr);
+  ASSERT_NE(d3, nullptr);
+  KyAeEnvironment* e1 = environmentOf(d1);
+  KyAeEnvironment* e2 = environmentOf(d2);
+  KyAeEnvironment* e3 = environmentOf(d3);
+  ASSERT_NE(e1, nullptr);
+  ASSERT_NE(e2, nullptr);
+  ASSERT_NE(e3, nullptr);
+  EXPECT_EQ(e1->document(), d1);
+  EXPECT_EQ(e2->document(), d2);
+  EXPECT_EQ(e3->document(), d3);
+  EXPECT_EQ(environmentOf(nullptr), nullptr);
+
+  // Asking again registers nothing new.
+  EXPECT_EQ(environmentOf(d1), e1);
+  EXPECT_EQ(d1->inputPointManager()->inputContextReactors().size(), 1u);
+
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(d2), Zelv::eOk);
+  EXPECT_EQ(environmentOf(d1), e1);
+  EXPECT_EQ(environmentOf(d3), e3);
+  EXPECT_EQ(d3->inputPointManager()->inputContextReactors().size(), 1u);
+  EXPECT_FALSE(kyrxUnloadModule(kModuleName));
+
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(d1), Zelv::eOk);
+  EXPECT_FALSE(kyrxUnloadModule(kModuleName));
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(d3), Zelv::eOk);
+  EXPECT_TRUE(kyrxUnloadModule(kModuleName));
+  EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
+}
+
+TEST_F(Registry, ActivationFollowsWhetherTheDocumentHasEditorState) {
+  ASSERT_TRUE(loadModule());
+  KyApDocument* edited = doc();
+  ASSERT_NE(environmentOf(edited), nullptr);
+  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
+  ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
+  EXPECT_FALSE(kyedHostConstraintParameterDragReactor());
+  ASSERT_EQ(kyDocManagerPtr()->activateDocument(edited), Zelv::eOk);
+  EXPECT_TRUE(kyedHostConstraintParameterDragReactor());
+  ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
+  EXPECT_FALSE(kyedHostConstraintParameterDragReactor());
+}
+
+namespace {
+
+// A stand-in for the host's block element entities, which arrive with the evaluation graph.
+class TestElementEntity : public KyDbEntity {
+  KY_RX_DECLARE_MEMBERS(TestElementEntity);
+
+ public:
+  Zelv::ErrorStatus transformBy(const KyGeMatrix3d&) override { return Zelv::eOk; }
+  Zelv::ErrorStatus getGeomExtents(KyDbExtents&) const override { return Zelv::eOk; }
+  std::wstring describeGeometry() const override { return L"element"; }
+};
+KY_RX_DEFINE_MEMBERS(TestElementEntity)
+
+std::vector<KyDbObjectId> g_queuedInsideCommand;
+void zoomInsideCommand() {
+  kyedHostSetView(kyDocManagerPtr()->curDocument(), 40.0);
+  g_queuedInsideCommand = kydbHostFlushRegen();
+}
+
+bool holds(const std::vector<KyDbObjectId>& ids, KyDbObjectId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+class RegistryViewChange : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    TestElementEntity::gpDesc = newKyRxClass(L"KyDbBlockElementEntity", L"KyDbEntity");
+    ASSERT_NE(TestElementEntity::gpDesc, nullptr);
+    kyrxBuildClassHierarchy();
+    ASSERT_TRUE(loadModule());
+    ASSERT_NE(environmentOf(doc()), nullptr);
+
+    KyDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(kydbOpenObject(space, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+    auto* element = new TestElementEntity;
+    ASSERT_EQ(space->appendKyDbEntity(element_, element), Zelv::eOk);
+    element->close();
+    space->close();
+    kydbHostFlushRegen();
+  }
+  void TearDown() override {
+    // The class goes before the host, which does not own the classes tests make.
+    deleteKyRxClass(TestElementEntity::gpDesc);
+    TestElementEntity::gpDesc = nullptr;
+    HostSession::TearDown();
+  }
+  KyDbObjectId element_;
+};
+
+TEST_F(RegistryViewChange, OutsideACommandRegeneratesAtOnceAndOnlyWhenThePixelSizeChanges) {
+  kyedHostSetView(doc(), 20.0);
+  EXPECT_TRUE(holds(kydbHostFlushRegen(), element_));
+  kyedHostSetView(doc(), 20.0);
+  EXPECT_TRUE(kydbHostFlushRegen().empty());
+}
+
+TEST_F(RegistryViewChange, DuringACommandTheRegenerationWaitsForItsEnd) {
+  kyedHostAddBuiltin(L"ZOOMTEST", &zoomInsideCommand);
+  const size_t before = KyHostEventLog::get().mark();
+  type(L"ZOOMTEST\n");
+  EXPECT_FALSE(holds(g_queuedInsideCommand, element_));
+  const std::wstring regen = L"regen " + element_.handle().toString();
+  const auto events = eventsSince(before);
+  EXPECT_EQ(std::count(events.begin(), events.end(), regen), 1) << regen;
+  kyedHostRemoveBuiltin(L"ZOOMTEST");
+}
+
+TEST_F(RegistryViewChange, DuringADragTheRegenerationWaitsForTheNextCommandEnd) {
+  kyedHostSetDragging(true);
+  kyedHostSetView(doc(), 30.0);
+  kyedHostSetDragging(false);
+  EXPECT_TRUE(kydbHostFlushRegen().empty());
+  const size_t before = KyHostEventLog::get().mark();
+  type(L"BCLOSE\n");
+  const auto events = eventsSince(before);
+  EXPECT_EQ(std::count(events.begin(), events.end(), L"regen " + element_.handle().toString()), 1);
+}

@@ -1,0 +1,43 @@
+// The shared test fixture: a fresh host with one new document made current.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ky/kyap.h"
+#include "ky/kyed.h"
+#include "ky/kyhost.h"
+#include "ky/kyhostcmd.h"
+#include "ky/kytranscript.h"
+#include "ky/kyui.h"
+
+class HostSession : public ::testing::Test {
+ protected:
+  // kyHostStart with the build's binary folder as module path, then one new document.
+  void SetUp() override;
+  // kyHostQuit; fails the test when a diagnostic is left that the test did not take.
+  void TearDown() override;
+  // Options for SetUp; a test may change them in its constructor.
+  KyHostOptions options_;
+
+ public:
+  // Types text on the current document's command line and runs until idle.
+  void type(const std::wstring& text);
+  // The transcript of every document, as a command line shows it.
+  std::wstring transcript() const;
+  size_t mark() const;
+  std::wstring since(size_t mark) const;
+  // Loads the module KyAuthEnviron.kyx; false when the host refused it.
+  bool loadModule();
+  KyApDocument* doc() const;  // the current document
+  KyDbDatabase* db() const;   // its database
+  // A string of the resource module, read from the module file itself (whatever handle is pushed);
+  // empty when the module or the string is missing.
+  std::wstring res(unsigned id) const;
+  void expectDialog(const std::wstring& name, int answer);
+  std::vector<KyHostDiagnostic> takeDiagnostics(KyDiag::Kind kind);
+  // Event-log lines since a mark of KyHostEventLog::get().
+  std::vector<std::wstring> eventsSince(size_t mark) const;
+};
