@@ -1,0 +1,276 @@
+// The host program run as a user runs it: options, scripts, the census of saved drawings and
+// refusal of malformed files.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KyAeResIds.h"
+#include "ky/kyformat.h"
+#include "ky/kyhost.h"
+#include "ky/kywin.h"
+#include "ky/kyres.h"
+
+#include <dlfcn.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A temporary folder that zelv runs in, removed at the end of the test.
+class ZelvRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zelv-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+
+  Outcome zelv(const std::vector<std::string>& args, const std::string& stdinText = "") {
+    Outcome r;
+    fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+    spit(in, stdinText);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+    std::string program = KY_TEST_BIN_DIR "/zelv";
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return r;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+
+  Outcome script(const std::string& text, std::vector<std::string> args = {"--new"}) {
+    spit(dir_ / "run.scr", text);
+    args.push_back("--script");
+    args.push_back("run.scr");
+    return zelv(args);
+  }
+
+  std::string census(const std::string& name) {
+    Outcome r = zelv({"--census", name});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  }
+
+  fs::path dir_;
+};
+
+// A string of the module's resource module, read from the library itself.
+std::wstring resourceString(unsigned id) {
+  void* h = dlopen(KY_TEST_BIN_DIR "/KyAuthEnvironRes.dll", RTLD_NOW | RTLD_LOCAL);
+  if (!h) return L"";
+  std::wstring text;
+  if (auto fn = reinterpret_cast<KyResTableFn>(dlsym(h, KY_RESOURCE_TABLE_SYMBOL))) {
+    const KyResTable* t = fn();
+    for (size_t i = 0; i < t->stringCount; ++i)
+      if (t->strings[i].id == id) text = t->strings[i].text;
+  }
+  dlclose(h);
+  return text;
+}
+
+TEST_F(ZelvRun, BcloseOutsideTheEditorPrintsTheNotInEditorMessageAndExitsCleanly) {
+  kyHostStart();
+  std::wstring local = resourceString(KyAeRes::kCmdBClose);
+  std::wstring format = resourceString(KyAeRes::kStrNotInBlockEditor);
+  ASSERT_FALSE(local.empty());
+  ASSERT_FALSE(format.empty());
+  std::string expected = kyutToUtf8(kyFormat(format.c_str(), local.c_str()));
+  kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << kyutToUtf8(KyHostDiagnostics::get().text());
+
+  Outcome r = script("BCLOSE\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("BCLOSE"), std::string::npos);
+}
+
+TEST_F(ZelvRun, ASavedDrawingGivesTheSameCensusAfterOpeningAndSavingAgain) {
+  Outcome made = script(
+      "LINE 0,0 10,0 10,5 \n"
+      "CIRCLE 3,3 1.5\n"
+      "-LAYER Make Walls LOck Walls \n"
+      "CIRCLE 20,20 4\n"
+      "-LAYER Set 0 \n"
+      "CIRCLE 105,105 2\n"
+      "-BLOCK Mark 100,100 L \n"
+      "INSERT Mark 0,50 1 0\n"
+      "INSERT Mark 30,50 2 90\n"
+      "SAVEAS first.dwg\n");
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  ASSERT_TRUE(fs::exists(file("first.dwg"))) << made.out;
+  std::string first = census("first.dwg");
+  // The census describes what was drawn: the block, its references and the locked layer.
+  EXPECT_NE(first.find("Mark"), std::string::npos) << first;
+  EXPECT_NE(first.find("Walls"), std::string::npos) << first;
+
+  Outcome again = script("SAVEAS second.dwg\n", {"--open", "first.dwg"});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_EQ(census("second.dwg"), first);
+
+  Outcome quick = script("QSAVE\n", {"--open", "second.dwg"});
+  ASSERT_EQ(quick.exitCode, 0) << quick.out << quick.err;
+  EXPECT_EQ(census("second.dwg"), first);
+}
+
+TEST_F(ZelvRun, DrawingMoreChangesTheCensus) {
+  // Guards the round trip above against a census that ignores content.
+  ASSERT_EQ(script("CIRCLE 0,0 1\nSAVEAS a.dwg\n").exitCode, 0);
+  ASSERT_EQ(script("CIRCLE 0,0 1\nCIRCLE 5,0 1\nSAVEAS b.dwg\n").exitCode, 0);
+  ASSERT_EQ(script("CIRCLE 0,0 2\nSAVEAS c.dwg\n").exitCode, 0);
+  std::string a = census("a.dwg"), b = census("b.dwg"), c = census("c.dwg");
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, c);
+}
+
+struct BrokenFile {
+  const char* name;
+  const char* content;
+};
+
+class ZelvRefuses : public ZelvRun, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(ZelvRefuses, AMalformedDrawingWithAMessageAndANonZeroExit) {
+  ASSERT_EQ(script("LINE 0,0 1,1 \nSAVEAS good.dwg\n").exitCode, 0);
+  std::string good = slurp(file("good.dwg"));
+  ASSERT_FALSE(good.empty());
+  std::string bad = GetParam().content;
+  if (bad == "<truncated>") bad = good.substr(0, good.size() / 2);
+  if (bad == "<tail cut>") bad = good.substr(0, good.size() - 2);
+  spit(file("bad.dwg"), bad);
+
+  Outcome c = zelv({"--census", "bad.dwg"});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_EQ(c.out, "");
+  EXPECT_NE(c.err.find("bad.dwg"), std::string::npos) << c.err;
+  EXPECT_GT(c.err.size(), std::string("zelv: bad.dwg: \n").size()) << c.err;
+
+  Outcome o = script("SAVEAS other.dwg\n", {"--open", "bad.dwg"});
+  EXPECT_NE(o.exitCode, 0);
+  EXPECT_LT(o.exitCode, 128) << "crashed";
+  EXPECT_NE(o.err.find("bad.dwg"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(file("other.dwg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ZelvRefuses,
+                         ::testing::Values(BrokenFile{"empty", ""},
+                                           BrokenFile{"not_json", "this is not a drawing\n"},
+                                           BrokenFile{"truncated", "<truncated>"},
+                                           BrokenFile{"tail_cut", "<tail cut>"},
+                                           BrokenFile{"wrong_document", "{\"format\": 42}"},
+                                           BrokenFile{"array", "[1, 2, 3]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZelvRun, AMissingDrawingIsRefused) {
+  Outcome c = zelv({"--census", "nowhere.dwg"});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_NE(c.err.find("nowhere.dwg"), std::string::npos);
+  Outcome o = zelv({"--open", "nowhere.dwg", "--script", "-"}, "LINE 0,0 1,1 \n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("nowhere.dwg"), std::string::npos);
+}
+
+struct BadOptions {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class ZelvOptions : public ZelvRun, public ::testing::WithParamInterface<BadOptions> {};
+
+TEST_P(ZelvOptions, BadOptionsPrintTheUsageAndExitWithTwo) {
+  Outcome r = zelv(GetParam().args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("usage: zelv"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZelvOptions,
+                         ::testing::Values(BadOptions{"unknown", {"--frobnicate"}},
+                                           BadOptions{"open_no_file", {"--open"}},
+                                           BadOptions{"open_and_new", {"--new", "--open", "a.dwg"}},
+                                           BadOptions{"script_no_file", {"--new", "--script"}},
+                                           BadOptions{"cmdversion_word", {"--cmdversion", "two"}},
+                                           BadOptions{"cmdversion_zero", {"--cmdversion", "0"}},
+                                           BadOptions{"census_with_script",
+                                                      {"--census", "a.dwg", "--script", "-"}},
+                                           BadOptions{"stray_argument", {"drawing.dwg"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZelvRun, ScriptFromStandardInputRunsAsTyped) {
+  Outcome r = zelv({"--new", "--script", "-"}, "CIRCLE 1,1 2\nSAVEAS c.dwg\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(file("c.dwg")));
+  EXPECT_NE(r.out.find("CIRCLE"), std::string::npos) << r.out;
+}
+
+TEST_F(ZelvRun, AFailedSaveIsReportedAndWritesNothing) {
+  Outcome r = script("CIRCLE 1,1 2\nSAVEAS missing/folder/c.dwg\nSAVEAS ok.dwg\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(file("missing")));
+  // The drawing is still whole: the next save writes it.
+  ASSERT_TRUE(fs::exists(file("ok.dwg")));
+  EXPECT_NE(census("ok.dwg").find("Circle"), std::string::npos);
+}
+
+TEST_F(ZelvRun, InputRunningDryInsideACommandIsADiagnosticAndANonZeroExit) {
+  Outcome r = script("CIRCLE 1,1\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("input exhausted"), std::string::npos) << r.err;
+}
+
+}  // namespace
