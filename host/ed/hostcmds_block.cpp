@@ -104,10 +104,10 @@ std::vector<KyDbObjectId> movable(const std::vector<KyDbObjectId>& ids, int& loc
 }
 
 void reportLeftOut(int locked, int other) {
-  if (locked == 1) kyutPrintf(L"\n1 object was on a locked layer.\n");
-  if (locked > 1) kyutPrintf(L"\n%d objects were on a locked layer.\n", locked);
-  if (other == 1) kyutPrintf(L"\n1 object could not be taken.\n");
-  if (other > 1) kyutPrintf(L"\n%d objects could not be taken.\n", other);
+  if (locked == 1) kyutPrintf(L"\n1 object was on a locked layer.");
+  if (locked > 1) kyutPrintf(L"\n%d objects were on a locked layer.", locked);
+  if (other == 1) kyutPrintf(L"\n1 object could not be taken.");
+  if (other > 1) kyutPrintf(L"\n%d objects could not be taken.", other);
 }
 
 void cmdBlock() {
@@ -117,7 +117,7 @@ void cmdBlock() {
   if (askString(L"\nEnter block name: ", name) != KyRt::kNorm || name.empty()) return;
   std::wstring problem = symbolNameProblem(name);
   if (!problem.empty()) {
-    kyutPrintf(L"\n\"%s\" is not a valid block name: %s.\n", name.c_str(), problem.c_str());
+    kyutPrintf(L"\n\"%s\" is not a valid block name: %s.", name.c_str(), problem.c_str());
     return;
   }
   {
@@ -126,7 +126,7 @@ void cmdBlock() {
     bool taken = table->has(name.c_str());
     table->close();
     if (taken) {
-      kyutPrintf(L"\nA block named \"%s\" already exists.\n", name.c_str());
+      kyutPrintf(L"\nA block named \"%s\" already exists.", name.c_str());
       return;
     }
   }
@@ -138,7 +138,7 @@ void cmdBlock() {
   std::vector<KyDbObjectId> ids = movable(picked, locked, other);
   reportLeftOut(locked, other);
   if (ids.empty()) {
-    kyutPrintf(L"\nNo objects to make the block of; nothing was made.\n");
+    kyutPrintf(L"\nNo objects to make the block of; nothing was made.");
     return;
   }
 
@@ -153,7 +153,7 @@ void cmdBlock() {
   table->close();
   if (es != Zelv::eOk) {
     delete block;
-    kyutPrintf(L"\nThe block \"%s\" could not be made.\n", name.c_str());
+    kyutPrintf(L"\nThe block \"%s\" could not be made.", name.c_str());
     return;
   }
   for (KyDbObjectId id : ids) {
@@ -163,7 +163,7 @@ void cmdBlock() {
     ent->close();
   }
   block->close();
-  kyutPrintf(L"\nBlock \"%s\" made of %d object%s.\n", name.c_str(), static_cast<int>(ids.size()),
+  kyutPrintf(L"\nBlock \"%s\" made of %d object%s.", name.c_str(), static_cast<int>(ids.size()),
              ids.size() == 1 ? L"" : L"s");
 }
 
@@ -222,7 +222,7 @@ void cmdInsert() {
     table->close();
   }
   if (!usable) {
-    kyutPrintf(L"\nBlock \"%s\" not found.\n", name.c_str());
+    kyutPrintf(L"\nBlock \"%s\" not found.", name.c_str());
     return;
   }
   KyGePoint3d at;
@@ -247,7 +247,7 @@ void cmdInsert() {
   ref->setRotation(rotation);
   KyDbObjectId refId;
   if (appendToCurrentSpace(ref, &refId) != Zelv::eOk) {
-    kyutPrintf(L"\nThe block reference could not be added to the drawing.\n");
+    kyutPrintf(L"\nThe block reference could not be added to the drawing.");
     return;
   }
   if (answers.empty()) return;

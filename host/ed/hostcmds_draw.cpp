@@ -37,7 +37,7 @@ void cmdLine() {
         p, &points.back(), 0, canClose ? L"Close Undo" : L"Undo", &kw);
     if (st == KyRt::kKeyword && kw == L"Undo") {
       if (segments.empty()) {
-        kyutPrintf(L"\nAll segments have been undone.\n");
+        kyutPrintf(L"\nAll segments have been undone.");
         continue;
       }
       eraseEntity(segments.back());
@@ -50,12 +50,12 @@ void cmdLine() {
     else if (st != KyRt::kNorm)
       return;
     if (same(p, points.back())) {
-      kyutPrintf(L"\nThe point is the end of the last segment.\n");
+      kyutPrintf(L"\nThe point is the end of the last segment.");
       continue;
     }
     KyDbObjectId id;
     if (appendToCurrentSpace(new KyDbLine(points.back(), p), &id) != Zelv::eOk) {
-      kyutPrintf(L"\nThe line could not be added to the drawing.\n");
+      kyutPrintf(L"\nThe line could not be added to the drawing.");
       return;
     }
     segments.push_back(id);
@@ -70,7 +70,7 @@ void cmdCircle() {
   double r = 0;
   if (askDist(L"\nSpecify radius of circle: ", centre, r, 1 | 2 | 4) != KyRt::kNorm) return;
   if (appendToCurrentSpace(new KyDbCircle(centre, r)) != Zelv::eOk)
-    kyutPrintf(L"\nThe circle could not be added to the drawing.\n");
+    kyutPrintf(L"\nThe circle could not be added to the drawing.");
 }
 
 double angleOf(const KyGePoint3d& c, const KyGePoint3d& p) {
@@ -102,13 +102,13 @@ void cmdArc() {
     for (;;) {
       if (askPoint(L"\nSpecify start point of arc: ", start, &centre) != KyRt::kNorm) return;
       if (!same(start, centre)) break;
-      kyutPrintf(L"\nThe start point cannot be the center.\n");
+      kyutPrintf(L"\nThe start point cannot be the center.");
     }
     KyGePoint3d end;
     for (;;) {
       if (askPoint(L"\nSpecify end point of arc: ", end, &centre) != KyRt::kNorm) return;
       if (!same(end, centre)) break;
-      kyutPrintf(L"\nThe end point cannot be the center.\n");
+      kyutPrintf(L"\nThe end point cannot be the center.");
     }
     radius = centre.distanceTo(start);
     a0 = angleOf(centre, start);
@@ -119,13 +119,13 @@ void cmdArc() {
     for (;;) {
       if (askPoint(L"\nSpecify second point of arc: ", second, &start) != KyRt::kNorm) return;
       if (!same(second, start)) break;
-      kyutPrintf(L"\nThe second point cannot be the start point.\n");
+      kyutPrintf(L"\nThe second point cannot be the start point.");
     }
     for (;;) {
       if (askPoint(L"\nSpecify end point of arc: ", end, &second) != KyRt::kNorm) return;
       if (!same(end, second) && !same(end, start) && circleThrough(start, second, end, centre))
         break;
-      kyutPrintf(L"\nThe three points lie on a line: there is no arc through them.\n");
+      kyutPrintf(L"\nThe three points lie on a line: there is no arc through them.");
     }
     radius = centre.distanceTo(start);
     double turn =
@@ -134,7 +134,7 @@ void cmdArc() {
     a1 = angleOf(centre, turn > 0 ? end : start);
   }
   if (appendToCurrentSpace(new KyDbArc(centre, radius, a0, a1)) != Zelv::eOk)
-    kyutPrintf(L"\nThe arc could not be added to the drawing.\n");
+    kyutPrintf(L"\nThe arc could not be added to the drawing.");
 }
 
 // The polyline is made when the points are complete, so a cancel leaves nothing.
@@ -151,14 +151,14 @@ void cmdPline() {
     if (st == KyRt::kNone) break;
     if (st == KyRt::kKeyword && kw == L"Undo") {
       if (points.size() == 1)
-        kyutPrintf(L"\nThere is no vertex to undo.\n");
+        kyutPrintf(L"\nThere is no vertex to undo.");
       else
         points.pop_back();
       continue;
     }
     if (st == KyRt::kKeyword && kw == L"Close") {
       if (points.size() < 3) {
-        kyutPrintf(L"\nA closed polyline needs at least three points.\n");
+        kyutPrintf(L"\nA closed polyline needs at least three points.");
         continue;
       }
       closed = true;
@@ -166,13 +166,13 @@ void cmdPline() {
     }
     if (st != KyRt::kNorm) return;
     if (same(p, points.back())) {
-      kyutPrintf(L"\nThe point is the last vertex.\n");
+      kyutPrintf(L"\nThe point is the last vertex.");
       continue;
     }
     points.push_back(p);
   }
   if (points.size() < 2) {
-    kyutPrintf(L"\nA polyline needs at least two points; nothing was drawn.\n");
+    kyutPrintf(L"\nA polyline needs at least two points; nothing was drawn.");
     return;
   }
   auto* pl = new KyDbPolyline;
@@ -181,7 +181,7 @@ void cmdPline() {
   pl->setElevation(first.z);
   pl->setClosed(closed);
   if (appendToCurrentSpace(pl) != Zelv::eOk)
-    kyutPrintf(L"\nThe polyline could not be added to the drawing.\n");
+    kyutPrintf(L"\nThe polyline could not be added to the drawing.");
 }
 
 // The last height and rotation given are the next defaults, as a user expects in one session.
@@ -208,7 +208,7 @@ void cmdText() {
   std::wstring text;
   if (askString(L"\nEnter text: ", text, true) != KyRt::kNorm || text.empty()) return;
   if (appendToCurrentSpace(new KyDbText(at, text.c_str(), height, rotation)) != Zelv::eOk) {
-    kyutPrintf(L"\nThe text could not be added to the drawing.\n");
+    kyutPrintf(L"\nThe text could not be added to the drawing.");
     return;
   }
   gTextHeight = height;

@@ -41,12 +41,12 @@ bool save(KyApDocument* doc, const std::wstring& path) {
   Zelv::ErrorStatus es = db->saveAs(path.c_str(), &error);
   if (es != Zelv::eOk) {
     if (error.empty()) error = kyFormat(L"error %d", static_cast<int>(es));
-    kyutPrintf(L"\nThe drawing could not be saved to \"%s\": %s\n", path.c_str(), error.c_str());
+    kyutPrintf(L"\nThe drawing could not be saved to \"%s\": %s", path.c_str(), error.c_str());
     return false;
   }
   kyedEditor()->fireSaveComplete(db, path.c_str());
   setModified(db, false);
-  kyutPrintf(L"\nSaved \"%s\".\n", path.c_str());
+  kyutPrintf(L"\nSaved \"%s\".", path.c_str());
   return true;
 }
 
@@ -88,7 +88,7 @@ void cmdQSave() {
 
 void cmdNew() {
   KyApDocManager* m = kyDocManagerPtr();
-  if (!m->newDocument()) kyutPrintf(L"\nA new drawing could not be made.\n");
+  if (!m->newDocument()) kyutPrintf(L"\nA new drawing could not be made.");
 }
 
 void cmdOpen() {

@@ -44,12 +44,12 @@ KyDbObjectId findLayer(KyDbDatabase* db, const std::wstring& name) {
 KyDbObjectId makeLayer(KyDbDatabase* db, const std::wstring& name, bool reportExisting) {
   KyDbObjectId id = findLayer(db, name);
   if (!id.isNull()) {
-    if (reportExisting) kyutPrintf(L"\nLayer \"%s\" already exists.\n", name.c_str());
+    if (reportExisting) kyutPrintf(L"\nLayer \"%s\" already exists.", name.c_str());
     return id;
   }
   std::wstring problem = symbolNameProblem(name);
   if (!problem.empty()) {
-    kyutPrintf(L"\n\"%s\" is not a valid layer name: %s.\n", name.c_str(), problem.c_str());
+    kyutPrintf(L"\n\"%s\" is not a valid layer name: %s.", name.c_str(), problem.c_str());
     return id;
   }
   KyDbLayerTable* table = nullptr;
@@ -60,7 +60,7 @@ KyDbObjectId makeLayer(KyDbDatabase* db, const std::wstring& name, bool reportEx
   table->close();
   if (es != Zelv::eOk) {
     delete rec;
-    kyutPrintf(L"\nLayer \"%s\" could not be made.\n", name.c_str());
+    kyutPrintf(L"\nLayer \"%s\" could not be made.", name.c_str());
     return KyDbObjectId();
   }
   rec->close();
@@ -73,11 +73,11 @@ void makeCurrent(KyDbDatabase* db, KyDbObjectId id, const std::wstring& name) {
   bool frozen = rec->isFrozen();
   rec->close();
   if (frozen) {
-    kyutPrintf(L"\nLayer \"%s\" is frozen: a frozen layer cannot be current.\n", name.c_str());
+    kyutPrintf(L"\nLayer \"%s\" is frozen: a frozen layer cannot be current.", name.c_str());
     return;
   }
   if (db->setClayer(id) != Zelv::eOk)
-    kyutPrintf(L"\nLayer \"%s\" could not be made current.\n", name.c_str());
+    kyutPrintf(L"\nLayer \"%s\" could not be made current.", name.c_str());
 }
 
 enum class Change { kOn, kOff, kFreeze, kThaw, kLock, kUnlock };
@@ -85,11 +85,11 @@ enum class Change { kOn, kOff, kFreeze, kThaw, kLock, kUnlock };
 void change(KyDbDatabase* db, const std::wstring& name, Change what) {
   KyDbObjectId id = findLayer(db, name);
   if (id.isNull()) {
-    kyutPrintf(L"\nNo layer named \"%s\".\n", name.c_str());
+    kyutPrintf(L"\nNo layer named \"%s\".", name.c_str());
     return;
   }
   if (what == Change::kFreeze && id == db->clayer()) {
-    kyutPrintf(L"\nLayer \"%s\" is current: the current layer cannot be frozen.\n", name.c_str());
+    kyutPrintf(L"\nLayer \"%s\" is current: the current layer cannot be frozen.", name.c_str());
     return;
   }
   KyDbLayerTableRecord* rec = nullptr;
@@ -137,7 +137,7 @@ void cmdLayer() {
       if (names.empty()) continue;
       KyDbObjectId id = option == L"Make" ? makeLayer(db, names, false) : findLayer(db, names);
       if (id.isNull()) {
-        if (option == L"Set") kyutPrintf(L"\nNo layer named \"%s\".\n", names.c_str());
+        if (option == L"Set") kyutPrintf(L"\nNo layer named \"%s\".", names.c_str());
         continue;
       }
       makeCurrent(db, id, names);

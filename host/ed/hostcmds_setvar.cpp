@@ -35,7 +35,7 @@ void cmdSetvar() {
   KyResBuf* current = kyutNewRb(KyRb::kNone);
   if (!kyedHostIsSysVar(name.c_str()) || kyedGetVar(name.c_str(), current) != KyRt::kNorm) {
     kyutRelRb(current);
-    kyutPrintf(L"\nUnknown variable name \"%s\".\n", name.c_str());
+    kyutPrintf(L"\nUnknown variable name \"%s\".", name.c_str());
     return;
   }
   std::wstring now = shown(*current);
@@ -53,7 +53,7 @@ void cmdSetvar() {
       st = askInt(prompt.c_str(), v);
       if (type == KyRb::kShort) {
         if (st == KyRt::kNorm && (v < -32768 || v > 32767)) {
-          kyutPrintf(L"\n%s takes a value from -32768 to 32767.\n", name.c_str());
+          kyutPrintf(L"\n%s takes a value from -32768 to 32767.", name.c_str());
           return;
         }
         value.resval.rint = static_cast<short>(v);
@@ -81,12 +81,12 @@ void cmdSetvar() {
       break;
     }
     default:
-      kyutPrintf(L"\n%s cannot be set from the command line.\n", name.c_str());
+      kyutPrintf(L"\n%s cannot be set from the command line.", name.c_str());
       return;
   }
   if (st != KyRt::kNorm) return;  // Enter keeps the value; a cancel changes nothing
   if (kyedSetVar(name.c_str(), &value) != KyRt::kNorm)
-    kyutPrintf(L"\n%s was not changed: it is read-only or the value is out of its range.\n",
+    kyutPrintf(L"\n%s was not changed: it is read-only or the value is out of its range.",
                name.c_str());
 }
 

@@ -358,7 +358,7 @@ TEST_F(HostAttributes, InsertAsksTheAttributesInTheirOrder) {
 }
 
 TEST_F(HostAttributes, ACancelAtAnAttributeMakesNoReference) {
-  type(L"INSERT Tagged 10,0 1 0 alpha ^C\n");
+  type(L"INSERT Tagged 10,0 1 0 alpha\n^C\n");
   EXPECT_TRUE(modelSpace().empty());
 }
 
@@ -535,10 +535,10 @@ TEST_F(HostFiles, AFailedSaveSaysWhyAndLeavesTheDrawingModified) {
 TEST_F(HostFiles, ReplacingAnotherExistingFileAsksFirst) {
   type(L"CIRCLE 0,0 1\nSAVEAS " + path("a.dwg") + L"\nSAVEAS " + path("b.dwg") + L"\n");
   auto size = fs::file_size(dir_ / "b.dwg");
-  type(L"CIRCLE 5,5 1\nSAVEAS " + path("a.dwg") + L" No\n");
+  type(L"CIRCLE 5,5 1\nSAVEAS " + path("a.dwg") + L"\nNo\n");
   EXPECT_NE(transcript().find(L"already exists. Replace it?"), std::wstring::npos);
   EXPECT_EQ(fs::file_size(dir_ / "b.dwg"), size);
-  type(L"SAVEAS " + path("a.dwg") + L" Yes\n");
+  type(L"SAVEAS " + path("a.dwg") + L"\nYes\n");
   EXPECT_GT(fs::file_size(dir_ / "a.dwg"), size);
 }
 
