@@ -273,4 +273,28 @@ TEST_F(ZelvRun, InputRunningDryInsideACommandIsADiagnosticAndANonZeroExit) {
   EXPECT_NE(r.err.find("input exhausted"), std::string::npos) << r.err;
 }
 
+TEST_F(ZelvRun, AnswersFileAnswersTheDialogsInOrder) {
+  spit(file("answers.txt"),
+       "# the close question at command version 2\nAfxMessageBox NO\nAfxMessageBox yes\n");
+  Outcome r = script("CIRCLE 0,0 1\nCLOSE\nSAVEAS kept.dwg\nCLOSE\nSAVEAS gone.dwg\n",
+                     {"--new", "--cmdversion", "2", "--answers", "answers.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The first answer kept the drawing open, the second closed it.
+  EXPECT_TRUE(fs::exists(file("kept.dwg")));
+  EXPECT_FALSE(fs::exists(file("gone.dwg")));
+}
+
+TEST_F(ZelvRun, AMalformedAnswersFileIsRefusedBeforeAnythingRuns) {
+  spit(file("answers.txt"), "AfxMessageBox\n");
+  Outcome r = script("CIRCLE 0,0 1\nSAVEAS never.dwg\n", {"--new", "--answers", "answers.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("answers.txt:1"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("never.dwg")));
+  spit(file("answers.txt"), "AfxMessageBox maybe\n");
+  r = script("CIRCLE 0,0 1\nSAVEAS never.dwg\n", {"--new", "--answers", "answers.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("maybe"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("never.dwg")));
+}
+
 }  // namespace
