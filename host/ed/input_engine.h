@@ -42,7 +42,6 @@ enum class Read { kToken, kCancel, kDry };
 Read read(Request& r, KyEdInputStream::Token& tok,
           KyEdInputStream::Mode mode = KyEdInputStream::kWord);
 void message(Request& r, const std::wstring& text);
-void output(Request& r, const std::wstring& text);
 
 // A token that is no value: a keyword (-5005), an arbitrary answer under flag 128 (-5005),
 // or refused with refusal and asked again (answers 0).

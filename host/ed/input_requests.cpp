@@ -72,10 +72,6 @@ void message(Request& r, const std::wstring& text) {
   r.env->write(KyHostTranscript::kMessage, text);
 }
 
-void output(Request& r, const std::wstring& text) {
-  r.env->write(KyHostTranscript::kOutput, text);
-}
-
 int keywordOrRefuse(Request& r, const std::wstring& text, const wchar_t* refusal) {
   std::wstring global;
   switch (KyEdInput::matchKeyword(r.keywords, text, global)) {

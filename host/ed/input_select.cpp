@@ -36,8 +36,8 @@ void entityName(KyDbObjectId id, KyEName ename) {
 
 bool entityId(const KyEName ename, KyDbObjectId& id) {
   if (!ename || ename[1] != 0 || ename[0] == 0) return false;
-  id = KyDbObjectId(reinterpret_cast<KyDbStub*>(ename[0]));
-  return true;
+  KyEdInputEnv* env = kyedHostInputEnv();
+  return env && env->entityFromName(ename, id);
 }
 
 // b is upper case.
@@ -112,10 +112,10 @@ int addEntities(Request& r, const Modes& m, const std::vector<KyDbObjectId>& can
   }
   std::wstring text = std::to_wstring(found) + L" found";
   if (duplicates) text += L" (" + std::to_wstring(duplicates) + L" duplicate)";
-  output(r, text);
+  message(r, text);
   if (locked)
-    output(r,
-           std::to_wstring(locked) + (locked == 1 ? L" was" : L" were") + L" on a locked layer.");
+    message(r,
+            std::to_wstring(locked) + (locked == 1 ? L" was" : L" were") + L" on a locked layer.");
   return found;
 }
 
@@ -128,7 +128,8 @@ bool callbackEnds(Request& r, const std::wstring& keyword) {
   KyResBuf* rb = gKeywordCallback(keyword.c_str());
   if (!rb) return false;
   bool ends = rb->restype == KyRb::kEntityName;
-  if (rb->restype == KyRb::kString && rb->resval.rstring) output(r, rb->resval.rstring);
+  // Printed as a line of its own, as the host prints its own messages.
+  if (rb->restype == KyRb::kString && rb->resval.rstring) message(r, rb->resval.rstring);
   kyutRelRb(rb);
   return ends;
 }

@@ -2,6 +2,7 @@
 // callback or selection set survives into the next session.
 #include "ed/input_engine.h"
 #include "ky/kyhost.h"
+#include "ky/kyrx.h"
 
 namespace {
 
@@ -10,6 +11,17 @@ void reset() {
   KyEdInputEngine::resetSelections();
 }
 
-KyHostSubsystemRegistrar gRegistrar({"ed.input", 31, reset, nullptr, nullptr, nullptr, reset});
+void init() {
+  reset();
+  // A callback a module leaves installed would be called into freed code by the next selection.
+  kyHostAddLeakScanner(L"selection keyword callback",
+                       [](const KyRxModule& m, std::vector<std::wstring>& leaks) {
+                         KyEdSSKeywordCallback fn = kyedSSGetKeywordCallback();
+                         if (fn && kyHostAddressInModule(reinterpret_cast<const void*>(fn), m))
+                           leaks.push_back(L"selection keyword callback");
+                       });
+}
+
+KyHostSubsystemRegistrar gRegistrar({"ed.input", 31, init, nullptr, nullptr, nullptr, reset});
 
 }  // namespace

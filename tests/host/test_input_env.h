@@ -80,6 +80,14 @@ class TestInputEnv : public KyEdInputEnv {
     return false;
   }
   bool entityAlive(KyDbObjectId id) override { return !of(id)->erased; }
+  bool entityFromName(const KyEName e, KyDbObjectId& id) override {
+    for (Entity& ent : entities)
+      if (e[1] == 0 && e[0] == reinterpret_cast<std::intptr_t>(&ent)) {
+        id = idOf(ent);
+        return true;
+      }
+    return false;
+  }
   bool entityPoint(KyDbObjectId id, double pt[3]) override {
     for (int i = 0; i < 3; ++i) pt[i] = of(id)->point[i];
     return true;

@@ -1,4 +1,4 @@
-// The grammar pieces: keyword lists and matching, numbers, points and picks.
+// The grammar: keyword lists and matching, numbers, points and picks.
 #include <gtest/gtest.h>
 
 #include <clocale>

@@ -1,5 +1,8 @@
 // Entity picks and selection sets: handles, missed picks, modes, the keyword callback, the
 // pick-first set and the set registry.
+#include <algorithm>
+
+#include "ky/kyrx.h"
 #include "test_input_env.h"
 
 namespace {
@@ -107,9 +110,9 @@ TEST_F(InputSelect, WordsAccumulateUntilEnter) {
   KyEName ss;
   ASSERT_EQ(select(L"_:$", ss), KyRt::kNorm);
   EXPECT_EQ(take(ss), (Ids{a, b}));
-  EXPECT_EQ(lines(L"PO"),
-            (Lines{L"P:Pick them: ", L"O:1 found", L"P:Pick them: ", L"O:1 found (1 duplicate)",
-                   L"P:Pick them: ", L"O:1 found", L"P:Pick them: "}));
+  EXPECT_EQ(lines(L"PM"),
+            (Lines{L"P:Pick them: ", L"M:1 found", L"P:Pick them: ", L"M:1 found (1 duplicate)",
+                   L"P:Pick them: ", L"M:1 found", L"P:Pick them: "}));
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
 }
 
@@ -143,7 +146,7 @@ TEST_F(InputSelect, EnterWithAnEmptySetIsAnErrorWithErrno52) {
   EXPECT_EQ(select(L"_:$", ss), KyRt::kError);
   EXPECT_EQ(env.err, 52);
   EXPECT_EQ(ss[0], 0);
-  EXPECT_EQ(count(L"O:0 found"), 2);
+  EXPECT_EQ(count(L"M:0 found"), 2);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
 }
 
@@ -163,8 +166,8 @@ TEST_F(InputSelect, LockedModeRefusesEntitiesOnLockedLayers) {
   KyEName ss;
   ASSERT_EQ(select(L"_:L:C", ss), KyRt::kNorm);
   EXPECT_EQ(take(ss), (Ids{a, b}));
-  EXPECT_EQ(lines(L"O"), (Lines{L"O:0 found", L"O:1 was on a locked layer.", L"O:2 found",
-                                L"O:1 was on a locked layer."}));
+  EXPECT_EQ(lines(L"M"), (Lines{L"M:0 found", L"M:1 was on a locked layer.", L"M:2 found",
+                                L"M:1 was on a locked layer."}));
   // Without ":L" they are taken.
   type(L"#2C\n\n");
   ASSERT_EQ(select(L"_:C", ss), KyRt::kNorm);
@@ -210,7 +213,7 @@ TEST_P(InputKeywordCallback, AnswerDecidesWhetherTheSelectionGoesOn) {
   EXPECT_EQ(st, GetParam().status);
   EXPECT_EQ(env.err, 0);  // a callback end leaves ERRNO as it was
   EXPECT_EQ(gSeen, (Lines{L"Show"}));
-  EXPECT_EQ(count(L"O:shown by the callback"), GetParam().outputs);
+  EXPECT_EQ(count(L"M:shown by the callback"), GetParam().outputs);
   if (st == KyRt::kNorm) {
     EXPECT_EQ(take(ss), (Ids{a}));
   }
@@ -312,6 +315,11 @@ TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   EXPECT_EQ(kyedSSDel(ss, ss), KyRt::kError);
   KyEName forged = {ss[0] + 100, ss[1]};
   EXPECT_EQ(kyedSSLength(forged, &n), KyRt::kError);
+  // An entity name that names nothing is refused, not followed.
+  std::intptr_t stray = 0;
+  KyEName forgedEntity = {reinterpret_cast<std::intptr_t>(&stray), 0};
+  EXPECT_EQ(kyedSSAdd(forgedEntity, ss, same), KyRt::kError);
+  EXPECT_EQ(kyedSSDel(forgedEntity, ss), KyRt::kError);
   KyEName single;
   ASSERT_EQ(kyedSSAdd(eb, nullptr, single), KyRt::kNorm);
   EXPECT_EQ(take(single), (Ids{b}));
@@ -319,6 +327,26 @@ TEST_F(InputSelect, SetRegistryRefusesForgedAndFreedNames) {
   EXPECT_EQ(kyedSSFree(ss), KyRt::kError);
   EXPECT_EQ(kyedSSLength(ss, &n), KyRt::kError);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+TEST(InputSelectSession, ACallbackLeftInAnUnloadedModuleIsALeak) {
+  kyHostStart();
+  kyedSSSetKeywordCallback(answer);
+  KyRxModule mine;
+  mine.lo = reinterpret_cast<std::uintptr_t>(&answer);
+  mine.hi = mine.lo + 1;
+  KyRxModule other;
+  other.lo = 1;
+  other.hi = 2;
+  auto has = [](const std::vector<std::wstring>& v) {
+    return std::count(v.begin(), v.end(), L"selection keyword callback");
+  };
+  EXPECT_EQ(has(kyHostScanLeaks(mine)), 1);
+  EXPECT_EQ(has(kyHostScanLeaks(other)), 0);
+  kyedSSSetKeywordCallback(nullptr);
+  EXPECT_EQ(has(kyHostScanLeaks(mine)), 0);
+  kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << KyHostDiagnostics::get().text();
 }
 
 TEST(InputSelectSession, SetsLeftOpenAreGoneAfterQuit) {

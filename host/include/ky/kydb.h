@@ -1,9 +1,11 @@
-// Drawing database core: ids, handles, open modes, objects, entities and the database.
-// Symbol tables, entities and dictionaries are in kydbsymtb.h, kydbents.h and kydbdict.h.
+// Drawing database core: ids, handles, open modes, objects, reactors and the database.
+// Symbol tables, entities, dictionaries, filers and undo are in kydbsymtb.h, kydbents.h,
+// kydbdict.h, kydbfiler.h and kydbundo.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ky/kyrx.h"
 #include "ky/kytypes.h"
@@ -44,7 +46,7 @@ class KY_HOST_API KyDbObjectId {
   KyDbObjectId() = default;
   explicit KyDbObjectId(KyDbStub* s) : stub_(s) {}
   bool isNull() const { return stub_ == nullptr; }
-  bool isValid() const { return stub_ != nullptr; }
+  bool isValid() const;  // names an object that exists
   bool isErased() const;
   bool isEffectivelyErased() const;  // erased, or owned by something erased
   KyDbDatabase* database() const;
@@ -70,14 +72,21 @@ struct KyDbObjectIdHash {
 
 typedef KyArray<KyDbObjectId> KyDbObjectIdArray;
 
+// Entity names handed out by the command line: the first word is the object's stub.
+KY_HOST_API Zelv::ErrorStatus kydbGetAdsName(KyEName name, KyDbObjectId id);
+KY_HOST_API Zelv::ErrorStatus kydbGetObjectId(KyDbObjectId& id, const KyEName name);
+
 // Base of every database object. Objects are made with new, added to a database (which then
-// owns them) and reached by id; an open object is closed with close().
+// owns them) and reached by id; an open object is closed with close(). An object that is not
+// in a database yet counts as open for write, so it can be filled before it is added.
 class KY_HOST_API KyDbObject : public KyRxObject {
   KY_RX_DECLARE_MEMBERS(KyDbObject);
 
  public:
   KyDbObject();
   ~KyDbObject() override;
+  KyDbObject(const KyDbObject&) = delete;
+  KyDbObject& operator=(const KyDbObject&) = delete;
 
   KyDbObjectId objectId() const;
   KyDbObjectId ownerId() const;
@@ -89,34 +98,49 @@ class KY_HOST_API KyDbObject : public KyRxObject {
   bool isWriteEnabled() const;
   bool isNotifyEnabled() const;
   bool isErased() const;
-  bool isNewObject() const;  // made in the current undo group
-  // Called by every mutator before it changes a field: asserts the object is open for write
-  // and records its state for undo once per undo group.
+  bool isNewObject() const;  // not in a database yet
+  KyDb::OpenMode openMode() const;
+  // Called by every mutator before it changes a field. The first call of a write session
+  // keeps the filed state, so that close() fires modified only when something really changed.
+  // A write to an object not open for write is recorded as a diagnostic.
   void assertWriteEnabled(bool autoUndo = true, bool recordModified = true);
   void assertReadEnabled() const;
 
   Zelv::ErrorStatus close();
-  Zelv::ErrorStatus upgradeOpen();
-  Zelv::ErrorStatus downgradeOpen();
+  Zelv::ErrorStatus upgradeOpen();    // read to write; 86 when others read it too
+  Zelv::ErrorStatus downgradeOpen();  // write to read; fires modified when it changed
+  // Erases (true) or unerases (false). The object must be open for write.
   Zelv::ErrorStatus erase(bool erasing = true);
 
-  // Extended data: a chain whose first group is 1001 with a registered application name.
-  KyResBuf* xData(const wchar_t* appName = nullptr) const;  // caller frees
+  // Extended data: a chain of 1001 groups, each naming a registered application followed by
+  // its groups. Setting an application's data replaces that application's data only; a bare
+  // 1001 group leaves the application with no groups.
+  KyResBuf* xData(const wchar_t* appName = nullptr) const;  // caller frees; null when none
   Zelv::ErrorStatus setXData(const KyResBuf* xdata);
+  std::vector<std::wstring> xDataApplications() const;
 
   KyDbObjectId extensionDictionary() const;
   Zelv::ErrorStatus createExtensionDictionary();
-  Zelv::ErrorStatus releaseExtensionDictionary();
+  Zelv::ErrorStatus releaseExtensionDictionary();  // only an empty one goes
 
+  // Reactors may be added and removed while the object is open for read, and removed from
+  // inside a notification. The object does not own them.
   void addReactor(KyDbObjectReactor* r) const;
   void removeReactor(KyDbObjectReactor* r) const;
+  bool hasReactor(const KyDbObjectReactor* r) const;
+  std::vector<KyDbObjectReactor*> reactors() const;
 
-  // Filing: every persistent field goes through these, in filing order.
+  // Filing: every persistent field goes through these, in filing order. The base files the
+  // extension dictionary and the extended data.
   virtual Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer);
   virtual Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const;
 
   // Undo notification: the filer holds the state recorded before the change.
   virtual Zelv::ErrorStatus applyPartialUndo(KyDbDwgFiler* filer, KyRxClass* cls);
+
+  // The objects this one owns (records of a table, entities of a block, attributes, entries
+  // of a dictionary, the extension dictionary), in their order.
+  virtual void getOwnedIds(std::vector<KyDbObjectId>& ids) const;
 
   // Hooks for subclasses.
   virtual void subClose() {}
@@ -125,10 +149,17 @@ class KY_HOST_API KyDbObject : public KyRxObject {
   KyDbStub* stub() const { return stub_; }
   void setStubInternal(KyDbStub* s) { stub_ = s; }
 
+  struct Impl;  // reactors, extended data, kept state of a write session
+
  private:
+  Impl& impl() const;
   KyDbStub* stub_ = nullptr;
-  struct Impl;
-  Impl* impl_ = nullptr;
+  mutable Impl* impl_ = nullptr;
+  int readers_ = 0;
+  int notifiers_ = 0;
+  bool writer_ = false;
+  bool dirty_ = false;
+  KyDbObjectId pendingOwner_;
   friend class KyDbDatabase;
   friend struct KyDbOpenAccess;
 };
@@ -147,8 +178,22 @@ class KY_HOST_API KyDbObjectReactor : public KyRxObject {
   virtual void objectClosed(KyDbObjectId) {}
 };
 
-// Opening by id. Statuses: 0; 80 erased (unless openErased); 83 or 86 open elsewhere in a
-// conflicting mode; 87 an entity on a locked layer opened for write; 46 not of the asked class.
+// Tells the reactors of `from` that `to` was made as its copy; the clone engine calls it.
+KY_HOST_API void kydbNotifyCopied(const KyDbObject* from, const KyDbObject* to);
+
+// Every notification of a database's objects, for the editor's block-modified flag.
+class KY_HOST_API KyDbDatabaseReactor : public KyRxObject {
+ public:
+  virtual void objectAppended(const KyDbDatabase*, const KyDbObject*) {}
+  virtual void objectModified(const KyDbDatabase*, const KyDbObject*) {}
+  virtual void objectErased(const KyDbDatabase*, const KyDbObject*, bool) {}
+  virtual void goodbye(const KyDbDatabase*) {}
+};
+
+// Opening by id. Statuses: 0; 80 erased (unless openErased); 83 asked in any mode while open
+// for write; 86 asked for write while open for read; 87 an entity on a locked layer opened for
+// write through kydbOpenKyDbEntity; 46 not of the asked class; 16 a null id; 22 an id whose
+// object does not exist.
 KY_HOST_API Zelv::ErrorStatus kydbOpenKyDbObject(KyDbObject*& obj, KyDbObjectId id,
                                                  KyDb::OpenMode mode, bool openErased = false);
 class KyDbEntity;
@@ -159,6 +204,8 @@ template <class T>
 Zelv::ErrorStatus kydbOpenObject(T*& obj, KyDbObjectId id, KyDb::OpenMode mode,
                                  bool openErased = false) {
   obj = nullptr;
+  if (!id.isNull() && id.objectClass() && !id.objectClass()->isDerivedFrom(T::desc()))
+    return Zelv::eWrongObjectType;
   KyDbObject* p = nullptr;
   Zelv::ErrorStatus es = kydbOpenKyDbObject(p, id, mode, openErased);
   if (es != Zelv::eOk) return es;
@@ -170,7 +217,9 @@ Zelv::ErrorStatus kydbOpenObject(T*& obj, KyDbObjectId id, KyDb::OpenMode mode,
   return Zelv::eOk;
 }
 
-// Opens in its constructor, closes at the end of its scope.
+// Opens in its constructor, closes at the end of its scope. An object made with create() is
+// owned by the pointer until it is added to a database: then it is closed like an opened one;
+// otherwise it is deleted at scope end, unless release() handed it on.
 template <class T>
 class KyDbObjectPointer {
  public:
@@ -188,12 +237,17 @@ class KyDbObjectPointer {
   }
   Zelv::ErrorStatus close() {
     if (!p_) return Zelv::eNullObjectPointer;
-    Zelv::ErrorStatus es = p_->close();
+    T* p = p_;
+    bool owned = owned_;
     p_ = nullptr;
-    return es;
+    owned_ = false;
+    status_ = Zelv::eNullObjectId;
+    if (owned && p->isNewObject()) {
+      delete p;
+      return Zelv::eOk;
+    }
+    return p->close();
   }
-  // Takes ownership of an object that is not in a database yet; it is deleted at scope end
-  // unless release() hands it on first.
   Zelv::ErrorStatus create() {
     close();
     p_ = new T();
@@ -205,6 +259,7 @@ class KyDbObjectPointer {
     T* p = p_;
     p_ = nullptr;
     owned_ = false;
+    status_ = Zelv::eNullObjectId;
     return p;
   }
   Zelv::ErrorStatus openStatus() const { return status_; }
@@ -213,7 +268,6 @@ class KyDbObjectPointer {
   operator T*() const { return p_; }
 
  private:
-  void closeOwned() {}
   T* p_ = nullptr;
   bool owned_ = false;
   Zelv::ErrorStatus status_ = Zelv::eNullObjectId;
@@ -242,19 +296,26 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
  public:
   static KyRxClass* desc();
   KyRxClass* isA() const override;
+  static KyRxClass* gpDesc;
 
   // With defaults: model and paper space, layer "0", linetypes "ByBlock", "ByLayer",
-  // "Continuous", the named-object dictionary and the header variables' initial values.
+  // "Continuous", the application "ZELV" and the named-object dictionary. Without them the
+  // database is empty, ready for a file to be read into it.
   explicit KyDbDatabase(bool buildDefaultDrawing = true);
   ~KyDbDatabase() override;
+  KyDbDatabase(const KyDbDatabase&) = delete;
+  KyDbDatabase& operator=(const KyDbDatabase&) = delete;
 
   // Adds an object that is not in a database; the database owns it from then on. The object
   // stays open for write until closed.
   Zelv::ErrorStatus addKyDbObject(KyDbObjectId& id, KyDbObject* obj,
                                   KyDbObjectId owner = KyDbObjectId::kNull);
-  // Handle lookup: the id of the object with the handle; eKeyNotFound when none.
+  // Handle lookup: the id of the object with the handle; eKeyNotFound when none. With
+  // createIfNotFound an id without object is made, for references read before their object.
   Zelv::ErrorStatus getKyDbObjectId(KyDbObjectId& id, bool createIfNotFound,
                                     const KyDbHandle& handle) const;
+  KyDbHandle handseed() const;  // the handle the next object gets
+  int numObjects() const;       // objects held, erased ones included
 
   KyDbObjectId blockTableId() const;
   KyDbObjectId layerTableId() const;
@@ -263,7 +324,10 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   KyDbObjectId namedObjectsDictionaryId() const;
   KyDbObjectId modelSpaceId() const;
   KyDbObjectId paperSpaceId() const;
-  KyDbObjectId currentSpaceId() const;  // model space while TILEMODE is 1
+  KyDbObjectId currentSpaceId() const;  // model space while TILEMODE is 1 (or unset)
+  KyDbObjectId byLayerLinetype() const;
+  KyDbObjectId byBlockLinetype() const;
+  KyDbObjectId continuousLinetype() const;
   KyDbObjectId clayer() const;
   Zelv::ErrorStatus setClayer(KyDbObjectId layer);
 
@@ -273,17 +337,27 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   Zelv::ErrorStatus getSymbolTable(KyDbRegAppTable*& t, KyDb::OpenMode mode) const;
   Zelv::ErrorStatus getNamedObjectsDictionary(KyDbDictionary*& d, KyDb::OpenMode mode) const;
 
-  // Header variables (drawing-scope system variables live here), names without case.
+  // Header variables (drawing-scope system variables live here), names without case. The
+  // editor owns their types and defaults: a variable never set reads false. Setting the empty
+  // value removes it.
   bool getHeaderVar(const wchar_t* name, KyHostValue& out) const;
   void setHeaderVar(const wchar_t* name, const KyHostValue& value);
+  std::vector<std::wstring> headerVarNames() const;  // upper case, sorted
 
   // Drawing files of the stand-in (one versioned JSON document). Reading is all or nothing:
   // on failure errorText says where and what was expected and the database is unchanged.
+  // Reading needs every object of this database closed.
   Zelv::ErrorStatus readDwgFile(const wchar_t* path, std::wstring* errorText = nullptr);
+  Zelv::ErrorStatus readDwgBuffer(const char* data, size_t n, std::wstring* errorText = nullptr);
+  // Written beside the target under a temporary name and renamed over it when complete.
   Zelv::ErrorStatus saveAs(const wchar_t* path, std::wstring* errorText = nullptr);
+  Zelv::ErrorStatus writeDwgBuffer(std::string& out, std::wstring* errorText = nullptr) const;
   const wchar_t* filename() const;
 
   KyDbUndoController* undoController() const;
+
+  void addReactor(KyDbDatabaseReactor* r);
+  void removeReactor(KyDbDatabaseReactor* r);
 
   struct Impl;
   Impl* impl() const { return impl_; }
@@ -293,3 +367,30 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
 };
 
 KY_HOST_API Zelv::ErrorStatus kydbRegApp(const wchar_t* appName);  // in the working database
+// Registers an application in a given database (the table must not be open for write).
+KY_HOST_API Zelv::ErrorStatus kydbRegAppIn(KyDbDatabase* db, const wchar_t* appName);
+
+// Regeneration requests are a set, flushed by the editor at the end of each command.
+KY_HOST_API Zelv::ErrorStatus kydbQueueForRegen(const KyDbObjectId* ids, int count);
+// Answers the queued ids not erased by then, in handle order, and logs "regen <handle>" for
+// each as an event; the set is empty afterwards.
+KY_HOST_API std::vector<KyDbObjectId> kydbHostFlushRegen();
+
+// Objects open now in any database; the editor reports those left open after a command.
+KY_HOST_API int kydbHostOpenObjectCount();
+KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects();  // "KyDbLine 2F open for write"
+
+// While one of these lives, annotative objects are not scaled automatically.
+class KY_HOST_API KyDbDisableAnnoAutoScale {
+ public:
+  KyDbDisableAnnoAutoScale();
+  ~KyDbDisableAnnoAutoScale();
+  KyDbDisableAnnoAutoScale(const KyDbDisableAnnoAutoScale&) = delete;
+  KyDbDisableAnnoAutoScale& operator=(const KyDbDisableAnnoAutoScale&) = delete;
+  static int count();
+};
+
+// Canonical text of a drawing file: the same for the same content whatever the handles.
+KY_HOST_API Zelv::ErrorStatus kydbCensus(const wchar_t* path, std::wstring& out,
+                                         std::wstring* errorText);
+KY_HOST_API std::wstring kydbCensusOf(const KyDbDatabase* db);

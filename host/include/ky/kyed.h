@@ -115,6 +115,8 @@ KY_HOST_API int kyedEatCommandThroat();
 
 // ---- Editor reactors ----------------------------------------------------------------------
 
+// Around a command the host fires commandWillStart, then commandEnded when the handler returned
+// (also after cancelled answers) or commandFailed when it threw; commandCancelled is not fired.
 class KY_HOST_API KyEditorReactor : public KyRxObject {
  public:
   virtual void commandWillStart(const wchar_t* cmdStr) {}
@@ -196,7 +198,7 @@ class KY_HOST_API KyRxVariable {
 
  private:
   std::wstring name_;
-  mutable KyResBuf value_{};
+  mutable KyResBuf* value_ = nullptr;  // made with kyutNewRb, released with kyutRelRb
 };
 
 // Registered under "KyRxVariablesDictionary" in the system registry.

@@ -71,7 +71,7 @@ class KY_HOST_API KyEdInputStream {
   KyDbObjectIdArray previous_;
 };
 
-// ---- Grammar pieces shared by the requests and the jigs ------------------------------------
+// ---- The grammar shared by the requests and the jigs ---------------------------------------
 namespace KyEdInput {
 
 // A keyword list as kyedInitGet takes it: local words, then "_" and the global words, paired
@@ -117,7 +117,10 @@ class KY_HOST_API KyEdInputEnv {
   // The entity with the handle in the current database: false when the handle names nothing,
   // names an erased object or an object that is not an entity.
   virtual bool entityByHandle(std::uint64_t handle, KyDbObjectId& id) = 0;
-  virtual bool entityAlive(KyDbObjectId id) = 0;                // in the database, not erased
+  virtual bool entityAlive(KyDbObjectId id) = 0;  // in the database, not erased
+  // The id an entity name stands for; false for a name that names no object of a live
+  // database, so that a stale or forged name is refused before anything follows it.
+  virtual bool entityFromName(const KyEName ename, KyDbObjectId& id) = 0;
   virtual bool entityPoint(KyDbObjectId id, double pt[3]) = 0;  // the entity's first point
   virtual bool onLockedLayer(KyDbObjectId id) = 0;
   virtual std::vector<KyDbObjectId> selectableEntities() = 0;  // the current space, in order

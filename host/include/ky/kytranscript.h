@@ -23,7 +23,8 @@ class KY_HOST_API KyHostTranscript {
   size_t mark() const { return entries_.size(); }
   std::wstring since(size_t mark, const KyApDocument* doc = nullptr) const;
   const std::vector<Entry>& entries() const { return entries_; }
-  void setEcho(bool on) { echo_ = on; }  // mirror to standard output
+  // Mirrors to standard output; switching it off ends the mirrored text's open line.
+  void setEcho(bool on);
   void clear() { entries_.clear(); }
 
  private:

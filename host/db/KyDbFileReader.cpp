@@ -1,0 +1,772 @@
+// Reading a drawing: simdjson's on-demand parser walks the document once, each object takes its
+// fields through its own filing, and the references, owners and roots are checked at the end.
+// Nothing here recurses on the input, and nothing is sized by a count read from it.
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+#include "db/KyDbFormat.h"
+#include "db/KyDbInternal.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+std::wstring widen(std::string_view s) {
+  std::wstring w;
+  if (!kydbi::fromUtf8(s.data(), s.size(), w)) return L"?";
+  if (w.size() > 60) w = w.substr(0, 60) + L"...";
+  return w;
+}
+
+bool parseHandle(std::string_view s, std::uint64_t& v) {
+  v = 0;
+  if (s.empty() || s.size() > 16) return false;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+  }
+  return true;
+}
+
+// Where a reference was first read, for the message when it names nothing.
+struct RefSite {
+  int object = -1;  // -1: the roots
+  int field = 0;
+  const char* fieldName = nullptr;
+  size_t offset = 0;
+};
+
+class Reader;
+
+size_t firstBadUtf8(const char* p, size_t n) {
+  size_t bad = 0;
+  std::wstring scratch;
+  kydbi::fromUtf8(p, n, scratch, &bad);
+  return bad;
+}
+
+class JsonInFiler : public KyDbDwgFiler {
+ public:
+  JsonInFiler(Reader& r, KyDbDatabase* db) : r_(r), db_(db) {}
+  KyDb::FilerType filerType() const override { return KyDb::kFileFiler; }
+  KyDbDatabase* database() const override { return db_; }
+  void setFieldName(const char* n) override { name_ = n; }
+
+  Zelv::ErrorStatus begin(od::array& fields) {
+    index_ = 0;
+    name_ = nullptr;
+    positioned_ = false;
+    status_ = Zelv::eOk;
+    error_.clear();
+    if (auto e = fields.begin().get(it_)) return syntax(e);
+    if (auto e = fields.end().get(end_)) return syntax(e);
+    return Zelv::eOk;
+  }
+  bool atEnd() { return !(it_ != end_); }
+  int index() const { return index_; }
+  const char* fieldName() const { return name_; }
+  bool positioned() const { return positioned_; }
+
+  Zelv::ErrorStatus writeBool(bool) override { return refuse(); }
+  Zelv::ErrorStatus writeInt16(short) override { return refuse(); }
+  Zelv::ErrorStatus writeInt32(std::int32_t) override { return refuse(); }
+  Zelv::ErrorStatus writeDouble(double) override { return refuse(); }
+  Zelv::ErrorStatus writeString(const std::wstring&) override { return refuse(); }
+  Zelv::ErrorStatus writePoint3d(const KyGePoint3d&) override { return refuse(); }
+  Zelv::ErrorStatus writePoint2d(const KyGePoint2d&) override { return refuse(); }
+  Zelv::ErrorStatus writeVector3d(const KyGeVector3d&) override { return refuse(); }
+  Zelv::ErrorStatus writeId(KyDbObjectId) override { return refuse(); }
+
+  Zelv::ErrorStatus readBool(bool* v) override;
+  Zelv::ErrorStatus readInt16(short* v) override;
+  Zelv::ErrorStatus readInt32(std::int32_t* v) override;
+  Zelv::ErrorStatus readDouble(double* v) override;
+  Zelv::ErrorStatus readString(std::wstring* v) override;
+  Zelv::ErrorStatus readPoint3d(KyGePoint3d* v) override;
+  Zelv::ErrorStatus readPoint2d(KyGePoint2d* v) override;
+  Zelv::ErrorStatus readVector3d(KyGeVector3d* v) override;
+  Zelv::ErrorStatus readId(KyDbObjectId* id) override;
+
+  Zelv::ErrorStatus fail(const std::wstring& expected);
+  Zelv::ErrorStatus syntax(simdjson::error_code e);
+
+ private:
+  template <class F>
+  Zelv::ErrorStatus field(const char* tag, const wchar_t* what, F consume);
+  Zelv::ErrorStatus refuse() {
+    setError(Zelv::eFilerError, L"a file reader does not write");
+    return status_;
+  }
+  Reader& r_;
+  KyDbDatabase* db_;
+  od::array_iterator it_, end_;
+  int index_ = 0;
+  const char* name_ = nullptr;
+  bool positioned_ = false;
+};
+
+class Reader {
+ public:
+  Reader(KyDbDatabase* db, const char* data, size_t n)
+      : db_(db), json_(data, n), filer_(*this, db) {}
+
+  Zelv::ErrorStatus run(std::wstring* err);
+
+  size_t offset() {
+    if (!docReady_) return badUtf8At_;
+    const char* loc = nullptr;
+    if (doc_.current_location().get(loc)) return json_.size();
+    return static_cast<size_t>(loc - json_.data());
+  }
+  // "object 12 (KyDbLine 2F), field 3 (radius), byte 456"
+  std::wstring where(int field, const char* fieldName, size_t off) const {
+    std::wstring s;
+    if (object_ >= 0) {
+      s = L"object " + std::to_wstring(object_) + L" (" + className_ + L" " + handleText_ + L")";
+      if (field >= 0) {
+        s += L", field " + std::to_wstring(field);
+        if (fieldName) s += L" (" + widen(fieldName) + L")";
+      }
+      s += L", ";
+    }
+    return s + L"byte " + std::to_wstring(off);
+  }
+  void setError(const std::wstring& text) {
+    if (error_.empty()) error_ = text;
+  }
+  bool fail(const std::wstring& expected) {
+    setError(where(-1, nullptr, offset()) + L": expected " + expected);
+    return false;
+  }
+  bool syntax(simdjson::error_code e) {
+    return fail(L"well-formed JSON (" + widen(simdjson::error_message(e)) + L")");
+  }
+
+  // A reference read anywhere: null for "0", otherwise the id of the handle, made now when its
+  // object comes later in the file.
+  bool reference(std::string_view text, KyDbObjectId& id, int field, const char* fieldName) {
+    std::uint64_t h;
+    if (!parseHandle(text, h)) return false;
+    id = KyDbObjectId();
+    if (h == 0) return true;
+    Zelv::ErrorStatus es = db_->getKyDbObjectId(id, false, KyDbHandle(h));
+    if (es != Zelv::eOk) {
+      db_->getKyDbObjectId(id, true, KyDbHandle(h));
+      sites_.emplace(id.stub(), RefSite{object_, field, fieldName, offset()});
+    }
+    return true;
+  }
+
+ private:
+  bool readFormat(od::value v);
+  bool readHandseed(od::value v);
+  bool readRoots(od::value v);
+  bool readHeader(od::value v);
+  bool readObjects(od::value v);
+  bool readObject(od::value v);
+  bool checkGraph();
+  bool checkRoots();
+  bool string(od::value v, std::string_view& s, const wchar_t* what) {
+    if (v.get_string().get(s)) return fail(what);
+    return true;
+  }
+  std::wstring siteText(const RefSite& s) const;
+
+  KyDbDatabase* db_;
+  simdjson::padded_string json_;
+  od::parser parser_;
+  od::document doc_;
+  JsonInFiler filer_;
+  std::wstring error_;
+  std::uint64_t handseed_ = 1;
+  KyDbObjectId roots_[11];
+  std::unordered_map<KyDbStub*, RefSite> sites_;
+  std::vector<KyDbStub*> order_;  // objects in file order
+  std::unordered_map<KyDbStub*, int> index_;
+  int object_ = -1;
+  std::wstring className_, handleText_;
+  bool docReady_ = false;
+  size_t badUtf8At_ = 0;  // where a document that did not parse goes wrong, when known
+  friend class JsonInFiler;
+};
+
+// ---- Typed fields ----------------------------------------------------------------------------
+
+Zelv::ErrorStatus JsonInFiler::fail(const std::wstring& expected) {
+  setError(Zelv::eBadDwgFile, r_.where(index_, name_, r_.offset()) + L": expected " + expected);
+  positioned_ = true;
+  return status_;
+}
+
+Zelv::ErrorStatus JsonInFiler::syntax(simdjson::error_code e) {
+  return fail(L"well-formed JSON (" + widen(simdjson::error_message(e)) + L")");
+}
+
+template <class F>
+Zelv::ErrorStatus JsonInFiler::field(const char* tag, const wchar_t* what, F consume) {
+  if (status_ != Zelv::eOk) return status_;
+  if (!(it_ != end_)) return fail(std::wstring(what) + L", found the end of the fields");
+  od::value el;
+  if (auto e = (*it_).get(el)) return syntax(e);
+  od::object o;
+  if (el.get_object().get(o))
+    return fail(std::wstring(what) + L" as a typed field such as {\"" + widen(tag) + L"\":...}");
+  int keys = 0;
+  for (auto fr : o) {
+    od::field f;
+    if (auto e = std::move(fr).get(f)) return syntax(e);
+    if (keys++) return fail(L"one key in a typed field");
+    std::string_view key;
+    if (auto e = f.unescaped_key().get(key)) return syntax(e);
+    if (key != tag)
+      return fail(std::wstring(what) + L" (key \"" + widen(tag) + L"\"), found a field of type \"" +
+                  widen(key) + L"\"");
+    if (!consume(f.value())) return status_ != Zelv::eOk ? status_ : fail(what);
+  }
+  if (keys == 0) return fail(std::wstring(what) + L", found an empty field");
+  ++it_;
+  ++index_;
+  return Zelv::eOk;
+}
+
+static bool realOf(od::value v, double& d) {
+  if (!v.get_double().get(d)) return true;
+  std::string_view s;
+  if (v.get_string().get(s)) return false;
+  if (s == kydbfmt::kNaN)
+    d = std::nan("");
+  else if (s == kydbfmt::kInf)
+    d = HUGE_VAL;
+  else if (s == kydbfmt::kNegInf)
+    d = -HUGE_VAL;
+  else
+    return false;
+  return true;
+}
+
+template <size_t N>
+static bool realsOf(od::value v, double (&out)[N]) {
+  od::array a;
+  if (v.get_array().get(a)) return false;
+  size_t k = 0;
+  for (auto e : a) {
+    od::value x;
+    if (std::move(e).get(x) || k >= N || !realOf(x, out[k])) return false;
+    ++k;
+  }
+  return k == N;
+}
+
+Zelv::ErrorStatus JsonInFiler::readBool(bool* v) {
+  return field(kydbfmt::kBool, L"a boolean", [&](od::value x) { return !x.get_bool().get(*v); });
+}
+
+Zelv::ErrorStatus JsonInFiler::readInt16(short* v) {
+  return field(kydbfmt::kInt16, L"a 16-bit integer", [&](od::value x) {
+    std::int64_t i;
+    if (x.get_int64().get(i) || i < -32768 || i > 32767) return false;
+    *v = static_cast<short>(i);
+    return true;
+  });
+}
+
+Zelv::ErrorStatus JsonInFiler::readInt32(std::int32_t* v) {
+  return field(kydbfmt::kInt32, L"a 32-bit integer", [&](od::value x) {
+    std::int64_t i;
+    if (x.get_int64().get(i) || i < INT32_MIN || i > INT32_MAX) return false;
+    *v = static_cast<std::int32_t>(i);
+    return true;
+  });
+}
+
+Zelv::ErrorStatus JsonInFiler::readDouble(double* v) {
+  return field(kydbfmt::kReal, L"a real number", [&](od::value x) { return realOf(x, *v); });
+}
+
+Zelv::ErrorStatus JsonInFiler::readString(std::wstring* v) {
+  return field(kydbfmt::kString, L"a string", [&](od::value x) {
+    std::string_view s;
+    return !x.get_string().get(s) && kydbi::fromUtf8(s.data(), s.size(), *v);
+  });
+}
+
+Zelv::ErrorStatus JsonInFiler::readPoint3d(KyGePoint3d* v) {
+  return field(kydbfmt::kPoint3d, L"a point of 3 reals", [&](od::value x) {
+    double d[3];
+    if (!realsOf(x, d)) return false;
+    *v = {d[0], d[1], d[2]};
+    return true;
+  });
+}
+
+Zelv::ErrorStatus JsonInFiler::readPoint2d(KyGePoint2d* v) {
+  return field(kydbfmt::kPoint2d, L"a point of 2 reals", [&](od::value x) {
+    double d[2];
+    if (!realsOf(x, d)) return false;
+    *v = {d[0], d[1]};
+    return true;
+  });
+}
+
+Zelv::ErrorStatus JsonInFiler::readVector3d(KyGeVector3d* v) {
+  return field(kydbfmt::kVector3d, L"a vector of 3 reals", [&](od::value x) {
+    double d[3];
+    if (!realsOf(x, d)) return false;
+    *v = {d[0], d[1], d[2]};
+    return true;
+  });
+}
+
+Zelv::ErrorStatus JsonInFiler::readId(KyDbObjectId* id) {
+  return field(kydbfmt::kHandle, L"a handle in hexadecimal", [&](od::value x) {
+    std::string_view s;
+    return !x.get_string().get(s) && r_.reference(s, *id, index_, name_);
+  });
+}
+
+// ---- The document ----------------------------------------------------------------------------
+
+constexpr const char* kRootNames[11] = {
+    "blockTable", "layerTable", "linetypeTable", "regAppTable", "namedObjects", "modelSpace",
+    "paperSpace", "clayer",     "byLayer",       "byBlock",     "continuous"};
+
+Zelv::ErrorStatus Reader::run(std::wstring* err) {
+  bool ok = true;
+  if (auto e = parser_.iterate(json_).get(doc_)) {
+    if (e == simdjson::UTF8_ERROR) badUtf8At_ = firstBadUtf8(json_.data(), json_.size());
+    // A string left open runs to the end of the file, which is where it shows.
+    if (e == simdjson::UNCLOSED_STRING) badUtf8At_ = json_.size();
+    ok = syntax(e);
+  } else {
+    docReady_ = true;
+    od::object root;
+    if (doc_.get_object().get(root)) {
+      ok = fail(L"a JSON object holding a drawing");
+    } else {
+      static const char* const keys[] = {"format", "handseed", "roots", "header", "objects"};
+      size_t state = 0;
+      for (auto fr : root) {
+        od::field f;
+        if (auto e = std::move(fr).get(f)) {
+          ok = syntax(e);
+          break;
+        }
+        std::string_view key;
+        if (auto e = f.unescaped_key().get(key)) {
+          ok = syntax(e);
+          break;
+        }
+        if (state >= 5) {
+          ok = fail(L"the end of the drawing, found the key \"" + widen(key) + L"\"");
+          break;
+        }
+        if (key != keys[state]) {
+          ok = fail(L"the key \"" + widen(keys[state]) + L"\", found \"" + widen(key) + L"\"");
+          break;
+        }
+        od::value v = f.value();
+        switch (state++) {
+          case 0:
+            ok = readFormat(v);
+            break;
+          case 1:
+            ok = readHandseed(v);
+            break;
+          case 2:
+            ok = readRoots(v);
+            break;
+          case 3:
+            ok = readHeader(v);
+            break;
+          default:
+            ok = readObjects(v);
+            break;
+        }
+        if (!ok) break;
+      }
+      if (ok && state < 5)
+        ok = fail(L"the key \"" + widen(keys[state]) + L"\", found the end of the drawing");
+      object_ = -1;
+      const char* more = nullptr;
+      if (ok && doc_.current_location().get(more) == simdjson::SUCCESS)
+        ok = fail(L"the end of the document");
+    }
+  }
+  object_ = -1;
+  if (ok) ok = checkGraph();
+  if (ok) ok = checkRoots();
+  if (!ok) {
+    if (err) *err = error_;
+    return Zelv::eBadDwgFile;
+  }
+  KyDbDatabase::Impl* im = db_->impl();
+  im->seed = std::max(im->seed, handseed_);
+  KyDbObjectId* slots[11] = {&im->blockTable, &im->layerTable, &im->linetypeTable, &im->regAppTable,
+                             &im->nod,        &im->modelSpace, &im->paperSpace,    &im->clayer,
+                             &im->ltByLayer,  &im->ltByBlock,  &im->ltContinuous};
+  for (int i = 0; i < 11; ++i) *slots[i] = roots_[i];
+  return Zelv::eOk;
+}
+
+bool Reader::readFormat(od::value v) {
+  od::object o;
+  if (v.get_object().get(o)) return fail(L"the format as {\"name\":...,\"version\":...}");
+  std::string_view name;
+  if (o.find_field("name").get_string().get(name) || name != kydbfmt::kFormatName)
+    return fail(L"the format name \"" + widen(kydbfmt::kFormatName) + L"\"");
+  std::int64_t version = 0;
+  if (o.find_field("version").get_int64().get(version))
+    return fail(L"the format version as an integer");
+  if (version != kydbfmt::kFormatVersion)
+    return fail(L"format version " + std::to_wstring(kydbfmt::kFormatVersion) + L", found " +
+                std::to_wstring(version));
+  return true;
+}
+
+bool Reader::readHandseed(od::value v) {
+  std::string_view s;
+  if (!string(v, s, L"the handle seed as a hexadecimal string")) return false;
+  if (!parseHandle(s, handseed_) || handseed_ == 0)
+    return fail(L"the handle seed as a hexadecimal string other than 0");
+  return true;
+}
+
+bool Reader::readRoots(od::value v) {
+  od::object o;
+  if (v.get_object().get(o)) return fail(L"the roots as an object of handles");
+  size_t k = 0;
+  for (auto fr : o) {
+    od::field f;
+    if (auto e = std::move(fr).get(f)) return syntax(e);
+    std::string_view key;
+    if (auto e = f.unescaped_key().get(key)) return syntax(e);
+    if (k >= 11) return fail(L"the end of the roots, found \"" + widen(key) + L"\"");
+    if (key != kRootNames[k])
+      return fail(L"the root \"" + widen(kRootNames[k]) + L"\", found \"" + widen(key) + L"\"");
+    std::string_view h;
+    if (f.value().get_string().get(h) || !reference(h, roots_[k], -1, kRootNames[k]))
+      return fail(L"the root \"" + widen(kRootNames[k]) + L"\" as a hexadecimal handle");
+    ++k;
+  }
+  if (k < 11) return fail(L"the root \"" + widen(kRootNames[k]) + L"\"");
+  return true;
+}
+
+bool Reader::readHeader(od::value v) {
+  od::array a;
+  if (v.get_array().get(a)) return fail(L"the header variables as an array");
+  std::unordered_set<std::wstring> seen;
+  for (auto er : a) {
+    od::value e;
+    if (auto x = std::move(er).get(e)) return syntax(x);
+    od::object o;
+    if (e.get_object().get(o)) return fail(L"a header variable as {\"name\":...,TYPE:VALUE}");
+    std::wstring name;
+    KyHostValue value;
+    int k = 0;
+    for (auto fr : o) {
+      od::field f;
+      if (auto x = std::move(fr).get(f)) return syntax(x);
+      std::string_view key;
+      if (auto x = f.unescaped_key().get(key)) return syntax(x);
+      od::value fv = f.value();
+      if (k == 0) {
+        std::string_view s;
+        if (key != "name" || fv.get_string().get(s) || !kydbi::fromUtf8(s.data(), s.size(), name) ||
+            name.empty())
+          return fail(L"the name of a header variable");
+        name = kydbi::upper(name);
+        if (!seen.insert(name).second) return fail(L"header variable " + name + L" only once");
+      } else if (k == 1) {
+        double d[3];
+        std::int64_t i;
+        std::string_view s;
+        std::wstring w;
+        if (key == kydbfmt::kInt16 && !fv.get_int64().get(i) && i >= -32768 && i <= 32767)
+          value = static_cast<short>(i);
+        else if (key == kydbfmt::kInt32 && !fv.get_int64().get(i) && i >= INT32_MIN &&
+                 i <= INT32_MAX)
+          value = static_cast<std::int32_t>(i);
+        else if (key == kydbfmt::kReal && realOf(fv, d[0]))
+          value = d[0];
+        else if (key == kydbfmt::kString && !fv.get_string().get(s) &&
+                 kydbi::fromUtf8(s.data(), s.size(), w))
+          value = w;
+        else if (key == kydbfmt::kPoint3d && realsOf(fv, d))
+          value = KyGePoint3d{d[0], d[1], d[2]};
+        else
+          return fail(L"the value of " + name + L" as i, l, d, s or p");
+      } else {
+        return fail(L"the end of header variable " + name);
+      }
+      ++k;
+    }
+    if (k < 2) return fail(L"a name and a typed value in a header variable");
+    db_->setHeaderVar(name.c_str(), value);
+  }
+  return true;
+}
+
+bool Reader::readObjects(od::value v) {
+  od::array a;
+  if (v.get_array().get(a)) return fail(L"the objects as an array");
+  for (auto er : a) {
+    od::value e;
+    if (auto x = std::move(er).get(e)) return syntax(x);
+    if (!readObject(e)) return false;
+  }
+  return true;
+}
+
+bool Reader::readObject(od::value v) {
+  ++object_;
+  className_ = L"?";
+  handleText_ = L"?";
+  od::object o;
+  if (v.get_object().get(o)) return fail(L"an object as {\"class\":...,\"handle\":...}");
+  static const char* const keys[] = {"class", "handle", "owner", "fields"};
+  size_t k = 0;
+  KyDbObject* obj = nullptr;
+  std::unique_ptr<KyDbObject> pending;  // made but not yet held by the database
+  KyDbStub* stub = nullptr;
+  for (auto fr : o) {
+    od::field f;
+    if (auto x = std::move(fr).get(f)) return syntax(x);
+    std::string_view key;
+    if (auto x = f.unescaped_key().get(key)) return syntax(x);
+    if (k >= 4) return fail(L"the end of the object, found \"" + widen(key) + L"\"");
+    if (key != keys[k])
+      return fail(L"the key \"" + widen(keys[k]) + L"\", found \"" + widen(key) + L"\"");
+    od::value fv = f.value();
+    if (k == 0) {
+      std::string_view s;
+      if (!string(fv, s, L"a class name")) return false;
+      std::wstring name;
+      if (!kydbi::fromUtf8(s.data(), s.size(), name)) return fail(L"a class name");
+      className_ = widen(s);
+      auto* cls = static_cast<KyRxClass*>(kyrxClassDictionary()->at(name.c_str()));
+      KyRxObject* made = nullptr;
+      if (cls && cls->isDerivedFrom(KyDbObject::desc()) && cls->constructor()) made = cls->create();
+      obj = KyDbObject::cast(made);
+      if (!obj) {
+        delete made;
+        return fail(L"a known database class, found \"" + className_ + L"\"");
+      }
+      pending.reset(obj);
+    } else if (k == 1) {
+      std::string_view s;
+      std::uint64_t h;
+      if (!string(fv, s, L"a handle in hexadecimal") || !parseHandle(s, h) || h == 0) {
+        return fail(L"the object's handle in hexadecimal, other than 0");
+      }
+      handleText_ = KyDbHandle(h).toString();
+      KyDbObjectId id;
+      if (db_->getKyDbObjectId(id, false, KyDbHandle(h)) == Zelv::eOk) {
+        if (id.stub()->obj) {
+          int first = index_.count(id.stub()) ? index_[id.stub()] : -1;
+          return fail(L"a handle used once, found " + handleText_ + L" already used by object " +
+                      std::to_wstring(first));
+        }
+        stub = id.stub();
+        sites_.erase(stub);
+      } else {
+        db_->getKyDbObjectId(id, true, KyDbHandle(h));
+        stub = id.stub();
+      }
+      stub->obj = pending.release();
+      obj->setStubInternal(stub);
+      order_.push_back(stub);
+      index_.emplace(stub, object_);
+    } else if (k == 2) {
+      std::string_view s;
+      KyDbObjectId owner;
+      if (fv.get_string().get(s) || !reference(s, owner, -1, "owner"))
+        return fail(L"the owner's handle in hexadecimal");
+      if (owner.stub() == stub) return fail(L"an owner other than the object itself");
+      stub->owner = owner.stub();
+    } else {
+      od::array fields;
+      if (fv.get_array().get(fields)) return fail(L"the fields as an array");
+      if (filer_.begin(fields) != Zelv::eOk) {
+        error_ = filer_.errorText();
+        return false;
+      }
+      KyDbOpenAccess::beginLoad(obj);
+      obj->dwgInFields(&filer_);
+      KyDbOpenAccess::endLoad(obj);
+      if (filer_.filerStatus() != Zelv::eOk) {
+        setError(filer_.positioned() ? filer_.errorText()
+                                     : where(filer_.index() - 1, filer_.fieldName(), offset()) +
+                                           L": " + filer_.errorText());
+        return false;
+      }
+      if (!filer_.atEnd()) {
+        filer_.setFieldName(nullptr);
+        filer_.fail(L"the end of the fields of " + className_ + L", found more");
+        setError(filer_.errorText());
+        return false;
+      }
+    }
+    ++k;
+  }
+  if (k < 4) {
+    return fail(L"the key \"" + widen(keys[k]) + L"\", found the end of the object");
+  }
+  return true;
+}
+
+std::wstring Reader::siteText(const RefSite& s) const {
+  std::wstring t;
+  if (s.object < 0) {
+    t = L"roots";
+    if (s.fieldName) t += L" (" + widen(s.fieldName) + L")";
+  } else {
+    KyDbStub* st = order_[static_cast<size_t>(s.object)];
+    KyRxClass* c = st->obj ? st->obj->isA() : nullptr;
+    t = L"object " + std::to_wstring(s.object) + L" (" + (c ? c->name() : L"?") + L" " +
+        st->handle.toString() + L")";
+    if (s.fieldName && s.field < 0) t += L", " + widen(s.fieldName);
+    if (s.field >= 0) {
+      t += L", field " + std::to_wstring(s.field);
+      if (s.fieldName) t += L" (" + widen(s.fieldName) + L")";
+    }
+  }
+  return t + L", byte " + std::to_wstring(s.offset);
+}
+
+// Every reference names an object of the file; every owner lists what it owns and only that;
+// ownership has no cycle.
+bool Reader::checkGraph() {
+  for (const auto& [stub, site] : sites_)
+    if (!stub->obj) {
+      // The earliest site is reported, so the message does not depend on hashing.
+      const RefSite* first = &site;
+      for (const auto& [s2, site2] : sites_)
+        if (!s2->obj && site2.offset < first->offset) first = &site2;
+      KyDbStub* named = nullptr;
+      for (const auto& [s2, site2] : sites_)
+        if (&site2 == first) named = s2;
+      error_ = siteText(*first) + L": expected a handle of an object in the file, found " +
+               named->handle.toString() + L", which names none";
+      return false;
+    }
+  auto describeAt = [&](KyDbStub* s) {
+    int i = index_.count(s) ? index_[s] : -1;
+    return L"object " + std::to_wstring(i) + L" (" + kydbi::describe(s->obj) + L")";
+  };
+  std::unordered_set<KyDbStub*> listed;
+  std::vector<KyDbObjectId> owned;
+  for (KyDbStub* s : order_) {
+    owned.clear();
+    s->obj->getOwnedIds(owned);
+    for (const KyDbObjectId& c : owned) {
+      KyDbStub* cs = c.stub();
+      if (cs->owner != s) {
+        error_ = describeAt(s) + L": expected the objects it holds to name it as their owner, " +
+                 L"found " + describeAt(cs) + L" owned by " +
+                 (cs->owner ? cs->owner->handle.toString() : std::wstring(L"nothing"));
+        return false;
+      }
+      if (!listed.insert(cs).second) {
+        error_ = describeAt(s) + L": expected to hold " + describeAt(cs) + L" once";
+        return false;
+      }
+    }
+  }
+  for (KyDbStub* s : order_)
+    if (s->owner && !listed.count(s)) {
+      error_ = describeAt(s) + L": expected its owner " + describeAt(s->owner) + L" to hold it";
+      return false;
+    }
+  // Colours: 0 not seen, 1 on the walk in progress, 2 known to reach an unowned object.
+  std::unordered_map<KyDbStub*, char> colour;
+  std::vector<KyDbStub*> walk;
+  for (KyDbStub* s : order_) {
+    walk.clear();
+    KyDbStub* p = s;
+    while (p && colour[p] == 0) {
+      colour[p] = 1;
+      walk.push_back(p);
+      p = p->owner;
+    }
+    if (p && colour[p] == 1) {
+      error_ = describeAt(p) + L": expected an owner chain that ends, found an ownership cycle";
+      return false;
+    }
+    for (KyDbStub* w : walk) colour[w] = 2;
+  }
+  return true;
+}
+
+bool Reader::checkRoots() {
+  struct Want {
+    KyRxClass* cls;
+    const wchar_t* what;
+  };
+  const Want want[11] = {
+      {KyDbBlockTable::desc(), L"a block table"},
+      {KyDbLayerTable::desc(), L"a layer table"},
+      {KyDbLinetypeTable::desc(), L"a linetype table"},
+      {KyDbRegAppTable::desc(), L"an application table"},
+      {KyDbDictionary::desc(), L"a dictionary"},
+      {KyDbBlockTableRecord::desc(), L"a block table record"},
+      {KyDbBlockTableRecord::desc(), L"a block table record"},
+      {KyDbLayerTableRecord::desc(), L"a layer table record"},
+      {KyDbLinetypeTableRecord::desc(), L"a linetype table record"},
+      {KyDbLinetypeTableRecord::desc(), L"a linetype table record"},
+      {KyDbLinetypeTableRecord::desc(), L"a linetype table record"},
+  };
+  for (int i = 0; i < 11; ++i) {
+    KyDbObject* o = kydbi::peek(roots_[i]);
+    if (!o || !want[i].cls || !o->isKindOf(want[i].cls)) {
+      error_ = L"roots (" + widen(kRootNames[i]) + L"): expected " + want[i].what + L", found " +
+               (o ? kydbi::describe(o) : std::wstring(L"a null handle"));
+      return false;
+    }
+  }
+  auto* ms = kydbi::peekAs<KyDbBlockTableRecord>(roots_[5]);
+  auto* bt = kydbi::peekAs<KyDbBlockTable>(roots_[0]);
+  if (!kydbi::sameNoCase(ms->name(), KyDb::kModelSpace) || !bt->has(roots_[5])) {
+    error_ = L"roots (modelSpace): expected the block table's \"*Model_Space\", found " +
+             kydbi::describe(ms);
+    return false;
+  }
+  auto* ps = kydbi::peekAs<KyDbBlockTableRecord>(roots_[6]);
+  if (!ps->isLayout() || ps == ms || !bt->has(roots_[6])) {
+    error_ =
+        L"roots (paperSpace): expected the block table's paper space, found " + kydbi::describe(ps);
+    return false;
+  }
+  auto* lt = kydbi::peekAs<KyDbLayerTable>(roots_[1]);
+  if (!lt->has(roots_[7])) {
+    error_ = L"roots (clayer): expected a layer of the layer table";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace kydbi {
+
+Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, std::wstring* err) {
+  if (!data && n) return Zelv::eInvalidInput;
+  Reader r(into, data ? data : "", n);
+  return r.run(err);
+}
+
+}  // namespace kydbi

@@ -1,0 +1,619 @@
+// Symbol tables and records, and the content every new drawing starts with.
+#include <algorithm>
+
+#include "db/KyDbInternal.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+
+KY_RX_DEFINE_MEMBERS(KyDbSymbolTable)
+KY_RX_DEFINE_MEMBERS(KyDbSymbolTableRecord)
+KY_RX_DEFINE_MEMBERS(KyDbBlockTable)
+KY_RX_DEFINE_MEMBERS(KyDbBlockTableRecord)
+KY_RX_DEFINE_MEMBERS(KyDbLayerTable)
+KY_RX_DEFINE_MEMBERS(KyDbLayerTableRecord)
+KY_RX_DEFINE_MEMBERS(KyDbLinetypeTable)
+KY_RX_DEFINE_MEMBERS(KyDbLinetypeTableRecord)
+KY_RX_DEFINE_MEMBERS(KyDbRegAppTable)
+KY_RX_DEFINE_MEMBERS(KyDbRegAppTableRecord)
+
+namespace {
+
+constexpr std::int32_t kMaxRecords = 1 << 22;
+
+long skipTo(const std::vector<KyDbObjectId>& ids, long pos, bool forward, bool skipErased) {
+  long n = static_cast<long>(ids.size());
+  while (pos >= 0 && pos < n && skipErased && ids[static_cast<size_t>(pos)].isEffectivelyErased())
+    pos += forward ? 1 : -1;
+  return pos;
+}
+
+Zelv::ErrorStatus fileIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids, const char* what) {
+  // Erased members are not written (their objects are not either).
+  std::int32_t n = 0;
+  for (const KyDbObjectId& id : ids)
+    if (!id.isEffectivelyErased()) ++n;
+  f->setFieldName(what);
+  f->writeInt32(n);
+  for (const KyDbObjectId& id : ids)
+    if (!id.isEffectivelyErased()) f->writeHardOwnershipId(id);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus readIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids, const char* what,
+                          std::int32_t max) {
+  std::int32_t n = 0;
+  f->setFieldName(what);
+  f->readCount(&n, max);
+  std::vector<KyDbObjectId> v;
+  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
+    KyDbObjectId id;
+    f->readHardOwnershipId(&id);
+    if (f->filerStatus() == Zelv::eOk && id.isNull())
+      f->setError(Zelv::eBadDwgFile, L"expected the handle of a member, found a null handle");
+    v.push_back(id);
+  }
+  if (f->filerStatus() == Zelv::eOk) ids = std::move(v);
+  return f->filerStatus();
+}
+
+}  // namespace
+
+// ---- Iterators -------------------------------------------------------------------------------
+
+KyDbSymbolTableIterator::KyDbSymbolTableIterator(std::vector<KyDbObjectId> ids, bool skipErased)
+    : ids_(std::move(ids)), skipErased_(skipErased) {
+  start();
+}
+
+void KyDbSymbolTableIterator::start(bool atBeginning) {
+  pos_ = atBeginning ? 0 : static_cast<long>(ids_.size()) - 1;
+  skip(atBeginning);
+}
+
+bool KyDbSymbolTableIterator::done() const {
+  return pos_ < 0 || pos_ >= static_cast<long>(ids_.size());
+}
+
+void KyDbSymbolTableIterator::step(bool forward) {
+  if (done()) return;
+  pos_ += forward ? 1 : -1;
+  skip(forward);
+}
+
+void KyDbSymbolTableIterator::skip(bool forward) {
+  pos_ = skipTo(ids_, pos_, forward, skipErased_);
+}
+
+Zelv::ErrorStatus KyDbSymbolTableIterator::getRecordId(KyDbObjectId& id) const {
+  if (done()) return Zelv::eInvalidIndex;
+  id = ids_[static_cast<size_t>(pos_)];
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbSymbolTableIterator::getRecord(KyDbSymbolTableRecord*& rec,
+                                                     KyDb::OpenMode mode, bool openErased) const {
+  rec = nullptr;
+  if (done()) return Zelv::eInvalidIndex;
+  return kydbOpenObject(rec, ids_[static_cast<size_t>(pos_)], mode, openErased);
+}
+
+KyDbBlockTableRecordIterator::KyDbBlockTableRecordIterator(std::vector<KyDbObjectId> ids,
+                                                           bool skipErased)
+    : ids_(std::move(ids)), skipErased_(skipErased) {
+  start();
+}
+
+void KyDbBlockTableRecordIterator::start(bool atBeginning) {
+  pos_ = atBeginning ? 0 : static_cast<long>(ids_.size()) - 1;
+  skip(atBeginning);
+}
+
+bool KyDbBlockTableRecordIterator::done() const {
+  return pos_ < 0 || pos_ >= static_cast<long>(ids_.size());
+}
+
+void KyDbBlockTableRecordIterator::step(bool forward) {
+  if (done()) return;
+  pos_ += forward ? 1 : -1;
+  skip(forward);
+}
+
+void KyDbBlockTableRecordIterator::skip(bool forward) {
+  pos_ = skipTo(ids_, pos_, forward, skipErased_);
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecordIterator::getEntityId(KyDbObjectId& id) const {
+  if (done()) return Zelv::eInvalidIndex;
+  id = ids_[static_cast<size_t>(pos_)];
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecordIterator::getEntity(KyDbEntity*& ent, KyDb::OpenMode mode,
+                                                          bool openErased) const {
+  ent = nullptr;
+  if (done()) return Zelv::eInvalidIndex;
+  return kydbOpenKyDbEntity(ent, ids_[static_cast<size_t>(pos_)], mode, openErased);
+}
+
+// ---- Tables ----------------------------------------------------------------------------------
+
+bool KyDbSymbolTable::nameTaken(const std::wstring& name, KyDbObjectId except) const {
+  for (const KyDbObjectId& id : records_) {
+    if (id == except || id.isEffectivelyErased()) continue;
+    auto* r = kydbi::peekAs<KyDbSymbolTableRecord>(id);
+    if (r && kydbi::sameNoCase(r->name(), name)) return true;
+  }
+  return false;
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::getAt(const wchar_t* name, KyDbObjectId& id,
+                                         bool getErased) const {
+  id = KyDbObjectId();
+  if (!name) return Zelv::eInvalidInput;
+  std::wstring n = name;
+  KyDbObjectId erasedMatch;
+  for (const KyDbObjectId& rid : records_) {
+    auto* r = kydbi::peekAs<KyDbSymbolTableRecord>(rid);
+    if (!r || !kydbi::sameNoCase(r->name(), n)) continue;
+    if (!rid.isEffectivelyErased()) {
+      id = rid;
+      return Zelv::eOk;
+    }
+    if (getErased && erasedMatch.isNull()) erasedMatch = rid;
+  }
+  if (!erasedMatch.isNull()) {
+    id = erasedMatch;
+    return Zelv::eOk;
+  }
+  return Zelv::eKeyNotFound;
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::getAt(const wchar_t* name, KyDbSymbolTableRecord*& rec,
+                                         KyDb::OpenMode mode, bool openErased) const {
+  rec = nullptr;
+  KyDbObjectId id;
+  Zelv::ErrorStatus es = getAt(name, id, openErased);
+  if (es != Zelv::eOk) return es;
+  return kydbOpenObject(rec, id, mode, openErased);
+}
+
+bool KyDbSymbolTable::has(const wchar_t* name) const {
+  KyDbObjectId id;
+  return getAt(name, id) == Zelv::eOk;
+}
+
+bool KyDbSymbolTable::has(KyDbObjectId id) const {
+  return !id.isEffectivelyErased() &&
+         std::find(records_.begin(), records_.end(), id) != records_.end();
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::add(KyDbSymbolTableRecord* rec) {
+  KyDbObjectId id;
+  return add(id, rec);
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::add(KyDbObjectId& id, KyDbSymbolTableRecord* rec) {
+  id = KyDbObjectId();
+  if (!rec) return Zelv::eNullObjectPointer;
+  if (!database()) return Zelv::eNoDatabase;
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (!rec->isNewObject()) return Zelv::eInvalidInput;
+  if (!acceptsRecord(rec)) return Zelv::eWrongObjectType;
+  std::wstring name = admittedName(rec->name());
+  if (!KyDbSymbolTableRecord::isValidName(name, isKindOf(KyDbBlockTable::desc())))
+    return Zelv::eInvalidInput;
+  if (nameTaken(name, KyDbObjectId())) return Zelv::eDuplicateRecordName;
+  assertWriteEnabled();
+  rec->name_ = name;
+  Zelv::ErrorStatus es = database()->addKyDbObject(id, rec, objectId());
+  if (es != Zelv::eOk) return es;
+  records_.push_back(id);
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::newIterator(KyDbSymbolTableIterator*& it, bool atBeginning,
+                                               bool skipErased) const {
+  it = new KyDbSymbolTableIterator(records_, skipErased);
+  it->start(atBeginning);
+  return Zelv::eOk;
+}
+
+std::vector<KyDbObjectId> KyDbSymbolTable::recordIds(bool includeErased) const {
+  std::vector<KyDbObjectId> v;
+  for (const KyDbObjectId& id : records_)
+    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
+  return v;
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbObject::dwgOutFields(f);
+  return fileIds(f, records_, "records");
+}
+
+Zelv::ErrorStatus KyDbSymbolTable::dwgInFields(KyDbDwgFiler* f) {
+  KyDbObject::dwgInFields(f);
+  assertWriteEnabled();
+  return readIds(f, records_, "records", kMaxRecords);
+}
+
+void KyDbSymbolTable::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
+  KyDbObject::getOwnedIds(ids);
+  ids.insert(ids.end(), records_.begin(), records_.end());
+}
+
+// ---- Records ---------------------------------------------------------------------------------
+
+bool KyDbSymbolTableRecord::isValidName(const std::wstring& name, bool allowLeadingStar) {
+  if (name.empty() || name.size() > 2048) return false;
+  if (name.front() == L' ' || name.back() == L' ') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = name[i];
+    if (c < 32 || c == 0x7F) return false;
+    if (c == L'*' && (i != 0 || !allowLeadingStar)) return false;
+    if (std::wstring(L"<>/\\\":;?,=`").find(c) != std::wstring::npos) return false;
+  }
+  return true;
+}
+
+Zelv::ErrorStatus KyDbSymbolTableRecord::getName(const wchar_t*& name) const {
+  name = name_.c_str();
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbSymbolTableRecord::getName(KyString& name) const {
+  name = name_;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbSymbolTableRecord::setName(const wchar_t* name) {
+  if (!name) return Zelv::eInvalidInput;
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  std::wstring n = name;
+  auto* table = kydbi::peekAs<KyDbSymbolTable>(ownerId());
+  if (table) n = table->admittedName(n);
+  if (!isValidName(n, isKindOf(KyDbBlockTableRecord::desc()))) return Zelv::eInvalidInput;
+  if (table && table->nameTaken(n, objectId())) return Zelv::eDuplicateRecordName;
+  assertWriteEnabled();
+  name_ = n;
+  return Zelv::eOk;
+}
+
+bool KyDbSymbolTableRecord::isDependent() const {
+  return name_.find(L'|') != std::wstring::npos;
+}
+
+Zelv::ErrorStatus KyDbSymbolTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbObject::dwgOutFields(f);
+  f->setFieldName("name");
+  f->writeString(name_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbSymbolTableRecord::dwgInFields(KyDbDwgFiler* f) {
+  KyDbObject::dwgInFields(f);
+  std::wstring n;
+  f->setFieldName("name");
+  f->readString(&n);
+  if (f->filerStatus() == Zelv::eOk && !isValidName(n, isKindOf(KyDbBlockTableRecord::desc())))
+    f->setError(Zelv::eBadDwgFile, L"expected a valid record name");
+  if (f->filerStatus() == Zelv::eOk) {
+    assertWriteEnabled();
+    name_ = n;
+  }
+  return f->filerStatus();
+}
+
+// ---- Blocks ----------------------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbBlockTable::getAt(const wchar_t* name, KyDbBlockTableRecord*& rec,
+                                        KyDb::OpenMode mode, bool openErased) const {
+  rec = nullptr;
+  KyDbObjectId id;
+  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
+  if (es != Zelv::eOk) return es;
+  return kydbOpenObject(rec, id, mode, openErased);
+}
+
+bool KyDbBlockTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
+  return rec->isKindOf(KyDbBlockTableRecord::desc());
+}
+
+std::wstring KyDbBlockTable::admittedName(const std::wstring& name) const {
+  if (!kydbi::sameNoCase(name, L"*U")) return name;
+  // The first free number, so that names stay short however many blocks come and go.
+  for (long n = 1;; ++n) {
+    std::wstring candidate = L"*U" + std::to_wstring(n);
+    if (!nameTaken(candidate, KyDbObjectId())) return candidate;
+  }
+}
+
+bool KyDbBlockTableRecord::isLayout() const {
+  return kydbi::sameNoCase(name_, KyDb::kModelSpace) ||
+         kydbi::upper(name_).rfind(kydbi::upper(KyDb::kPaperSpace), 0) == 0;
+}
+
+bool KyDbBlockTableRecord::isAnonymous() const {
+  return !name_.empty() && name_[0] == L'*' && !isLayout();
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::setPathName(const wchar_t* path) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  assertWriteEnabled();
+  pathName_ = path ? path : L"";
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::setOrigin(const KyGePoint3d& p) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  assertWriteEnabled();
+  origin_ = p;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::setComments(const wchar_t* text) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  assertWriteEnabled();
+  comments_ = text ? text : L"";
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::appendKyDbEntity(KyDbEntity* ent) {
+  KyDbObjectId id;
+  return appendKyDbEntity(id, ent);
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::appendKyDbEntity(KyDbObjectId& id, KyDbEntity* ent) {
+  id = KyDbObjectId();
+  if (!ent) return Zelv::eNullObjectPointer;
+  if (!database()) return Zelv::eNoDatabase;
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (!ent->isNewObject()) return Zelv::eInvalidInput;
+  assertWriteEnabled();
+  ent->setDatabaseDefaults(database());
+  Zelv::ErrorStatus es = database()->addKyDbObject(id, ent, objectId());
+  if (es != Zelv::eOk) return es;
+  entities_.push_back(id);
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::newIterator(KyDbBlockTableRecordIterator*& it,
+                                                    bool atBeginning, bool skipErased) const {
+  it = new KyDbBlockTableRecordIterator(entities_, skipErased);
+  it->start(atBeginning);
+  return Zelv::eOk;
+}
+
+std::vector<KyDbObjectId> KyDbBlockTableRecord::entityIds(bool includeErased) const {
+  std::vector<KyDbObjectId> v;
+  for (const KyDbObjectId& id : entities_)
+    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
+  return v;
+}
+
+bool KyDbBlockTableRecord::hasEntities() const {
+  for (const KyDbObjectId& id : entities_)
+    if (!id.isEffectivelyErased()) return true;
+  return false;
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbSymbolTableRecord::dwgOutFields(f);
+  f->setFieldName("origin");
+  f->writePoint3d(origin_);
+  f->setFieldName("path");
+  f->writeString(pathName_);
+  f->setFieldName("comments");
+  f->writeString(comments_);
+  return fileIds(f, entities_, "entities");
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::dwgInFields(KyDbDwgFiler* f) {
+  KyDbSymbolTableRecord::dwgInFields(f);
+  assertWriteEnabled();
+  f->setFieldName("origin");
+  f->readPoint3d(&origin_);
+  f->setFieldName("path");
+  f->readString(&pathName_);
+  f->setFieldName("comments");
+  f->readString(&comments_);
+  return readIds(f, entities_, "entities", 1 << 26);
+}
+
+void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
+  KyDbObject::getOwnedIds(ids);
+  ids.insert(ids.end(), entities_.begin(), entities_.end());
+}
+
+Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {
+  if (erasing && isLayout()) return Zelv::eCannotBeEdited;
+  return Zelv::eOk;
+}
+
+// ---- Layers ----------------------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbLayerTable::getAt(const wchar_t* name, KyDbLayerTableRecord*& rec,
+                                        KyDb::OpenMode mode, bool openErased) const {
+  rec = nullptr;
+  KyDbObjectId id;
+  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
+  if (es != Zelv::eOk) return es;
+  return kydbOpenObject(rec, id, mode, openErased);
+}
+
+bool KyDbLayerTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
+  return rec->isKindOf(KyDbLayerTableRecord::desc());
+}
+
+void KyDbLayerTableRecord::setIsOff(bool v) {
+  assertWriteEnabled();
+  if (isWriteEnabled()) off_ = v;
+}
+
+Zelv::ErrorStatus KyDbLayerTableRecord::setIsFrozen(bool v) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (v && database() && database()->clayer() == objectId()) return Zelv::eInvalidInput;
+  assertWriteEnabled();
+  frozen_ = v;
+  return Zelv::eOk;
+}
+
+void KyDbLayerTableRecord::setIsLocked(bool v) {
+  assertWriteEnabled();
+  if (isWriteEnabled()) locked_ = v;
+}
+
+void KyDbLayerTableRecord::setColorIndex(short c) {
+  assertWriteEnabled();
+  if (isWriteEnabled() && c >= 1 && c <= 255) color_ = c;
+}
+
+void KyDbLayerTableRecord::setLinetypeObjectId(KyDbObjectId id) {
+  assertWriteEnabled();
+  if (isWriteEnabled()) linetype_ = id;
+}
+
+Zelv::ErrorStatus KyDbLayerTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbSymbolTableRecord::dwgOutFields(f);
+  f->setFieldName("off");
+  f->writeBool(off_);
+  f->setFieldName("frozen");
+  f->writeBool(frozen_);
+  f->setFieldName("locked");
+  f->writeBool(locked_);
+  f->setFieldName("color");
+  f->writeInt16(color_);
+  f->setFieldName("linetype");
+  f->writeHardPointerId(linetype_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbLayerTableRecord::dwgInFields(KyDbDwgFiler* f) {
+  KyDbSymbolTableRecord::dwgInFields(f);
+  assertWriteEnabled();
+  f->setFieldName("off");
+  f->readBool(&off_);
+  f->setFieldName("frozen");
+  f->readBool(&frozen_);
+  f->setFieldName("locked");
+  f->readBool(&locked_);
+  f->setFieldName("color");
+  f->readInt16(&color_);
+  if (f->filerStatus() == Zelv::eOk && (color_ < 1 || color_ > 255))
+    f->setError(Zelv::eBadDwgFile, L"expected a layer colour from 1 to 255");
+  f->setFieldName("linetype");
+  f->readHardPointerId(&linetype_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbLayerTableRecord::subErase(bool erasing) {
+  if (!erasing) return Zelv::eOk;
+  if (name_ == L"0") return Zelv::eCannotBeEdited;
+  if (database() && database()->clayer() == objectId()) return Zelv::eCannotBeEdited;
+  return Zelv::eOk;
+}
+
+// ---- Linetypes and applications --------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbLinetypeTable::getAt(const wchar_t* name, KyDbLinetypeTableRecord*& rec,
+                                           KyDb::OpenMode mode, bool openErased) const {
+  rec = nullptr;
+  KyDbObjectId id;
+  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
+  if (es != Zelv::eOk) return es;
+  return kydbOpenObject(rec, id, mode, openErased);
+}
+
+bool KyDbLinetypeTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
+  return rec->isKindOf(KyDbLinetypeTableRecord::desc());
+}
+
+void KyDbLinetypeTableRecord::setComments(const wchar_t* text) {
+  assertWriteEnabled();
+  if (isWriteEnabled()) comments_ = text ? text : L"";
+}
+
+void KyDbLinetypeTableRecord::setPatternLength(double v) {
+  assertWriteEnabled();
+  if (isWriteEnabled() && v >= 0) patternLength_ = v;
+}
+
+Zelv::ErrorStatus KyDbLinetypeTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbSymbolTableRecord::dwgOutFields(f);
+  f->setFieldName("comments");
+  f->writeString(comments_);
+  f->setFieldName("pattern length");
+  f->writeDouble(patternLength_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbLinetypeTableRecord::dwgInFields(KyDbDwgFiler* f) {
+  KyDbSymbolTableRecord::dwgInFields(f);
+  assertWriteEnabled();
+  f->setFieldName("comments");
+  f->readString(&comments_);
+  f->setFieldName("pattern length");
+  f->readDouble(&patternLength_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbRegAppTable::getAt(const wchar_t* name, KyDbRegAppTableRecord*& rec,
+                                         KyDb::OpenMode mode, bool openErased) const {
+  rec = nullptr;
+  KyDbObjectId id;
+  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
+  if (es != Zelv::eOk) return es;
+  return kydbOpenObject(rec, id, mode, openErased);
+}
+
+bool KyDbRegAppTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
+  return rec->isKindOf(KyDbRegAppTableRecord::desc());
+}
+
+// ---- A new drawing ---------------------------------------------------------------------------
+
+namespace kydbi {
+
+template <class T>
+static KyDbObjectId addRoot(KyDbDatabase* db) {
+  KyDbObjectId id;
+  auto* t = new T();
+  db->addKyDbObject(id, t);
+  t->close();
+  return id;
+}
+
+template <class R>
+static KyDbObjectId addRecord(KyDbObjectId tableId, const wchar_t* name) {
+  auto* table = peekAs<KyDbSymbolTable>(tableId);
+  KyDbOpenAccess::setWriter(table);
+  auto* rec = new R();
+  rec->setName(name);
+  KyDbObjectId id;
+  table->add(id, rec);
+  rec->close();
+  table->close();
+  return id;
+}
+
+void buildDefaultDrawing(KyDbDatabase* db) {
+  KyDbDatabase::Impl* im = db->impl();
+  im->blockTable = addRoot<KyDbBlockTable>(db);
+  im->layerTable = addRoot<KyDbLayerTable>(db);
+  im->linetypeTable = addRoot<KyDbLinetypeTable>(db);
+  im->regAppTable = addRoot<KyDbRegAppTable>(db);
+  im->nod = addRoot<KyDbDictionary>(db);
+  im->modelSpace = addRecord<KyDbBlockTableRecord>(im->blockTable, KyDb::kModelSpace);
+  im->paperSpace = addRecord<KyDbBlockTableRecord>(im->blockTable, KyDb::kPaperSpace);
+  im->ltByBlock = addRecord<KyDbLinetypeTableRecord>(im->linetypeTable, L"ByBlock");
+  im->ltByLayer = addRecord<KyDbLinetypeTableRecord>(im->linetypeTable, L"ByLayer");
+  im->ltContinuous = addRecord<KyDbLinetypeTableRecord>(im->linetypeTable, L"Continuous");
+  im->clayer = addRecord<KyDbLayerTableRecord>(im->layerTable, L"0");
+  auto* layer0 = peekAs<KyDbLayerTableRecord>(im->clayer);
+  KyDbOpenAccess::setWriter(layer0);
+  layer0->setLinetypeObjectId(im->ltContinuous);
+  layer0->close();
+  // The host's own application is always registered.
+  addRecord<KyDbRegAppTableRecord>(im->regAppTable, L"ZELV");
+}
+
+}  // namespace kydbi

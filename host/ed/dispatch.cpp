@@ -1,0 +1,445 @@
+// The command loop: reading command-level tokens, resolving names, running a command inside its
+// document lock and checking what it left behind.
+#include <cwctype>
+
+#include "ed/edstate.h"
+#include "ed/peers.h"
+#include "ky/kyap.h"
+#include "ky/kyed.h"
+#include "ky/kyhost.h"
+#include "ky/kyhostcmd.h"
+#include "ky/kytranscript.h"
+#include "ky/kyui.h"
+
+namespace {
+
+using Token = KyEdInputStream::Token;
+
+constexpr int kMaxIdleRounds = 1000;
+
+void message(KyApDocument* doc, const std::wstring& text) {
+  KyHostTranscript::get().add(doc, KyHostTranscript::kMessage, text);
+}
+
+struct Resolved {
+  std::wstring global, local;
+  int flags = 0;
+  void (*fn)() = nullptr;
+};
+
+const KyEdBuiltin* findIn(const std::map<std::wstring, KyEdBuiltin>& m, const std::wstring& name) {
+  auto it = m.find(kyutUpper(name));
+  return it == m.end() ? nullptr : &it->second;
+}
+
+bool findRegistered(KyEdState& s, const std::wstring& name, bool globalOnly, Resolved& r) {
+  KyEdCommand* c = s.cmds->lookupGlobalCmd(name.c_str());
+  if (!globalOnly) {
+    if (KyEdCommand* l = s.cmds->lookupLocalCmd(name.c_str())) c = l;
+  }
+  if (!c) return false;
+  r = {c->globalName(), c->localName(), c->commandFlags(), c->functionAddr()};
+  return true;
+}
+
+bool findBuiltin(KyEdState& s, const std::wstring& name, Resolved& r) {
+  const KyEdBuiltin* b = findIn(s.builtins, name);
+  if (!b) return false;
+  r = {b->name, b->name, b->flags, b->fn};
+  return true;
+}
+
+bool findFunction(KyEdState& s, const std::wstring& name, Resolved& r) {
+  const KyEdBuiltin* f = findIn(s.functions, name);
+  if (!f) return false;
+  std::wstring lockName = L"(C:" + f->name + L")";
+  r = {lockName, lockName, 0, f->fn};
+  return true;
+}
+
+// Registered commands first, then built-ins ("." reverses that), then function commands.
+bool resolve(KyEdState& s, const std::wstring& name, bool globalOnly, bool builtinFirst,
+             Resolved& r) {
+  if (builtinFirst ? findBuiltin(s, name, r) : findRegistered(s, name, globalOnly, r)) return true;
+  if (builtinFirst ? findRegistered(s, name, globalOnly, r) : findBuiltin(s, name, r)) return true;
+  return findFunction(s, name, r);
+}
+
+// Strips the prefixes of a command name: "'" transparent, "_" global, "." built-in first, "+".
+// A leading "-" is part of the name.
+std::wstring stripPrefixes(const std::wstring& t, bool& transparent, bool& global,
+                           bool& builtinFirst) {
+  size_t i = 0;
+  transparent = global = builtinFirst = false;
+  if (i < t.size() && t[i] == L'\'') {
+    transparent = true;
+    ++i;
+  }
+  for (; i < t.size(); ++i) {
+    if (t[i] == L'_')
+      global = true;
+    else if (t[i] == L'.')
+      builtinFirst = true;
+    else if (t[i] != L'+')
+      break;
+  }
+  return t.substr(i);
+}
+
+int versionOf(const Token& tok) {
+  switch (tok.source) {
+    case KyEdInputStream::kExpression:
+      return 1;
+    case KyEdInputStream::kQueued:
+      return tok.commandVersion;
+    default:
+      return kyHostOptions().commandVersion;
+  }
+}
+
+void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nested) {
+  KyEdState& s = *kyedState();
+  KyApDocManager* m = s.docs;
+  if (!nested && !(r.flags & KyEdCmd::kUsePickSet)) kyedPeerClearPickFirst(doc->inputStream());
+  bool locked = false;
+  if (!nested) {
+    if (m->lockDocument(doc, KyAp::kWrite, r.global.c_str(), r.local.c_str()) != Zelv::eOk)
+      return;  // vetoed: the command does not start
+    locked = true;
+  }
+  int depth0 = kyedPeerResourceStackDepth();
+  int open0 = kyedPeerOpenObjectCount();
+  int sets0 = kyedPeerOpenSelectionSets();
+
+  s.editor->fireCommandWillStart(r.global.c_str());
+  int bits = nested ? KyEdCmdActive::kTransparent : KyEdCmdActive::kCommand;
+  if (tok.source == KyEdInputStream::kScript) bits |= KyEdCmdActive::kScript;
+  if (tok.source == KyEdInputStream::kExpression) bits |= KyEdCmdActive::kExpression;
+  s.active.push_back({r.global, doc, bits, versionOf(tok)});
+  size_t level = s.active.size();
+  std::wstring what = L"command " + r.global;
+  bool ok = kyedCallOut(what.c_str(), [&] { r.fn(); });
+  s.active.resize(level - 1);
+
+  // The release runs before the command is over, so that what the release triggers belongs to
+  // the command.
+  if (locked && kyedDocumentAlive(doc)) m->unlockDocument(doc);
+  // A command whose handler threw has failed; one that ran to its end has ended, also when its
+  // answers were cancels.
+  if (ok)
+    s.editor->fireCommandEnded(r.global.c_str());
+  else
+    s.editor->fireCommandFailed(r.global.c_str());
+  kyedPeerFlushRegen();
+
+  int depth1 = kyedPeerResourceStackDepth();
+  if (depth1 != depth0)
+    kyHostDiag(KyDiag::kResourceStack,
+               L"command " + r.global + L" left the resource stack at depth " +
+                   std::to_wstring(depth1) + L" (it began at " + std::to_wstring(depth0) + L")");
+  int open1 = kyedPeerOpenObjectCount();
+  if (open1 > open0) {
+    std::wstring list;
+    for (const std::wstring& d : kyedPeerOpenObjects()) list += (list.empty() ? L"" : L", ") + d;
+    kyHostDiag(KyDiag::kObjectLeftOpen, L"command " + r.global + L" left " +
+                                            std::to_wstring(open1 - open0) + L" object(s) open: " +
+                                            list);
+  }
+  int sets1 = kyedPeerOpenSelectionSets();
+  if (sets1 > sets0)
+    kyHostDiag(KyDiag::kSelectionSetLeak, L"command " + r.global + L" left " +
+                                              std::to_wstring(sets1 - sets0) +
+                                              L" selection set(s) not freed");
+}
+
+// ---- (command ...) and (C:NAME) ------------------------------------------------------------
+
+struct Atom {
+  bool quoted;
+  std::wstring text;
+};
+
+// A flat list of atoms and strings; nested lists are not understood.
+bool lexList(const std::wstring& t, std::vector<Atom>& out, std::wstring& err) {
+  size_t i = 0, n = t.size();
+  auto skip = [&] {
+    while (i < n && std::iswspace(static_cast<wint_t>(t[i]))) ++i;
+  };
+  skip();
+  if (i >= n || t[i] != L'(') return err = L"an expression starts with \"(\"", false;
+  ++i;
+  for (;;) {
+    skip();
+    if (i >= n) return err = L"\")\" is missing", false;
+    if (t[i] == L')') {
+      ++i;
+      skip();
+      if (i != n) return err = L"text follows the closing \")\"", false;
+      return true;
+    }
+    if (t[i] == L'(') return err = L"nested lists are not understood", false;
+    if (t[i] == L'"') {
+      std::wstring s;
+      ++i;
+      while (i < n && t[i] != L'"') {
+        if (t[i] == L'\\' && i + 1 < n) ++i;
+        s += t[i++];
+      }
+      if (i >= n) return err = L"a string is not closed", false;
+      ++i;
+      out.push_back({true, s});
+    } else {
+      size_t b = i;
+      while (i < n && !std::iswspace(static_cast<wint_t>(t[i])) && t[i] != L'(' && t[i] != L')' &&
+             t[i] != L'"')
+        ++i;
+      out.push_back({false, t.substr(b, i - b)});
+    }
+  }
+}
+
+bool isNumber(const std::wstring& s) {
+  if (s.empty()) return false;
+  wchar_t* end = nullptr;
+  std::wcstod(s.c_str(), &end);
+  return end && *end == 0;
+}
+
+// Counts the parentheses of an expression's text that lie outside strings.
+int depthOf(const std::wstring& t) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    wchar_t c = t[i];
+    if (inString) {
+      if (c == L'\\')
+        ++i;
+      else if (c == L'"')
+        inString = false;
+    } else if (c == L'"') {
+      inString = true;
+    } else if (c == L'(') {
+      ++depth;
+    } else if (c == L')') {
+      --depth;
+    }
+  }
+  return inString ? depth + 1 : depth;
+}
+
+void expression(KyApDocument* doc, const Token& first) {
+  KyEdState& s = *kyedState();
+  std::wstring text = first.text;
+  KyEdInputStream* in = doc->inputStream();
+  while (depthOf(text) > 0) {
+    Token more;
+    if (!in->next(more, KyEdInputStream::kWord) || more.cancelled) {
+      message(doc, L"The expression " + text + L" is not complete; nothing was run.");
+      return;
+    }
+    text += L" " + more.text;
+  }
+  std::vector<Atom> atoms;
+  std::wstring err;
+  if (lexList(text, atoms, err)) {
+    if (!atoms.empty() && !atoms[0].quoted &&
+        kyutCompareNoCase(atoms[0].text.c_str(), L"command") == 0) {
+      std::vector<std::wstring> tokens;
+      for (size_t k = 1; k < atoms.size(); ++k) {
+        if (!atoms[k].quoted && !isNumber(atoms[k].text)) {
+          err = L"(command ...) takes strings and numbers only";
+          break;
+        }
+        tokens.push_back(atoms[k].text);
+      }
+      if (err.empty()) {
+        if (!tokens.empty()) in->pushExpression(tokens);
+        return;
+      }
+    } else if (atoms.size() == 1 && !atoms[0].quoted && atoms[0].text.size() > 2 &&
+               kyutCompareNoCase(atoms[0].text.substr(0, 2).c_str(), L"C:") == 0) {
+      Resolved r;
+      if (findFunction(s, atoms[0].text.substr(2), r)) {
+        Token tok = first;
+        tok.source = KyEdInputStream::kExpression;
+        runCommand(doc, r, tok, false);
+      } else {
+        message(doc, L"no function definition: " + kyutUpper(atoms[0].text));
+      }
+      return;
+    } else {
+      err = L"only (command ...) and (C:NAME) are understood";
+    }
+  }
+  message(doc, L"The expression " + text + L" was not run: " + err + L".");
+}
+
+// ---- Script directives -----------------------------------------------------------------------
+
+void directive(KyApDocument* doc, const Token& tok) {
+  KyEdInputStream* in = doc->inputStream();
+  if (kyutCompareNoCase(tok.text.c_str(), L"@task") == 0) {
+    Token name, answer;
+    bool ok = in->next(name, KyEdInputStream::kWord) && !name.cancelled && !name.text.empty() &&
+              in->next(answer, KyEdInputStream::kWord) && !answer.cancelled;
+    wchar_t* end = nullptr;
+    long value = ok ? std::wcstol(answer.text.c_str(), &end, 10) : 0;
+    if (!ok || answer.text.empty() || !end || *end != 0) {
+      message(doc, L"@task takes a dialog name and a numeric answer: @task NAME ANSWER");
+      return;
+    }
+    KyHostUi::get().expect(name.text, static_cast<int>(value));
+    return;
+  }
+  message(doc, L"Unknown script directive \"" + tok.text + L"\".");
+}
+
+void dispatch(KyApDocument* doc, const Token& tok) {
+  KyEdState& s = *kyedState();
+  auto& tr = KyHostTranscript::get();
+  const std::wstring& t = tok.text;
+  if (!tok.cancelled && !t.empty() && t[0] == L'@') return directive(doc, tok);
+  if (tok.echo) tr.add(doc, KyHostTranscript::kPrompt, L"Command: ");
+  if (tok.cancelled) return message(doc, L"*Cancel*");
+  if (tok.echo) tr.add(doc, KyHostTranscript::kEcho, t);
+  if (t.empty()) return;  // Enter at the command prompt repeats nothing
+  if (t[0] == L'(') return expression(doc, tok);
+
+  bool transparent, global, builtinFirst;
+  std::wstring name = stripPrefixes(t, transparent, global, builtinFirst);
+  Resolved r;
+  if (!name.empty() && resolve(s, name, global, builtinFirst, r))
+    return runCommand(doc, r, tok, false);
+  // A variable's name at the command prompt asks for its value.
+  if (!name.empty() && kyedHostIsSysVar(name.c_str()) && findBuiltin(s, L"SETVAR", r)) {
+    doc->inputStream()->pushExpression({name});
+    return runCommand(doc, r, tok, false);
+  }
+  message(doc,
+          L"Unknown command \"" + kyutUpper(name.empty() ? t : name) + L"\".  Press F1 for help.");
+}
+
+void runIdleCallbacks() {
+  KyEdState& s = *kyedState();
+  std::vector<KyEdIdleFn> snap = s.idle;
+  for (KyEdIdleFn fn : snap)
+    if (std::find(s.idle.begin(), s.idle.end(), fn) != s.idle.end())
+      kyedCallOut(L"idle callback", fn);
+}
+
+}  // namespace
+
+// ---- Built-ins and function commands -----------------------------------------------------
+
+void kyedHostAddBuiltin(const wchar_t* globalName, KyHostCommandFn fn, int flags) {
+  KyEdState* s = kyedState();
+  if (!s || !globalName || !*globalName || !fn) return;
+  std::wstring up = kyutUpper(globalName);
+  s->builtins[up] = {up, fn, flags};
+}
+
+void kyedHostRemoveBuiltin(const wchar_t* globalName) {
+  if (KyEdState* s = kyedState(); s && globalName) s->builtins.erase(kyutUpper(globalName));
+}
+
+bool kyedHostIsBuiltin(const wchar_t* globalName) {
+  KyEdState* s = kyedState();
+  return s && globalName && s->builtins.count(kyutUpper(globalName));
+}
+
+void kyedHostDefineFunctionCommand(const wchar_t* name, KyHostCommandFn fn) {
+  KyEdState* s = kyedState();
+  if (!s || !name || !*name || !fn) return;
+  std::wstring up = kyutUpper(name);
+  s->functions[up] = {up, fn, 0};
+}
+
+void kyedHostRemoveFunctionCommand(const wchar_t* name) {
+  if (KyEdState* s = kyedState(); s && name) s->functions.erase(kyutUpper(name));
+}
+
+// ---- Running ----------------------------------------------------------------------------------
+
+void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript) {
+  KyApDocManager* m = kyDocManagerPtr();
+  if (!m || !text) return;
+  if (!doc) doc = m->curDocument();
+  if (!kyedDocumentAlive(doc)) return;
+  doc->inputStream()->typeText(text, fromScript);
+}
+
+void kyedHostRunUntilIdle() {
+  KyEdState* s = kyedState();
+  if (!s || s->runningUntilIdle) return;
+  s->runningUntilIdle = true;
+  int idleRounds = 0;
+  for (;;) {
+    KyApDocument* doc = s->docs->curDocument();
+    if (!doc) break;
+    if (doc->inputStream()->peekAvailable()) {
+      Token tok;
+      if (doc->inputStream()->next(tok, KyEdInputStream::kWord)) {
+        dispatch(doc, tok);
+        continue;
+      }
+    }
+    if (s->idle.empty()) break;
+    if (++idleRounds > kMaxIdleRounds) {
+      kyHostDiag(KyDiag::kOther, L"idle callbacks kept queueing input; the command loop stopped");
+      break;
+    }
+    runIdleCallbacks();
+    KyApDocument* after = s->docs->curDocument();
+    if (!after || !after->inputStream()->peekAvailable()) break;
+  }
+  s->runningUntilIdle = false;
+}
+
+bool kyedHostTryTransparent(const wchar_t* token) {
+  KyEdState* s = kyedState();
+  if (!s || !token || token[0] != L'\'') return false;
+  KyApDocument* doc = s->docs->curDocument();
+  if (!doc) return false;
+  bool transparent, global, builtinFirst;
+  std::wstring name = stripPrefixes(token, transparent, global, builtinFirst);
+  Resolved r;
+  if (name.empty() || !resolve(*s, name, global, builtinFirst, r) ||
+      !(r.flags & KyEdCmd::kTransparent))
+    return false;
+  Token tok;
+  tok.text = token;
+  tok.source = doc->inputStream()->currentSource();
+  runCommand(doc, r, tok, !s->active.empty());
+  return true;
+}
+
+int kyedHostCmdActive() {
+  KyEdState* s = kyedState();
+  if (!s) return 0;
+  int bits = s->dialogDepth > 0 ? KyEdCmdActive::kDialog : 0;
+  for (const KyEdActiveCommand& a : s->active) bits |= a.bits;
+  return bits;
+}
+
+void kyedHostDialogDepth(int delta) {
+  if (KyEdState* s = kyedState()) s->dialogDepth = std::max(0, s->dialogDepth + delta);
+}
+
+int kyedGetCommandVersion() {
+  KyEdState* s = kyedState();
+  if (!s || s->active.empty()) return kyHostOptions().commandVersion;
+  return s->active.back().version;
+}
+
+const wchar_t* kyedGetCurrentCmdStr() {
+  KyEdState* s = kyedState();
+  return (s && !s->active.empty()) ? s->active.back().global.c_str() : L"";
+}
+
+int kyedEatCommandThroat() {
+  KyApDocManager* m = kyDocManagerPtr();
+  KyApDocument* d = m ? m->curDocument() : nullptr;
+  if (!d) return KyRt::kError;
+  d->inputStream()->eatCommandThroat();
+  return KyRt::kNorm;
+}

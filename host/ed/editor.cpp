@@ -1,0 +1,205 @@
+// The editor object with its reactors, command-line output, block-edit mode, the view and the
+// named recorders.
+#include <algorithm>
+#include <cmath>
+
+#include "ed/edstate.h"
+#include "ky/kyed.h"
+#include "ky/kyhost.h"
+#include "ky/kytranscript.h"
+
+KY_RX_DEFINE_MEMBERS(KyEdUIContext)
+KY_RX_DEFINE_MEMBERS(KyEditor)
+
+void kyedRecordException(const wchar_t* what, const char* detail) {
+  std::wstring text = std::wstring(L"exception caught at the host boundary in ") + what;
+  if (detail) text += L": " + kyutFromUtf8(detail);
+  kyHostDiag(KyDiag::kException, text);
+}
+
+// ---- Editor reactors -------------------------------------------------------------------------
+
+void KyEditor::addReactor(KyEditorReactor* r) {
+  if (r && std::find(reactors_.begin(), reactors_.end(), r) == reactors_.end())
+    reactors_.push_back(r);
+}
+
+void KyEditor::removeReactor(KyEditorReactor* r) {
+  reactors_.erase(std::remove(reactors_.begin(), reactors_.end(), r), reactors_.end());
+}
+
+void KyEditor::notify(const std::wstring& eventLine,
+                      const std::function<void(KyEditorReactor*)>& call) {
+  kyHostEvent(eventLine);
+  std::vector<KyEditorReactor*> snap = reactors_;
+  for (KyEditorReactor* r : snap)
+    if (std::find(reactors_.begin(), reactors_.end(), r) != reactors_.end())
+      kyedCallOut(eventLine.c_str(), [&] { call(r); });
+}
+
+namespace {
+std::wstring str(const wchar_t* s) {
+  return s ? s : L"";
+}
+}  // namespace
+
+void KyEditor::fireCommandWillStart(const wchar_t* cmd) {
+  notify(L"commandWillStart " + str(cmd), [&](KyEditorReactor* r) { r->commandWillStart(cmd); });
+}
+void KyEditor::fireCommandEnded(const wchar_t* cmd) {
+  notify(L"commandEnded " + str(cmd), [&](KyEditorReactor* r) { r->commandEnded(cmd); });
+}
+void KyEditor::fireCommandCancelled(const wchar_t* cmd) {
+  notify(L"commandCancelled " + str(cmd), [&](KyEditorReactor* r) { r->commandCancelled(cmd); });
+}
+void KyEditor::fireCommandFailed(const wchar_t* cmd) {
+  notify(L"commandFailed " + str(cmd), [&](KyEditorReactor* r) { r->commandFailed(cmd); });
+}
+void KyEditor::fireSysVarWillChange(const wchar_t* name) {
+  notify(L"sysVarWillChange " + str(name), [&](KyEditorReactor* r) { r->sysVarWillChange(name); });
+}
+void KyEditor::fireSysVarChanged(const wchar_t* name, bool ok) {
+  notify(L"sysVarChanged " + str(name) + (ok ? L" 1" : L" 0"),
+         [&](KyEditorReactor* r) { r->sysVarChanged(name, ok); });
+}
+void KyEditor::firePickfirstModified() {
+  notify(L"pickfirstModified", [&](KyEditorReactor* r) { r->pickfirstModified(); });
+}
+void KyEditor::fireViewChanged() {
+  notify(L"viewChanged", [&](KyEditorReactor* r) { r->viewChanged(); });
+}
+void KyEditor::fireBeginSave(KyDbDatabase* db, const wchar_t* intendedName) {
+  notify(L"beginSave " + str(intendedName),
+         [&](KyEditorReactor* r) { r->beginSave(db, intendedName); });
+}
+void KyEditor::fireSaveComplete(KyDbDatabase* db, const wchar_t* actualName) {
+  notify(L"saveComplete " + str(actualName),
+         [&](KyEditorReactor* r) { r->saveComplete(db, actualName); });
+}
+void KyEditor::fireBeginDeepClone(KyDbDatabase* to, KyDbIdMapping& idMap) {
+  notify(L"beginDeepClone", [&](KyEditorReactor* r) { r->beginDeepClone(to, idMap); });
+}
+void KyEditor::fireBeginDeepCloneXlation(KyDbIdMapping& idMap, Zelv::ErrorStatus* status) {
+  notify(L"beginDeepCloneXlation",
+         [&](KyEditorReactor* r) { r->beginDeepCloneXlation(idMap, status); });
+}
+void KyEditor::fireAbortDeepClone(KyDbIdMapping& idMap) {
+  notify(L"abortDeepClone", [&](KyEditorReactor* r) { r->abortDeepClone(idMap); });
+}
+void KyEditor::fireEndDeepClone(KyDbIdMapping& idMap) {
+  notify(L"endDeepClone", [&](KyEditorReactor* r) { r->endDeepClone(idMap); });
+}
+void KyEditor::fireModelessOperationWillStart(const wchar_t* ctx) {
+  notify(L"modelessOperationWillStart " + str(ctx),
+         [&](KyEditorReactor* r) { r->modelessOperationWillStart(ctx); });
+}
+void KyEditor::fireModelessOperationEnded(const wchar_t* ctx) {
+  notify(L"modelessOperationEnded " + str(ctx),
+         [&](KyEditorReactor* r) { r->modelessOperationEnded(ctx); });
+}
+void KyEditor::fireBeginDoubleClick(const KyGePoint3d& pt) {
+  notify(L"beginDoubleClick", [&](KyEditorReactor* r) { r->beginDoubleClick(pt); });
+}
+
+KyEditor* kyedEditor() {
+  KyEdState* s = kyedState();
+  return s ? s->editor : nullptr;
+}
+
+// ---- Output -----------------------------------------------------------------------------------
+
+int kyedHostPrint(const std::wstring& text) {
+  KyApDocManager* m = kyDocManagerPtr();
+  KyHostTranscript::get().add(m ? m->curDocument() : nullptr, KyHostTranscript::kOutput, text);
+  return KyRt::kNorm;
+}
+
+int kyedPrompt(const wchar_t* text) {
+  return kyedHostPrint(text ? text : L"");
+}
+
+// ---- Block-edit mode, view, drag -----------------------------------------------------------
+
+namespace {
+KyApDocument* current() {
+  KyApDocManager* m = kyDocManagerPtr();
+  return m ? m->curDocument() : nullptr;
+}
+}  // namespace
+
+int kyedGetBlockEditMode() {
+  KyApDocument* d = current();
+  return d ? d->blockEditMode() : 0;
+}
+
+int kyedSetBlockEditMode(int mode) {
+  KyApDocument* d = current();
+  if (!d) return Zelv::eNoDatabase;
+  d->setBlockEditMode(mode);
+  return Zelv::eOk;
+}
+
+int kyedGetCurVportPixelToDisplay(double& x, double& y) {
+  KyApDocument* d = current();
+  if (!d) return KyRt::kError;
+  const KyApDocument::View& v = d->view();
+  x = y = v.height / v.pixelsHigh;  // square pixels
+  return KyRt::kNorm;
+}
+
+void kyedHostSetView(KyApDocument* doc, double height) {
+  KyApDocManager* m = kyDocManagerPtr();
+  if (!m || !kyedDocumentAlive(doc)) return;
+  if (!std::isfinite(height) || height <= 0) {
+    KyHostTranscript::get().add(doc, KyHostTranscript::kMessage,
+                                L"A view height must be a positive number.");
+    return;
+  }
+  kyedDocSetViewHeight(doc, height);
+  if (KyEditor* e = kyedEditor()) e->fireViewChanged();
+}
+
+bool kyedIsDragging() {
+  KyEdState* s = kyedState();
+  return s && s->dragging;
+}
+
+void kyedHostSetDragging(bool on) {
+  if (KyEdState* s = kyedState()) s->dragging = on;
+}
+
+void kyedEnableStatusBarItem(int item) {
+  kyHostEvent(L"enableStatusBarItem " + std::to_wstring(item));
+}
+
+void kydbEnableConstraintParameterDragReactor(bool on) {
+  if (KyEdState* s = kyedState()) s->dragReactor = on;
+  kyHostEvent(std::wstring(L"constraintParameterDragReactor ") + (on ? L"on" : L"off"));
+}
+
+bool kyedHostConstraintParameterDragReactor() {
+  KyEdState* s = kyedState();
+  return s && s->dragReactor;
+}
+
+void kyedSetDynInputDisplayMessage(bool on) {
+  kyHostEvent(std::wstring(L"dynInputDisplayMessage ") + (on ? L"on" : L"off"));
+}
+
+// ---- Idle --------------------------------------------------------------------------------------
+
+bool kyedRegisterOnIdleWinMsg(KyEdIdleFn fn) {
+  KyEdState* s = kyedState();
+  if (!s || !fn || std::find(s->idle.begin(), s->idle.end(), fn) != s->idle.end()) return false;
+  s->idle.push_back(fn);
+  return true;
+}
+
+bool kyedRemoveOnIdleWinMsg(KyEdIdleFn fn) {
+  KyEdState* s = kyedState();
+  if (!s) return false;
+  auto it = std::find(s->idle.begin(), s->idle.end(), fn);
+  if (it == s->idle.end()) return false;
+  s->idle.erase(it);
+  return true;
+}

@@ -1,0 +1,38 @@
+// What the command loop asks of the database, input and runtime areas around every command.
+#include <string>
+#include <vector>
+
+#include "ed/peers.h"
+#include "ky/kydb.h"
+#include "ky/kyed.h"
+#include "ky/kyedinput.h"
+#include "ky/kytypes.h"
+#include "ky/kywin.h"
+
+// The pick-first set is the document's own, held by its input stream. An empty set stays as it
+// is: clearing it would tell the reactors of a change that is none.
+void kyedPeerClearPickFirst(KyEdInputStream* in) {
+  if (!in || in->pickfirst().isEmpty()) return;
+  in->setPickfirst(KyDbObjectIdArray());
+  if (KyEditor* e = kyedEditor()) e->firePickfirstModified();
+}
+
+int kyedPeerOpenSelectionSets() {
+  return kyedHostOpenSelectionSets();
+}
+
+int kyedPeerOpenObjectCount() {
+  return kydbHostOpenObjectCount();
+}
+
+std::vector<std::wstring> kyedPeerOpenObjects() {
+  return kydbHostOpenObjects();
+}
+
+int kyedPeerResourceStackDepth() {
+  return kyHostResourceStackDepth();
+}
+
+void kyedPeerFlushRegen() {
+  kydbHostFlushRegen();
+}

@@ -1,0 +1,472 @@
+// Drawing files: round trip, atomic save, strict reading of broken input, the census.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "db_fixture.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::wstring wide(const std::string& s) {
+  return std::wstring(s.begin(), s.end());
+}
+
+KyResBuf* chain2(short c1, const wchar_t* s1, short c2, const wchar_t* s2) {
+  KyResBuf* a = kyutNewRb(c1);
+  a->resval.rstring = kyutNewString(s1);
+  KyResBuf* b = kyutNewRb(c2);
+  b->resval.rstring = kyutNewString(s2);
+  a->rbnext = b;
+  return a;
+}
+
+class DbFileTest : public DbTest {
+ protected:
+  // A drawing with every kind of content the files carry. `junk` erases a few objects made
+  // first, so the same content gets other handles; `reversed` appends model space in reverse.
+  void buildSample(KyDbDatabase* d, int junk, bool reversed) {
+    kydbHostApplicationServices()->setWorkingDatabase(d);
+    KyDbDatabase* keep = db;
+    db = d;
+    for (int i = 0; i < junk; ++i) {
+      KyDbObjectId j = append(new KyDbLine({0, 0, 0}, {double(i), 0, 0}));
+      KyDbObjectPointer<KyDbLine> l(j, KyDb::kForWrite);
+      l->erase();
+    }
+    KyDbObjectId walls = addLayer(L"Walls", true);
+    KyDbObjectId doors = addLayer(L"Doors");
+    {
+      KyDbObjectPointer<KyDbLayerTableRecord> l(doors, KyDb::kForWrite);
+      l->setIsOff(true);
+      l->setIsFrozen(true);
+      l->setColorIndex(3);
+    }
+    ASSERT_EQ(kydbRegApp(L"KYAUTHENVIRON"), Zelv::eOk);
+    KyDbObjectId door = addBlock(L"DOOR");
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> b(door, KyDb::kForWrite);
+      b->setOrigin({0.1, 0.2, 0});
+      b->createExtensionDictionary();
+      KyDbObjectPointer<KyDbDictionary> ext(b->extensionDictionary(), KyDb::kForWrite);
+      auto* x = new KyDbXrecord();
+      KyResBuf* rb = chain2(1, L"swing \"left\"\n", 300, L"\u00e9t\u00e9 \u4e2d");
+      KyResBuf* r40 = kyutNewRb(40);
+      r40->resval.rreal = 1.0 / 3;
+      rb->rbnext->rbnext = r40;
+      x->setFromRbChain(rb);
+      kyutRelRb(rb);
+      KyDbObjectId xid;
+      ext->setAt(L"DATA", x, xid);
+      x->close();
+      auto* graph = new KyDbDictionary();
+      ext->setAt(L"ZELV_ENHANCEDBLOCK", graph, xid);
+      graph->close();
+    }
+    append(new KyDbArc({0, 0, 0}, 0.9, 0, M_PI / 2), door);
+    append(new KyDbLine({0, 0, 0}, {0, 0.9, 0}), door);
+    for (const wchar_t* tag : {L"WIDTH", L"ALPHA"}) {  // order kept, though not sorted
+      auto* a = new KyDbAttributeDefinition();
+      a->setTag(tag);
+      a->setPrompt(L"Value?");
+      a->setTextString(L"90");
+      a->setConstant(tag[0] == L'A');
+      a->setLockPositionInBlock(true);
+      append(a, door);
+    }
+    KyDbObjectId stash = addBlock(L"*U");
+    append(new KyDbCircle({5, 5, 0}, 0.25), stash);
+
+    std::vector<std::function<void()>> ms;
+    ms.push_back([&] {
+      auto* l = new KyDbLine({0.1 + 0.2, 1e-300, -0.0}, {1e300, 2, 3});
+      l->setLayer(walls);
+      append(l);
+    });
+    ms.push_back([&] { append(new KyDbCircle({1, 2, 3}, 2.5)); });
+    ms.push_back([&] { append(new KyDbArc({0, 0, 0}, 4, 1, 2)); });
+    ms.push_back([&] {
+      auto* p = new KyDbPolyline();
+      for (int i = 0; i < 11; ++i) p->addVertexAt(i, {double(i), double(i * i)}, i == 2 ? 0.5 : 0);
+      p->setClosed(true);
+      p->setLayer(doors);
+      append(p);
+    });
+    ms.push_back([&] {
+      auto* t = new KyDbText({1, 1, 0}, L"Hello \u00e9", 0.5, 0.25);
+      KyResBuf* xd = chain2(1001, L"KYAUTHENVIRON", 1000, L"note");
+      t->setXData(xd);
+      kyutRelRb(xd);
+      append(t);
+    });
+    ms.push_back([&] {
+      auto* r = new KyDbBlockReference({10, 0, 0}, door);
+      r->setScaleFactors({2, 2, 1});
+      r->setRotation(M_PI / 6);
+      KyDbObjectId rid = append(r);
+      KyDbObjectPointer<KyDbBlockReference> rr(rid, KyDb::kForWrite);
+      for (const wchar_t* v : {L"80", L"A"}) {
+        auto* a = new KyDbAttribute();
+        a->setTag(v[0] == L'A' ? L"ALPHA" : L"WIDTH");
+        a->setTextString(v);
+        rr->appendAttribute(a);
+        a->close();
+      }
+    });
+    ms.push_back([&] { append(new KyDbBlockReference({0, 0, 0}, stash)); });
+    if (reversed) std::reverse(ms.begin(), ms.end());
+    for (auto& f : ms) f();
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> m(d->modelSpaceId(), KyDb::kForWrite);
+      KyResBuf* xd = chain2(1001, L"KYAUTHENVIRON", 1005, stash.handle().toString().c_str());
+      m->setXData(xd);
+      kyutRelRb(xd);
+      m->createExtensionDictionary();
+    }
+    d->setHeaderVar(L"TILEMODE", KyHostValue(short(1)));
+    d->setHeaderVar(L"DIMLFAC", KyHostValue(0.1 + 0.7));
+    d->setHeaderVar(L"CANNOSCALE", KyHostValue(std::wstring(L"1:1")));
+    d->setHeaderVar(L"EXTMAX", KyHostValue(KyGePoint3d(1e-7, 2, 3)));
+    d->setHeaderVar(L"LUNITS", KyHostValue(std::int32_t(2)));
+    db = keep;
+    kydbHostApplicationServices()->setWorkingDatabase(db);
+  }
+
+  std::string write(const KyDbDatabase* d) {
+    std::string s;
+    std::wstring err;
+    EXPECT_EQ(d->writeDwgBuffer(s, &err), Zelv::eOk) << narrow(err);
+    return s;
+  }
+};
+
+TEST_F(DbFileTest, WriteReadWriteGivesTheSameText) {
+  buildSample(db, 0, false);
+  std::string first = write(db);
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << narrow(err);
+  EXPECT_EQ(write(&back), first);
+  EXPECT_EQ(back.handseed(), db->handseed());
+  EXPECT_EQ(kydbCensusOf(&back), kydbCensusOf(db));
+
+  // Values come back exactly, references resolve, and the module's data is there.
+  KyHostValue v;
+  ASSERT_TRUE(back.getHeaderVar(L"DIMLFAC", v));
+  EXPECT_EQ(std::get<double>(v), 0.1 + 0.7);
+  ASSERT_TRUE(back.getHeaderVar(L"LUNITS", v));
+  EXPECT_EQ(std::get<std::int32_t>(v), 2);
+  KyDbBlockTable* bt = nullptr;
+  ASSERT_EQ(back.getSymbolTable(bt, KyDb::kForRead), Zelv::eOk);
+  KyDbBlockTableRecord* door = nullptr;
+  ASSERT_EQ(bt->getAt(L"door", door, KyDb::kForRead), Zelv::eOk);
+  EXPECT_EQ(door->origin(), KyGePoint3d(0.1, 0.2, 0));
+  KyDbDictionary* ext = nullptr;
+  ASSERT_EQ(kydbOpenObject(ext, door->extensionDictionary(), KyDb::kForRead), Zelv::eOk);
+  KyDbObject* xo = nullptr;
+  ASSERT_EQ(ext->getAt(L"DATA", xo, KyDb::kForRead), Zelv::eOk);
+  KyResBuf* rb = nullptr;
+  KyDbXrecord::cast(xo)->rbChain(&rb);
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(std::wstring(rb->resval.rstring), L"swing \"left\"\n");
+  EXPECT_EQ(std::wstring(rb->rbnext->resval.rstring), L"\u00e9t\u00e9 \u4e2d");
+  EXPECT_EQ(rb->rbnext->rbnext->resval.rreal, 1.0 / 3);
+  kyutRelRb(rb);
+  xo->close();
+  ext->close();
+  std::vector<KyDbObjectId> ents = door->entityIds();
+  ASSERT_EQ(ents.size(), 4u);
+  KyDbObjectPointer<KyDbAttributeDefinition> alpha(ents[3], KyDb::kForRead);
+  EXPECT_EQ(std::wstring(alpha->tag()), L"ALPHA");
+  EXPECT_TRUE(alpha->isConstant() && alpha->lockPositionInBlock());
+  door->close();
+  bt->close();
+  KyDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(kydbOpenObject(ms, back.modelSpaceId(), KyDb::kForRead), Zelv::eOk);
+  KyResBuf* marker = ms->xData(L"KYAUTHENVIRON");
+  ASSERT_NE(marker, nullptr);
+  ASSERT_NE(marker->rbnext, nullptr);
+  KyDbObjectId stash;
+  ASSERT_EQ(back.getKyDbObjectId(stash, false, KyDbHandle(marker->rbnext->resval.rstring)),
+            Zelv::eOk);
+  kyutRelRb(marker);
+  KyDbObjectPointer<KyDbBlockTableRecord> s(stash, KyDb::kForRead);
+  EXPECT_TRUE(s->isAnonymous());
+  bool sawLocked = false;
+  for (const KyDbObjectId& id : ms->entityIds()) {
+    KyDbEntity* e = nullptr;
+    if (kydbOpenKyDbEntity(e, id, KyDb::kForWrite) == Zelv::eOnLockedLayer) {
+      sawLocked = true;
+      continue;
+    }
+    ASSERT_NE(e, nullptr);
+    e->close();
+  }
+  EXPECT_TRUE(sawLocked);
+  ms->close();
+}
+
+TEST_F(DbFileTest, ErasedObjectsAreNotWrittenNorReferenced) {
+  KyDbObjectId block = addBlock(L"GONE");
+  KyDbObjectId ref = append(new KyDbBlockReference({0, 0, 0}, block));
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> b(block, KyDb::kForWrite);
+    b->erase();
+  }
+  std::string text = write(db);
+  EXPECT_EQ(text.find("GONE"), std::string::npos);
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
+  KyDbObjectId id;
+  ASSERT_EQ(back.getKyDbObjectId(id, false, ref.handle()), Zelv::eOk);
+  KyDbObjectPointer<KyDbBlockReference> r(id, KyDb::kForRead);
+  EXPECT_TRUE(r->blockTableRecord().isNull());
+}
+
+TEST_F(DbFileTest, SaveIsAtomicAndReadsBackFromDisk) {
+  buildSample(db, 0, false);
+  std::string dir = ::testing::TempDir() + "dbfiles" + std::to_string(::getpid());
+  ::mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/d.json";
+  {
+    std::ofstream old(path);
+    old << "previous";
+  }
+  std::wstring err;
+  ASSERT_EQ(db->saveAs(wide(path).c_str(), &err), Zelv::eOk) << narrow(err);
+  EXPECT_EQ(slurp(path), write(db));
+  EXPECT_EQ(std::wstring(db->filename()), wide(path));
+  // Nothing is left beside the target.
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  struct stat st {};
+  EXPECT_NE(::stat(tmp.c_str(), &st), 0);
+  // A target that cannot be written leaves the old file as it was.
+  EXPECT_EQ(db->saveAs(wide(dir + "/missing/x.json").c_str(), &err), Zelv::eFileAccessErr);
+  EXPECT_NE(err.find(L"cannot write"), std::wstring::npos);
+
+  KyDbDatabase back(false);
+  ASSERT_EQ(back.readDwgFile(wide(path).c_str(), &err), Zelv::eOk) << narrow(err);
+  EXPECT_EQ(write(&back), slurp(path));
+  EXPECT_EQ(back.readDwgFile(wide(dir + "/none.json").c_str(), &err), Zelv::eFileNotFound);
+  EXPECT_EQ(back.readDwgFile(wide(dir).c_str(), &err), Zelv::eFileAccessErr);
+  std::remove(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// ---- Broken input ----------------------------------------------------------------------------
+
+struct BrokenCase {
+  const char* name;
+  std::function<std::string(const std::string& valid)> mutate;
+  std::vector<std::string> expected;  // parts of the message
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string withObject(const std::string& valid, const std::string& obj) {
+  std::string s = valid;
+  size_t end = s.rfind("\n]}");
+  return s.substr(0, end) + ",\n" + obj + s.substr(end);
+}
+
+std::string replaceOnce(const std::string& s, const std::string& from, const std::string& to) {
+  size_t at = s.find(from);
+  if (at == std::string::npos || s.find(from, at + 1) != std::string::npos) return "not unique";
+  return s.substr(0, at) + to + s.substr(at + from.size());
+}
+
+const char* kLine = R"({"class":"KyDbLine","handle":"F00","owner":"0","fields":[{"h":"0"},{"l":0},)"
+                    R"({"h":"0"},{"h":"0"},{"i":256},{"b":true},{"p":[0,0,0]},{"p":[1,1,0]}]})";
+
+std::vector<BrokenCase> brokenCases() {
+  std::string deep(100000, '[');
+  return {
+      {"ValidOrphanIsRead", [](const std::string& v) { return withObject(v, kLine); }, {}},
+      {"Truncated",
+       [](const std::string& v) { return v.substr(0, v.size() / 2); },
+       {"byte", "expected"}},
+      {"NotJson",
+       [](const std::string&) { return std::string("\x01garbage"); },
+       {"byte 0", "expected a JSON object holding a drawing"}},
+      {"Empty", [](const std::string&) { return std::string(); }, {"byte", "expected"}},
+      {"TrailingContent",
+       [](const std::string& v) { return v + "{}"; },
+       {"expected the end of the document"}},
+      {"FormatVersion",
+       [](const std::string& v) { return replaceOnce(v, "\"version\":1", "\"version\":2"); },
+       {"byte", "expected format version 1, found 2"}},
+      {"WrongType",
+       [](const std::string& v) { return replaceOnce(v, "{\"d\":2.5}", "{\"s\":\"2.5\"}"); },
+       {"object ", "KyDbCircle", "field 7 (radius)", "byte", "expected a real number"}},
+      {"PointOfTwo",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "{\"p\":[1,1,0]}", "{\"p\":[1,1]}"));
+       },
+       {"KyDbLine F00", "field 7 (end)", "expected a point of 3 reals"}},
+      {"UnknownClass",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "KyDbLine", "KySpline"));
+       },
+       {"byte", "expected a known database class, found \"KySpline\""}},
+      {"AbstractClass",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "KyDbLine", "KyDbEntity"));
+       },
+       {"expected a known database class, found \"KyDbEntity\""}},
+      {"DanglingHandle",
+       [](const std::string& v) {
+         return withObject(v,
+                           replaceOnce(kLine, "{\"h\":\"0\"},{\"i\"", "{\"h\":\"DEAD\"},{\"i\""));
+       },
+       {"KyDbLine F00", "field 3 (linetype)", "found DEAD, which names none"}},
+      {"DuplicateHandle",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "\"handle\":\"F00\"", "\"handle\":\"1\""));
+       },
+       {"expected a handle used once, found 1 already used by object 0"}},
+      {"OwnerDoesNotHoldIt",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "\"owner\":\"0\"", "\"owner\":\"1\""));
+       },
+       {"KyDbLine F00", "expected its owner", "to hold it"}},
+      {"OwnershipCycle",
+       [](const std::string& v) {
+         return withObject(
+             v,
+             R"({"class":"KyDbDictionary","handle":"F01","owner":"F02","fields":[{"h":"0"},{"l":0},{"l":1},{"s":"a"},{"h":"F02"}]},)"
+             "\n"
+             R"({"class":"KyDbDictionary","handle":"F02","owner":"F01","fields":[{"h":"0"},{"l":0},{"l":1},{"s":"b"},{"h":"F01"}]})");
+       },
+       {"KyDbDictionary F0", "ownership cycle"}},
+      {"DeepNesting",
+       [deep](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "{\"p\":[1,1,0]}", deep));
+       },
+       {"KyDbLine F00", "expected"}},
+      {"HugeCount",
+       [](const std::string& v) { return replaceOnce(v, "{\"l\":11}", "{\"l\":2000000000}"); },
+       {"KyDbPolyline", "(vertices)", "expected a count from 0 to 1048576, found 2000000000"}},
+      {"CountBeyondTheData",
+       [](const std::string& v) { return replaceOnce(v, "{\"l\":11}", "{\"l\":1000000}"); },
+       {"KyDbPolyline", "expected a point of 2 reals, found the end of the fields"}},
+      {"ExtraField",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "[1,1,0]}]", "[1,1,0]},{\"b\":true}]"));
+       },
+       {"KyDbLine F00", "expected the end of the fields of KyDbLine, found more"}},
+      {"BadUtf8InString",
+       [](const std::string& v) { return replaceOnce(v, "\"1:1\"", "\"\xC3\x28\""); },
+       {"byte ", "expected well-formed JSON"}},
+      {"MissingRoot",
+       [](const std::string& v) { return replaceOnce(v, ",\"continuous\"", ",\"continuousX\""); },
+       {"byte", "expected the root \"continuous\", found \"continuousX\""}},
+      {"RootOfTheWrongClass",
+       [](const std::string& v) {
+         return replaceOnce(v, "\"blockTable\":\"1\"", "\"blockTable\":\"2\"");
+       },
+       {"roots (blockTable): expected a block table, found KyDbLayerTable 2"}},
+  };
+}
+
+class DbBrokenFile : public DbFileTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(DbBrokenFile, IsRefusedWithPositionAndExpectationAndChangesNothing) {
+  const BrokenCase& c = GetParam();
+  buildSample(db, 0, false);
+  std::string valid = write(db);
+  std::string broken = c.mutate(valid);
+  ASSERT_NE(broken, "not unique") << "the case's mutation does not apply";
+  std::wstring censusBefore = kydbCensusOf(db);
+  KyDbObjectId ms = db->modelSpaceId();
+  std::wstring err;
+  Zelv::ErrorStatus es = db->readDwgBuffer(broken.data(), broken.size(), &err);
+  if (c.expected.empty()) {
+    EXPECT_EQ(es, Zelv::eOk) << narrow(err);
+    return;
+  }
+  EXPECT_EQ(es, Zelv::eBadDwgFile);
+  RecordProperty("message", narrow(err));
+  for (const std::string& part : c.expected)
+    EXPECT_NE(err.find(wide(part)), std::wstring::npos)
+        << "missing \"" << part << "\" in: " << narrow(err);
+  EXPECT_EQ(kydbCensusOf(db), censusBefore);
+  EXPECT_EQ(db->modelSpaceId(), ms);
+  EXPECT_TRUE(ms.isValid());
+  EXPECT_EQ(write(db), valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DbBrokenFile, ::testing::ValuesIn(brokenCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbFileTest, BadUtf8IsReportedWhereItIs) {
+  std::string text = write(db);
+  size_t at = text.find("\"*Model_Space\"") + 2;
+  text[at] = '\xFF';
+  std::wstring err;
+  EXPECT_EQ(db->readDwgBuffer(text.data(), text.size(), &err), Zelv::eBadDwgFile);
+  EXPECT_EQ(err.rfind(L"byte " + std::to_wstring(at) + L": expected well-formed JSON", 0), 0u)
+      << narrow(err);
+}
+
+TEST_F(DbFileTest, ReadingIsRefusedWhileAnObjectIsOpen) {
+  std::string text = write(db);
+  KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForRead);
+  std::wstring err;
+  EXPECT_EQ(db->readDwgBuffer(text.data(), text.size(), &err), Zelv::eInvalidOpenState);
+  EXPECT_NE(err.find(L"is open"), std::wstring::npos);
+}
+
+// ---- Census ----------------------------------------------------------------------------------
+
+TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
+  buildSample(db, 0, false);
+  auto* other = new KyDbDatabase();
+  buildSample(other, 5, true);
+  EXPECT_NE(write(db), write(other));  // other handles, other order
+  std::wstring a = kydbCensusOf(db);
+  EXPECT_EQ(a, kydbCensusOf(other));
+  // Through files too, as the host program reads them.
+  std::string dir = ::testing::TempDir();
+  std::string p1 = dir + "census_a.json", p2 = dir + "census_b.json";
+  ASSERT_EQ(db->saveAs(wide(p1).c_str()), Zelv::eOk);
+  ASSERT_EQ(other->saveAs(wide(p2).c_str()), Zelv::eOk);
+  std::wstring c1, c2, err;
+  ASSERT_EQ(kydbCensus(wide(p1).c_str(), c1, &err), Zelv::eOk);
+  ASSERT_EQ(kydbCensus(wide(p2).c_str(), c2, &err), Zelv::eOk);
+  EXPECT_EQ(c1, a);
+  EXPECT_EQ(c2, a);
+  // What it shows: the sorted entities, attribute definitions in their order, the marker.
+  EXPECT_NE(a.find(L"block \"DOOR\" origin (0.1,0.2,0)\n"
+                   L"  KyDbAttributeDefinition layer=\"0\" tag \"WIDTH\""),
+            std::wstring::npos)
+      << narrow(a);
+  EXPECT_NE(a.find(L"xdata KYAUTHENVIRON [1005 <anonymous block>]"), std::wstring::npos);
+  EXPECT_NE(a.find(L"extension dictionary \"DATA\" \"ZELV_ENHANCEDBLOCK\""), std::wstring::npos);
+  EXPECT_NE(a.find(L"anonymous blocks 1\n"), std::wstring::npos);
+  EXPECT_NE(a.find(L"layer \"Walls\" on thawed locked color 7\n"), std::wstring::npos);
+  // A change of content shows.
+  {
+    KyDbObjectPointer<KyDbLayerTableRecord> l(other->clayer(), KyDb::kForWrite);
+    l->setIsLocked(true);
+  }
+  EXPECT_NE(kydbCensusOf(other), a);
+  std::remove(p1.c_str());
+  std::remove(p2.c_str());
+  EXPECT_EQ(kydbCensus(wide(p1).c_str(), c1, &err), Zelv::eFileNotFound);
+  delete other;
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The requests bound to a real document: its transcript, ERRNO and LASTPOINT as system
+// variables, picks and selections over its database, sets left open by a command.
+#include "host_session.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+
+namespace {
+
+// What the test commands saw.
+struct Seen {
+  int status = 0;
+  KyDbObjectId id;
+  double pt[3] = {0, 0, 0};
+  int length = -1;
+  std::wstring text;
+};
+Seen gSeen;
+
+void pickCommand() {
+  KyEName e;
+  gSeen.status = kyedEntSel(L"Pick: ", e, gSeen.pt);
+  if (gSeen.status == KyRt::kNorm) kydbGetObjectId(gSeen.id, e);
+}
+
+void pointCommand() {
+  gSeen.status = kyedGetPoint(nullptr, L"Where: ", gSeen.pt);
+}
+
+void selectCommand() {
+  KyEName ss;
+  gSeen.status = kyedSSGet(L"_:L", nullptr, nullptr, nullptr, ss);
+  if (gSeen.status != KyRt::kNorm) return;
+  kyedSSLength(ss, &gSeen.length);
+  KyEName e;
+  if (gSeen.length > 0 && kyedSSName(ss, 0, e) == KyRt::kNorm) kydbGetObjectId(gSeen.id, e);
+  kyedSSFree(ss);
+}
+
+void leakCommand() {
+  KyEName ss;
+  kyedSSAdd(nullptr, nullptr, ss);
+}
+
+// Queues an answer as a module's user interface does, then asks: the queued answer comes first.
+void queueCommand() {
+  kyDocManagerPtr()->sendStringToExecute(kyDocManagerPtr()->curDocument(), L"queued\n");
+  wchar_t buf[32];
+  gSeen.status = kyedGetStringB(0, L"Text: ", buf, 32);
+  gSeen.text = buf;
+}
+
+int gZooms = 0;
+void zoomCommand() {
+  ++gZooms;
+}
+
+class InputDocument : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    gSeen = Seen();
+    kyedHostAddBuiltin(L"TPICK", pickCommand);
+    kyedHostAddBuiltin(L"TPOINT", pointCommand);
+    kyedHostAddBuiltin(L"TSELECT", selectCommand);
+    kyedHostAddBuiltin(L"TLEAK", leakCommand);
+    kyedHostAddBuiltin(L"TQUEUE", queueCommand);
+    kyedHostAddBuiltin(L"TZOOM", zoomCommand, KyEdCmd::kTransparent);
+    gZooms = 0;
+  }
+  KyDbObjectId addLine(double x0, double y0, double x1, double y1, const wchar_t* layer = nullptr) {
+    KyDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+    auto* line = new KyDbLine(KyGePoint3d(x0, y0, 0), KyGePoint3d(x1, y1, 0));
+    KyDbObjectId id;
+    EXPECT_EQ(ms->appendKyDbEntity(id, line), Zelv::eOk);
+    if (layer) {
+      EXPECT_EQ(line->setLayer(layer), Zelv::eOk);
+    }
+    line->close();
+    ms->close();
+    return id;
+  }
+  void addLockedLayer(const wchar_t* name) {
+    KyDbLayerTable* t = nullptr;
+    ASSERT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbLayerTableRecord;
+    ASSERT_EQ(rec->setName(name), Zelv::eOk);
+    rec->setIsLocked(true);
+    ASSERT_EQ(t->add(rec), Zelv::eOk);
+    rec->close();
+    t->close();
+  }
+  static std::wstring pick(KyDbObjectId id) { return L"#" + id.handle().toString(); }
+  short errnoVar() {
+    KyResBuf rb;
+    EXPECT_EQ(kyedGetVar(L"ERRNO", &rb), KyRt::kNorm);
+    return rb.resval.rint;
+  }
+};
+
+TEST_F(InputDocument, PickFindsTheEntityByHandleAndStandsOnItsStart) {
+  KyDbObjectId line = addLine(3, 4, 10, 10);
+  size_t m = mark();
+  type(L"TPICK\n" + pick(line) + L"\n");
+  ASSERT_EQ(gSeen.status, KyRt::kNorm);
+  EXPECT_EQ(gSeen.id, line);
+  EXPECT_DOUBLE_EQ(gSeen.pt[0], 3);
+  EXPECT_DOUBLE_EQ(gSeen.pt[1], 4);
+  EXPECT_NE(since(m).find(L"Pick: " + pick(line)), std::wstring::npos) << since(m);
+}
+
+struct Miss {
+  const wchar_t* typed;  // "*" stands for the handle of an erased line
+  short errnoAfter;
+};
+
+class InputDocumentMiss : public InputDocument, public ::testing::WithParamInterface<Miss> {};
+
+TEST_P(InputDocumentMiss, MissedPicksLeaveErrnoInTheSystemVariable) {
+  KyDbObjectId line = addLine(0, 0, 1, 1);
+  {
+    KyDbObjectPointer<KyDbLine> l(line, KyDb::kForWrite);
+    ASSERT_EQ(l.openStatus(), Zelv::eOk);
+    ASSERT_EQ(l->erase(), Zelv::eOk);
+  }
+  std::wstring typed = GetParam().typed;
+  if (typed == L"*") typed = pick(line);
+  type(L"TPICK\n" + typed + L"\n");
+  EXPECT_EQ(gSeen.status, KyRt::kError);
+  EXPECT_EQ(errnoVar(), GetParam().errnoAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputDocumentMiss,
+                         ::testing::Values(Miss{L"#0", 7}, Miss{L"#FFFFFF", 7}, Miss{L"*", 7},
+                                           Miss{L"", 52}));
+
+TEST_F(InputDocument, AcceptedPointsSetLastPoint) {
+  type(L"TPOINT\n3,4\nTPOINT\n@1,1,2\n");
+  ASSERT_EQ(gSeen.status, KyRt::kNorm);
+  KyResBuf rb;
+  ASSERT_EQ(kyedGetVar(L"LASTPOINT", &rb), KyRt::kNorm);
+  ASSERT_EQ(rb.restype, KyRb::kPoint3d);
+  EXPECT_DOUBLE_EQ(rb.resval.rpoint[0], 4);
+  EXPECT_DOUBLE_EQ(rb.resval.rpoint[1], 5);
+  EXPECT_DOUBLE_EQ(rb.resval.rpoint[2], 2);
+}
+
+TEST_F(InputDocument, TransparentCommandRunsInsideARequest) {
+  type(L"TPOINT\n'TZOOM\n1,2\n");
+  EXPECT_EQ(gZooms, 1);
+  ASSERT_EQ(gSeen.status, KyRt::kNorm);
+  EXPECT_DOUBLE_EQ(gSeen.pt[0], 1);
+  EXPECT_DOUBLE_EQ(gSeen.pt[1], 2);
+}
+
+TEST_F(InputDocument, ExhaustionNamesTheCommandAndThePrompt) {
+  type(L"TPOINT\n");
+  EXPECT_EQ(gSeen.status, KyRt::kCancel);
+  auto d = takeDiagnostics(KyDiag::kInputExhausted);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].text, L"input exhausted while TPOINT asked 'Where: '");
+}
+
+TEST_F(InputDocument, SelectionRefusesLockedLayersAndTakesTheCurrentSpace) {
+  addLockedLayer(L"Fixed");
+  KyDbObjectId free1 = addLine(0, 0, 1, 1);
+  addLine(0, 0, 2, 2, L"Fixed");
+  size_t m = mark();
+  type(L"TSELECT\nALL\n\n");
+  ASSERT_EQ(gSeen.status, KyRt::kNorm);
+  EXPECT_EQ(gSeen.length, 1);
+  EXPECT_EQ(gSeen.id, free1);
+  EXPECT_EQ(since(m),
+            L"Command: TSELECT\n"
+            L"Select objects: ALL\n"
+            L"1 found\n"
+            L"1 was on a locked layer.\n"
+            L"Select objects: \n");
+  KyDbObjectId last = addLine(5, 5, 6, 6);
+  type(L"TSELECT\nL\n\n");
+  EXPECT_EQ(gSeen.length, 1);
+  EXPECT_EQ(gSeen.id, last);
+}
+
+TEST_F(InputDocument, ASetLeftOpenByACommandIsADiagnostic) {
+  type(L"TLEAK\n");
+  EXPECT_EQ(takeDiagnostics(KyDiag::kSelectionSetLeak).size(), 1u);
+}
+
+TEST_F(InputDocument, QueuedAnswerIsReadBeforeTypedText) {
+  type(L"TQUEUE\ntyped\n");
+  EXPECT_EQ(gSeen.status, KyRt::kNorm);
+  EXPECT_EQ(gSeen.text, L"queued");
+  // "typed" then reaches the command prompt as a command name of its own.
+}
+
+TEST_F(InputDocument, StaleEntityNamesAreRefusedBySets) {
+  KyDbObjectId line = addLine(0, 0, 1, 1);
+  KyEName e, ss, out;
+  ASSERT_EQ(kydbGetAdsName(e, line), Zelv::eOk);
+  ASSERT_EQ(kyedSSAdd(e, nullptr, ss), KyRt::kNorm);
+  std::intptr_t stray = 0;
+  KyEName forged = {reinterpret_cast<std::intptr_t>(&stray), 0};
+  EXPECT_EQ(kyedSSAdd(forged, ss, out), KyRt::kError);
+  int n = 0;
+  ASSERT_EQ(kyedSSLength(ss, &n), KyRt::kNorm);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(kyedSSFree(ss), KyRt::kNorm);
+}
+
+TEST_F(InputDocument, SettingThePickFirstSetFiresPickfirstModified) {
+  KyDbObjectId line = addLine(0, 0, 1, 1);
+  KyEName e, ss;
+  ASSERT_EQ(kydbGetAdsName(e, line), Zelv::eOk);
+  ASSERT_EQ(kyedSSAdd(e, nullptr, ss), KyRt::kNorm);
+  size_t m = KyHostEventLog::get().mark();
+  ASSERT_EQ(kyedSSSetFirst(nullptr, ss), KyRt::kNorm);
+  kyedSSFree(ss);
+  ASSERT_EQ(kyedSSSetFirst(nullptr, nullptr), KyRt::kNorm);
+  std::vector<std::wstring> ev = eventsSince(m);
+  EXPECT_EQ(std::count(ev.begin(), ev.end(), L"pickfirstModified"), 2) << ev.size();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Task dialogs and message boxes answered from the queue.
+#include "host_session.h"
+#include "ky/kyed.h"
+#include "ky/kyui.h"
+
+namespace {
+
+using Ui = HostSession;
+
+int show(const wchar_t* name, std::vector<const wchar_t*> pairs = {}, int buttons = 0) {
+  PuHostTaskDialog d;
+  if (!d.loadFromFile(kPuTaskDialogResource, name, pairs.data(),
+                      static_cast<int>(pairs.size() / 2)))
+    return -1;
+  if (buttons) d.setCommonButtons(buttons);
+  return d.showDialog();
+}
+
+TEST_F(Ui, QueuedAnswersGoToTheirDialogsInOrder) {
+  expectDialog(L"KyAuthEnviron.ParameterChangesNotSaved", 1001);
+  expectDialog(L"Block.CircularReference", 1002);
+  expectDialog(L"KyAuthEnviron.ParameterChangesNotSaved", 2);
+  EXPECT_EQ(show(L"Block.CircularReference"), 1002);
+  EXPECT_EQ(show(L"kyauthenviron.parameterchangesnotsaved", {L"Number", L"3"}, 8), 1001);
+  EXPECT_EQ(show(L"KyAuthEnviron.ParameterChangesNotSaved"), 2);
+  EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+  const auto& log = KyHostUi::get().log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].name, L"kyauthenviron.parameterchangesnotsaved");
+  ASSERT_EQ(log[1].placeholders.size(), 1u);
+  EXPECT_EQ(log[1].placeholders[0].first, L"Number");
+  EXPECT_EQ(log[1].placeholders[0].second, L"3");
+  EXPECT_EQ(log[1].buttons, 8);
+  EXPECT_TRUE(log[1].answered);
+}
+
+TEST_F(Ui, UnansweredDialogCancelsAndIsADiagnostic) {
+  EXPECT_EQ(show(L"Block.CircularReference"), IDCANCEL);
+  auto d = takeDiagnostics(KyDiag::kUnansweredDialog);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(d[0].text.find(L"Block.CircularReference"), std::wstring::npos);
+  ASSERT_EQ(KyHostUi::get().log().size(), 1u);
+  EXPECT_FALSE(KyHostUi::get().log()[0].answered);
+}
+
+TEST_F(Ui, BadLoadsAreRefusedAndShowNothing) {
+  PuHostTaskDialog d;
+  size_t m = mark();
+  EXPECT_FALSE(d.loadFromFile(L"/Other;component/X.xaml", L"Block.CircularReference", nullptr, 0));
+  EXPECT_EQ(d.showDialog(), IDCANCEL);
+  const wchar_t* nullText[] = {L"Number", nullptr};
+  EXPECT_FALSE(d.loadFromFile(kPuTaskDialogResource, L"X", nullText, 1));
+  EXPECT_FALSE(d.loadFromFile(kPuTaskDialogResource, L"", nullptr, 0));
+  EXPECT_FALSE(d.loadFromFile(kPuTaskDialogResource, L"X", nullptr, 2));
+  EXPECT_TRUE(KyHostUi::get().log().empty());
+  EXPECT_FALSE(since(m).empty());
+}
+
+TEST_F(Ui, MessageBoxesAreAcknowledgedUnlessAnswered) {
+  EXPECT_EQ(AfxMessageBox(L"First", MB_ICONERROR), IDOK);
+  expectDialog(L"AfxMessageBox", IDNO);
+  EXPECT_EQ(AfxMessageBox(L"Second?", MB_YESNO | MB_ICONQUESTION), IDNO);
+  const auto& log = KyHostUi::get().log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].text, L"First");
+  EXPECT_EQ(log[0].icon, static_cast<int>(MB_ICONERROR));
+  EXPECT_FALSE(log[0].answered);
+  EXPECT_EQ(log[1].buttons, static_cast<int>(MB_YESNO));
+  EXPECT_TRUE(log[1].answered);
+}
+
+int gAnswer = 0;
+void askCircular() {
+  gAnswer = show(L"Block.CircularReference");
+}
+
+TEST_F(Ui, ScriptDirectiveQueuesATaskAnswer) {
+  kyedHostAddBuiltin(L"ASK", askCircular);
+  size_t m = mark();
+  kyedHostType(doc(), L"@task Block.CircularReference 1001\nASK\n", true);
+  kyedHostRunUntilIdle();
+  EXPECT_EQ(gAnswer, 1001);
+  EXPECT_EQ(since(m), L"Command: ASK\n");  // the directive is not input
+  kyedHostType(doc(), L"@task Block.CircularReference\n", true);
+  kyedHostRunUntilIdle();
+  EXPECT_NE(since(m).find(L"@task takes a dialog name and a numeric answer"), std::wstring::npos);
+  EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+}
+
+}  // namespace
