@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,9 @@ struct ArcCase {
   const wchar_t* typed;
   double cx, cy, r, start, end;
 };
+void PrintTo(const ArcCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HostArcs : public HostCommands, public ::testing::WithParamInterface<ArcCase> {};
 
@@ -238,6 +243,9 @@ struct RefusedBlock {
   const char* name;
   const wchar_t* typed;  // after a circle and a block "Taken" exist
 };
+void PrintTo(const RefusedBlock& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HostBlockRefusals : public HostCommands,
                           public ::testing::WithParamInterface<RefusedBlock> {};
@@ -465,6 +473,92 @@ TEST_F(HostCommands, SetvarRefusesUnknownAndReadOnlyVariables) {
   EXPECT_EQ(shortVar(L"CMDACTIVE"), before);
 }
 
+struct SetvarCase {
+  const char* name;
+  const wchar_t* typed;
+  const wchar_t* variable;
+  KyResBuf want;
+};
+void PrintTo(const SetvarCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+KyResBuf shortValue(short v) {
+  KyResBuf rb;
+  rb.restype = KyRb::kShort;
+  rb.resval.rint = v;
+  return rb;
+}
+KyResBuf realValue(double v) {
+  KyResBuf rb;
+  rb.restype = KyRb::kReal;
+  rb.resval.rreal = v;
+  return rb;
+}
+KyResBuf pointValue(double x, double y, double z) {
+  KyResBuf rb;
+  rb.restype = KyRb::kPoint3d;
+  rb.resval.rpoint[0] = x;
+  rb.resval.rpoint[1] = y;
+  rb.resval.rpoint[2] = z;
+  return rb;
+}
+KyResBuf stringValue(const wchar_t* s) {
+  KyResBuf rb;
+  rb.restype = KyRb::kString;
+  rb.resval.rstring = const_cast<wchar_t*>(s);
+  return rb;
+}
+
+class HostSetvar : public HostCommands, public ::testing::WithParamInterface<SetvarCase> {};
+
+TEST_P(HostSetvar, TakesTheValueInTheVariablesType) {
+  const SetvarCase& c = GetParam();
+  type(c.typed);
+  KyResBuf* got = kyutNewRb(KyRb::kNone);
+  ASSERT_EQ(kyedGetVar(c.variable, got), KyRt::kNorm);
+  ASSERT_EQ(got->restype, c.want.restype);
+  switch (c.want.restype) {
+    case KyRb::kShort:
+      EXPECT_EQ(got->resval.rint, c.want.resval.rint);
+      break;
+    case KyRb::kReal:
+      EXPECT_DOUBLE_EQ(got->resval.rreal, c.want.resval.rreal);
+      break;
+    case KyRb::kString:
+      EXPECT_STREQ(got->resval.rstring, c.want.resval.rstring);
+      break;
+    case KyRb::kPoint3d:
+      for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(got->resval.rpoint[i], c.want.resval.rpoint[i]);
+      break;
+  }
+  kyutRelRb(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostSetvar,
+    ::testing::Values(
+        SetvarCase{"short", L"SETVAR OSMODE 7\n", L"OSMODE", shortValue(7)},
+        SetvarCase{"short_out_of_range_kept", L"SETVAR ORTHOMODE 5\n", L"ORTHOMODE", shortValue(0)},
+        SetvarCase{"short_beyond_16_bits_kept", L"SETVAR OSMODE 70000\n", L"OSMODE",
+                   shortValue(4133)},
+        SetvarCase{"real", L"SETVAR DIMLFAC 2.5\n", L"DIMLFAC", realValue(2.5)},
+        SetvarCase{"point", L"SETVAR LASTPOINT 1,2,3\n", L"LASTPOINT", pointValue(1, 2, 3)},
+        SetvarCase{"string_line", L"SETVAR CANNOSCALE 1:2 half\n", L"CANNOSCALE",
+                   stringValue(L"1:2 half")},
+        SetvarCase{"string_names_a_layer", L"-LAYER New Walls \nCLAYER Walls\n", L"CLAYER",
+                   stringValue(L"Walls")},
+        SetvarCase{"cancel_keeps", L"SETVAR DIMLFAC ^C\n", L"DIMLFAC", realValue(1.0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostCommands, NewMakesAnotherDrawingCurrent) {
+  KyApDocument* first = doc();
+  type(L"NEW\n");
+  ASSERT_EQ(kyDocManagerPtr()->documentCount(), 2);
+  EXPECT_NE(doc(), first);
+  EXPECT_NE(db(), first->database());
+}
+
 // ---- Files ----------------------------------------------------------------------------------
 
 class SaveWatch : public KyEditorReactor {
@@ -540,6 +634,26 @@ TEST_F(HostFiles, ReplacingAnotherExistingFileAsksFirst) {
   EXPECT_EQ(fs::file_size(dir_ / "b.dwg"), size);
   type(L"SAVEAS " + path("a.dwg") + L"\nYes\n");
   EXPECT_GT(fs::file_size(dir_ / "a.dwg"), size);
+}
+
+TEST_F(HostFiles, OpenReadsADrawingIntoANewCurrentDocument) {
+  type(L"CIRCLE 0,0 1\nCIRCLE 5,0 2\nSAVEAS " + path("two.dwg") + L"\n");
+  KyApDocument* first = doc();
+  type(L"OPEN " + path("two.dwg") + L"\n");
+  ASSERT_EQ(kyDocManagerPtr()->documentCount(), 2);
+  EXPECT_NE(doc(), first);
+  EXPECT_EQ(only<KyDbCircle>().size(), 2u);
+}
+
+TEST_F(HostFiles, OpenRefusesAMalformedDrawing) {
+  {
+    std::ofstream bad(dir_ / "bad.dwg");
+    bad << "{\"format\": [";
+  }
+  size_t m = mark();
+  type(L"OPEN " + path("bad.dwg") + L"\n");
+  EXPECT_NE(since(m).find(L"Cannot open"), std::wstring::npos) << since(m);
+  EXPECT_EQ(kyDocManagerPtr()->documentCount(), 1);
 }
 
 TEST_F(HostCommands, CloseOfAnUnmodifiedDrawingDoesNotAsk) {

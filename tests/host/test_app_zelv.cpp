@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,9 @@ struct BrokenFile {
   const char* name;
   const char* content;
 };
+void PrintTo(const BrokenFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZelvRefuses : public ZelvRun, public ::testing::WithParamInterface<BrokenFile> {};
 
@@ -229,6 +233,9 @@ struct BadOptions {
   const char* name;
   std::vector<std::string> args;
 };
+void PrintTo(const BadOptions& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ZelvOptions : public ZelvRun, public ::testing::WithParamInterface<BadOptions> {};
 
