@@ -212,6 +212,7 @@ void interactive() {
       size_t nl = shown.find(L'\n');
       shown.erase(0, nl == std::wstring::npos ? shown.size() : nl + 1);
     }
+    if (!shown.empty() && shown.back() != L'\n') shown += L'\n';
     writeOut(shown);
     if (!KyHostDiagnostics::get().take(KyDiag::kInputExhausted).empty())
       writeOut(L"(the command wanted more answers: give them on the same line)\n");

@@ -1,6 +1,7 @@
 // The host program run as a user runs it: options, scripts, the census of saved drawings and
 // refusal of malformed files.
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -302,6 +303,41 @@ TEST_F(ZelvRun, AMalformedAnswersFileIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("maybe"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(file("never.dwg")));
+}
+
+// zelv on a terminal: lines typed one by one, each run as it comes.
+TEST_F(ZelvRun, OnATerminalItIsAnInteractiveCommandLine) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    execl(KY_TEST_BIN_DIR "/zelv", "zelv", "--new", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The second line lacks the radius: said on the terminal, not left as a diagnostic.
+  const std::string typed = "CIRCLE 1,1 2\nCIRCLE 5,5\nSAVEAS t.dwg\n\x04";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has gone
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("Command: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Specify radius of circle: 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("wanted more answers"), std::string::npos) << out;
+  EXPECT_NE(out.find("Saved \"t.dwg\"."), std::string::npos) << out;
+  ASSERT_TRUE(fs::exists(file("t.dwg")));
+  std::string c = census("t.dwg");
+  EXPECT_NE(c.find("radius 2"), std::string::npos) << c;
+  EXPECT_EQ(c.find("(5,5,0)"), std::string::npos) << c;
 }
 
 }  // namespace
