@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -367,6 +368,37 @@ TEST_F(HostAttributes, InsertAsksTheAttributesInTheirOrder) {
 
 TEST_F(HostAttributes, ACancelAtAnAttributeMakesNoReference) {
   type(L"INSERT Tagged 10,0 1 0 alpha\n^C\n");
+  EXPECT_TRUE(modelSpace().empty());
+}
+
+TEST_F(HostAttributes, ABlockMadeOfAReferenceTakesCopiesOfItsAttributes) {
+  type(L"INSERT Tagged 10,0 1 0 alpha\n\n");
+  std::vector<KyDbObjectId> refs = only<KyDbBlockReference>();
+  ASSERT_EQ(refs.size(), 1u);
+  std::vector<KyDbObjectId> originals;
+  {
+    KyDbObjectPointer<KyDbBlockReference> ref(refs[0], KyDb::kForRead);
+    originals = ref->attributeIds();
+  }
+  ASSERT_EQ(originals.size(), 3u);
+  std::vector<std::wstring> before = digests(originals);
+
+  type(L"-BLOCK Outer 0,0 L \n");
+  KyDbObjectId outer = blockNamed(L"Outer");
+  ASSERT_FALSE(outer.isNull()) << transcript();
+  std::vector<KyDbObjectId> inside = entitiesOf(outer);
+  ASSERT_EQ(inside.size(), 1u);
+  KyDbObjectPointer<KyDbBlockReference> copy(inside[0], KyDb::kForRead);
+  ASSERT_EQ(copy.openStatus(), Zelv::eOk);
+  EXPECT_EQ(copy->blockTableRecord(), block_);
+  std::vector<KyDbObjectId> copied = copy->attributeIds();
+  ASSERT_EQ(copied.size(), 3u);
+  for (KyDbObjectId id : copied) {
+    EXPECT_EQ(std::count(originals.begin(), originals.end(), id), 0);  // objects of its own
+    EXPECT_EQ(id.database(), db());
+  }
+  EXPECT_EQ(digests(copied), before);
+  EXPECT_TRUE(refs[0].isErased());
   EXPECT_TRUE(modelSpace().empty());
 }
 
