@@ -340,4 +340,15 @@ TEST_F(ZelvRun, OnATerminalItIsAnInteractiveCommandLine) {
   EXPECT_EQ(c.find("(5,5,0)"), std::string::npos) << c;
 }
 
+// The example drawing beside the README's example script is the drawing that script makes.
+TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
+  Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::exists(file("room.dwg"))) << r.out;
+  fs::copy_file(KY_TEST_SOURCE_DIR "/examples/room.dwg", file("example.dwg"));
+  std::string made = census("room.dwg");
+  EXPECT_NE(made.find("block \"Door\""), std::string::npos) << made;
+  EXPECT_EQ(census("example.dwg"), made);
+}
+
 }  // namespace
