@@ -133,7 +133,7 @@ void cmdBlock() {
   KyGePoint3d base;
   if (askPoint(L"\nSpecify insertion base point: ", base) != KyRt::kNorm) return;
   std::vector<KyDbObjectId> picked;
-  if (selectObjects(picked) != KyRt::kNorm) return;
+  if (selectObjects(picked, true) != KyRt::kNorm) return;
   int locked = 0, other = 0;
   std::vector<KyDbObjectId> ids = movable(picked, locked, other);
   reportLeftOut(locked, other);
@@ -271,7 +271,7 @@ void cmdInsert() {
 void cmdErase() {
   if (!database()) return;
   std::vector<KyDbObjectId> ids;
-  if (selectObjects(ids) != KyRt::kNorm) return;
+  if (selectObjects(ids, true) != KyRt::kNorm) return;
   int locked = 0, other = 0;
   KyDbObjectId space = database()->currentSpaceId();
   for (KyDbObjectId id : ids) {
@@ -296,9 +296,9 @@ void cmdErase() {
 }  // namespace
 
 void registerBlockCommands() {
-  kyedHostAddBuiltin(L"-BLOCK", &cmdBlock);
+  kyedHostAddBuiltin(L"-BLOCK", &cmdBlock, KyEdCmd::kUsePickSet);
   kyedHostAddBuiltin(L"INSERT", &cmdInsert);
-  kyedHostAddBuiltin(L"ERASE", &cmdErase);
+  kyedHostAddBuiltin(L"ERASE", &cmdErase, KyEdCmd::kUsePickSet);
 }
 
 }  // namespace KyHostCmds

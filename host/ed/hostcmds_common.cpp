@@ -98,10 +98,15 @@ int askString(const wchar_t* prompt, std::wstring& s, bool spaces) {
   return st;
 }
 
-int selectObjects(std::vector<KyDbObjectId>& ids) {
+int selectObjects(std::vector<KyDbObjectId>& ids, bool usePickfirst) {
   ids.clear();
   KyEName ss = {0, 0};
-  int st = kyedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
+  // Objects picked before the command are its selection, and are used up by it.
+  int st = usePickfirst ? kyedSSGet(L"_I", nullptr, nullptr, nullptr, ss) : KyRt::kError;
+  if (st == KyRt::kNorm)
+    kyedSSSetFirst(nullptr, nullptr);
+  else
+    st = kyedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
   if (st != KyRt::kNorm) return st;
   int n = 0;
   kyedSSLength(ss, &n);

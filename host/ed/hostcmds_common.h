@@ -38,8 +38,10 @@ int askKeyword(const wchar_t* prompt, const wchar_t* keywords, std::wstring& key
                int flags = 0);
 // Line mode when `spaces` is true; word mode otherwise.
 int askString(const wchar_t* prompt, std::wstring& s, bool spaces = false);
-// A selection by the command line's object selection; ids of the chosen entities.
-int selectObjects(std::vector<KyDbObjectId>& ids);
+// A selection by the command line's object selection; ids of the chosen entities. With
+// usePickfirst a pick-first set answers without asking (the command is registered with
+// KyEdCmd::kUsePickSet so that the set survives its start).
+int selectObjects(std::vector<KyDbObjectId>& ids, bool usePickfirst = false);
 
 // A real as prompts show it: four decimals.
 std::wstring real(double v);

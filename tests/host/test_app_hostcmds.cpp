@@ -109,6 +109,32 @@ TEST_F(HostCommands, LineUndoTakesTheLastSegmentBack) {
   EXPECT_EQ(modelSpace().size(), 2u);  // the undone segment is erased, not hidden
 }
 
+TEST_F(HostCommands, ACancelledLineKeepsTheSegmentsThatWereFinished) {
+  type(L"LINE 0,0 1,0 2,0 ^C\n");
+  EXPECT_EQ(only<KyDbLine>().size(), 2u);
+}
+
+TEST_F(HostCommands, EraseTakesThePickFirstSetWithoutAsking) {
+  type(L"CIRCLE 0,0 1\nCIRCLE 5,5 1\n");
+  std::vector<KyDbObjectId> ids = modelSpace();
+  ASSERT_EQ(ids.size(), 2u);
+  KyEName e = {0, 0}, ss = {0, 0};
+  ASSERT_EQ(kydbGetAdsName(e, ids[1]), Zelv::eOk);
+  ASSERT_EQ(kyedSSAdd(e, nullptr, ss), KyRt::kNorm);
+  ASSERT_EQ(kyedSSSetFirst(ss, nullptr), KyRt::kNorm);
+  kyedSSFree(ss);
+  size_t m = mark();
+  type(L"ERASE\n");
+  EXPECT_EQ(since(m).find(L"Select objects"), std::wstring::npos) << since(m);
+  EXPECT_FALSE(ids[0].isErased());
+  EXPECT_TRUE(ids[1].isErased());
+  // Used up: the next ERASE asks.
+  m = mark();
+  type(L"ERASE \n");
+  EXPECT_NE(since(m).find(L"Select objects"), std::wstring::npos) << since(m);
+  EXPECT_FALSE(ids[0].isErased());
+}
+
 TEST_F(HostCommands, CircleTakesARadiusOrAPointOnIt) {
   type(L"CIRCLE 3,4 2\nCIRCLE 0,0 3,4\n");
   std::vector<KyDbObjectId> circles = only<KyDbCircle>();
