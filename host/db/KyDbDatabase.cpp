@@ -661,9 +661,11 @@ void dbInit() {
 }
 
 void dbTerm() {
-  // Documents are gone by now; a database still alive was left by its maker and goes here, so
-  // that nothing of the database outlives the host.
-  while (!kydbi::liveDatabases().empty()) delete kydbi::liveDatabases().back();
+  // Documents are gone by now. A database still alive belongs to whoever made it, who may yet
+  // delete it: it is reported, not deleted behind its owner's back.
+  if (!kydbi::liveDatabases().empty())
+    kyHostDiag(KyDiag::kOther, std::to_wstring(kydbi::liveDatabases().size()) +
+                                   L" drawing database(s) still alive at quit");
   gWorking = nullptr;
   regenQueue().clear();
   gAnnoAutoScaleOff = 0;

@@ -21,15 +21,17 @@ bool KyDbGroup::kindOfCode(short c, Kind& k) {
     short lo, hi;
     Kind kind;
   };
+  // The runtime's result buffers carry the same kinds for the same codes (handles travel as
+  // their hexadecimal text), so a chain goes in and out without conversion.
   static const Range ranges[] = {
-      {0, 9, kString},      {10, 39, kPoint},      {40, 59, kReal},       {60, 79, kShort},
-      {90, 99, kLong},      {100, 109, kString},   {110, 139, kPoint},    {140, 149, kReal},
-      {170, 179, kShort},   {210, 239, kPoint},    {270, 289, kShort},    {290, 299, kShort},
-      {300, 319, kString},  {320, 369, kHandle},   {370, 389, kShort},    {390, 399, kHandle},
-      {400, 409, kShort},   {410, 419, kString},   {420, 429, kLong},     {430, 439, kString},
-      {440, 459, kLong},    {460, 469, kReal},     {470, 479, kString},   {480, 481, kHandle},
-      {999, 999, kString},  {1000, 1003, kString}, {1004, 1004, kString}, {1005, 1005, kHandle},
-      {1010, 1013, kPoint}, {1040, 1042, kReal},   {1070, 1070, kShort},  {1071, 1071, kLong},
+      {0, 9, kString},       {10, 17, kPoint},     {38, 59, kReal},      {60, 79, kShort},
+      {90, 99, kLong},       {100, 102, kString},  {110, 112, kPoint},   {140, 149, kReal},
+      {170, 179, kShort},    {210, 219, kPoint},   {270, 289, kShort},   {300, 319, kString},
+      {320, 369, kHandle},   {370, 389, kShort},   {390, 399, kHandle},  {400, 409, kShort},
+      {410, 419, kString},   {420, 429, kLong},    {430, 439, kString},  {440, 459, kLong},
+      {460, 469, kReal},     {470, 479, kString},  {999, 1004, kString}, {1005, 1005, kHandle},
+      {1006, 1009, kString}, {1010, 1013, kPoint}, {1040, 1042, kReal},  {1070, 1070, kShort},
+      {1071, 1071, kLong},
   };
   for (const Range& r : ranges)
     if (c >= r.lo && c <= r.hi) {
@@ -57,21 +59,12 @@ bool KyDbGroup::fromResBuf(const KyResBuf* rb, std::vector<KyDbGroup>& out, shor
         g.s = rb->resval.rstring;
         break;
       case kHandle:
-        // 1005 holds the handle as text; the other handle codes hold an entity name.
-        if (g.code == 1005) {
-          if (!rb->resval.rstring || KyDbHandle(rb->resval.rstring).isNull()) {
-            if (bad) *bad = g.code;
-            return false;
-          }
-          g.s = KyDbHandle(rb->resval.rstring).toString();
-        } else {
-          KyDbObjectId id;
-          if (rb->resval.rlname[0] && kydbGetObjectId(id, rb->resval.rlname) != Zelv::eOk) {
-            if (bad) *bad = g.code;
-            return false;
-          }
-          g.s = id.isNull() ? L"0" : id.handle().toString();
+        if (!rb->resval.rstring ||
+            (std::wstring(rb->resval.rstring) != L"0" && KyDbHandle(rb->resval.rstring).isNull())) {
+          if (bad) *bad = g.code;
+          return false;
         }
+        g.s = KyDbHandle(rb->resval.rstring).toString();
         break;
       case kReal:
         g.p[0] = rb->resval.rreal;
@@ -102,12 +95,7 @@ KyResBuf* KyDbGroup::toResBuf(const std::vector<KyDbGroup>& groups) {
         rb->resval.rstring = kyutNewString(g.s.c_str());
         break;
       case kHandle:
-        if (g.code == 1005) {
-          rb->resval.rstring = kyutNewString(g.s.c_str());
-        } else {
-          rb->resval.rlname[0] = 0;
-          rb->resval.rlname[1] = 0;
-        }
+        rb->resval.rstring = kyutNewString(g.s.c_str());
         break;
       case kReal:
         rb->resval.rreal = g.p[0];
@@ -198,16 +186,6 @@ Zelv::ErrorStatus KyDbGroup::dwgIn(KyDbDwgFiler* f) {
 Zelv::ErrorStatus KyDbXrecord::rbChain(KyResBuf** chain) const {
   if (!chain) return Zelv::eInvalidInput;
   *chain = KyDbGroup::toResBuf(groups_);
-  // Handle groups other than 1005 carry entity names, which need the database's stubs.
-  KyResBuf* rb = *chain;
-  for (const KyDbGroup& g : groups_) {
-    if (g.kind == KyDbGroup::kHandle && g.code != 1005 && database()) {
-      KyDbObjectId id;
-      if (database()->getKyDbObjectId(id, false, KyDbHandle(g.s.c_str())) == Zelv::eOk)
-        kydbGetAdsName(rb->resval.rlname, id);
-    }
-    rb = rb->rbnext;
-  }
   return Zelv::eOk;
 }
 
@@ -342,7 +320,10 @@ Zelv::ErrorStatus KyDbDictionary::setAt(const wchar_t* key, KyDbObject* obj, KyD
   if (obj == this) return Zelv::eInvalidInput;
   if (!obj->isNewObject()) {
     if (obj->database() != database()) return Zelv::eInvalidInput;
-    if (obj->objectId() == objectId()) return Zelv::eInvalidInput;
+    // An object that something else owns stays there: one owner holds it.
+    KyDbObjectId owner = obj->ownerId();
+    if (!owner.isNull() && owner != objectId() && !owner.isEffectivelyErased())
+      return Zelv::eInvalidInput;
   }
   long old = find(key);
   if (old >= 0 && entries_[static_cast<size_t>(old)].second == obj->objectId()) {

@@ -119,6 +119,18 @@ class JsonInFiler : public KyDbDwgFiler {
   bool positioned_ = false;
 };
 
+// The parser's index buffers are as large as the biggest document it read; making them anew
+// for every drawing would cost more than reading a small one. Buffers grown for a very large
+// drawing are let go after it.
+od::parser& sharedParser() {
+  static thread_local od::parser parser;
+  return parser;
+}
+
+void releaseParserAfter(size_t n) {
+  if (n > (64u << 20)) sharedParser() = od::parser();
+}
+
 class Reader {
  public:
   Reader(KyDbDatabase* db, const char* data, size_t n)
@@ -136,7 +148,8 @@ class Reader {
   std::wstring where(int field, const char* fieldName, size_t off) const {
     std::wstring s;
     if (object_ >= 0) {
-      s = L"object " + std::to_wstring(object_) + L" (" + className_ + L" " + handleText_ + L")";
+      s = L"object " + std::to_wstring(object_) + L" (" + widen(className_) + L" " +
+          (handle_ ? KyDbHandle(handle_).toString() : std::wstring(L"?")) + L")";
       if (field >= 0) {
         s += L", field " + std::to_wstring(field);
         if (fieldName) s += L" (" + widen(fieldName) + L")";
@@ -166,7 +179,7 @@ class Reader {
     Zelv::ErrorStatus es = db_->getKyDbObjectId(id, false, KyDbHandle(h));
     if (es != Zelv::eOk) {
       db_->getKyDbObjectId(id, true, KyDbHandle(h));
-      sites_.emplace(id.stub(), RefSite{object_, field, fieldName, offset()});
+      sites_.push_back({id.stub(), RefSite{object_, field, fieldName, offset()}});
     }
     return true;
   }
@@ -185,20 +198,34 @@ class Reader {
     return true;
   }
   std::wstring siteText(const RefSite& s) const;
+  // The class of a name (null when none); false when the name is not UTF-8.
+  bool classNamed(std::string_view s, KyRxClass*& cls) {
+    for (const auto& [name, c] : classes_)
+      if (name == s) {
+        cls = c;
+        return true;
+      }
+    std::wstring w;
+    if (!kydbi::fromUtf8(s.data(), s.size(), w)) return false;
+    cls = static_cast<KyRxClass*>(kyrxClassDictionary()->at(w.c_str()));
+    if (classes_.size() < 64) classes_.emplace_back(std::string(s), cls);
+    return true;
+  }
 
   KyDbDatabase* db_;
   simdjson::padded_string json_;
-  od::parser parser_;
+  od::parser& parser_ = sharedParser();
   od::document doc_;
   JsonInFiler filer_;
   std::wstring error_;
   std::uint64_t handseed_ = 1;
   KyDbObjectId roots_[11];
-  std::unordered_map<KyDbStub*, RefSite> sites_;
-  std::vector<KyDbStub*> order_;  // objects in file order
-  std::unordered_map<KyDbStub*, int> index_;
+  std::vector<std::pair<KyDbStub*, RefSite>> sites_;         // in reading order
+  std::vector<KyDbStub*> order_;                             // objects in file order
+  std::vector<std::pair<std::string, KyRxClass*>> classes_;  // names seen, for a quick lookup
   int object_ = -1;
-  std::wstring className_, handleText_;
+  std::string_view className_;
+  std::uint64_t handle_ = 0;
   bool docReady_ = false;
   size_t badUtf8At_ = 0;  // where a document that did not parse goes wrong, when known
   friend class JsonInFiler;
@@ -230,11 +257,14 @@ Zelv::ErrorStatus JsonInFiler::field(const char* tag, const wchar_t* what, F con
     od::field f;
     if (auto e = std::move(fr).get(f)) return syntax(e);
     if (keys++) return fail(L"one key in a typed field");
-    std::string_view key;
-    if (auto e = f.unescaped_key().get(key)) return syntax(e);
-    if (key != tag)
+    // The raw key is compared: typed fields never need escapes, and this is the hot path.
+    od::raw_json_string key = f.key();
+    if (!key.is_equal(tag)) {
+      std::string_view raw(key.raw(), 0);
+      while (raw.size() < 16 && key.raw()[raw.size()] != '"') raw = {key.raw(), raw.size() + 1};
       return fail(std::wstring(what) + L" (key \"" + widen(tag) + L"\"), found a field of type \"" +
-                  widen(key) + L"\"");
+                  widen(raw) + L"\"");
+    }
     if (!consume(f.value())) return status_ != Zelv::eOk ? status_ : fail(what);
   }
   if (keys == 0) return fail(std::wstring(what) + L", found an empty field");
@@ -534,8 +564,8 @@ bool Reader::readObjects(od::value v) {
 
 bool Reader::readObject(od::value v) {
   ++object_;
-  className_ = L"?";
-  handleText_ = L"?";
+  className_ = "?";
+  handle_ = 0;
   od::object o;
   if (v.get_object().get(o)) return fail(L"an object as {\"class\":...,\"handle\":...}");
   static const char* const keys[] = {"class", "handle", "owner", "fields"};
@@ -555,16 +585,15 @@ bool Reader::readObject(od::value v) {
     if (k == 0) {
       std::string_view s;
       if (!string(fv, s, L"a class name")) return false;
-      std::wstring name;
-      if (!kydbi::fromUtf8(s.data(), s.size(), name)) return fail(L"a class name");
-      className_ = widen(s);
-      auto* cls = static_cast<KyRxClass*>(kyrxClassDictionary()->at(name.c_str()));
+      className_ = s;
+      KyRxClass* cls = nullptr;
+      if (!classNamed(s, cls)) return fail(L"a class name");
       KyRxObject* made = nullptr;
       if (cls && cls->isDerivedFrom(KyDbObject::desc()) && cls->constructor()) made = cls->create();
       obj = KyDbObject::cast(made);
       if (!obj) {
         delete made;
-        return fail(L"a known database class, found \"" + className_ + L"\"");
+        return fail(L"a known database class, found \"" + widen(className_) + L"\"");
       }
       pending.reset(obj);
     } else if (k == 1) {
@@ -573,16 +602,15 @@ bool Reader::readObject(od::value v) {
       if (!string(fv, s, L"a handle in hexadecimal") || !parseHandle(s, h) || h == 0) {
         return fail(L"the object's handle in hexadecimal, other than 0");
       }
-      handleText_ = KyDbHandle(h).toString();
+      handle_ = h;
       KyDbObjectId id;
       if (db_->getKyDbObjectId(id, false, KyDbHandle(h)) == Zelv::eOk) {
         if (id.stub()->obj) {
-          int first = index_.count(id.stub()) ? index_[id.stub()] : -1;
-          return fail(L"a handle used once, found " + handleText_ + L" already used by object " +
-                      std::to_wstring(first));
+          int first = id.stub()->loadIndex;
+          return fail(L"a handle used once, found " + KyDbHandle(h).toString() +
+                      L" already used by object " + std::to_wstring(first));
         }
         stub = id.stub();
-        sites_.erase(stub);
       } else {
         db_->getKyDbObjectId(id, true, KyDbHandle(h));
         stub = id.stub();
@@ -590,7 +618,7 @@ bool Reader::readObject(od::value v) {
       stub->obj = pending.release();
       obj->setStubInternal(stub);
       order_.push_back(stub);
-      index_.emplace(stub, object_);
+      stub->loadIndex = object_;
     } else if (k == 2) {
       std::string_view s;
       KyDbObjectId owner;
@@ -616,7 +644,7 @@ bool Reader::readObject(od::value v) {
       }
       if (!filer_.atEnd()) {
         filer_.setFieldName(nullptr);
-        filer_.fail(L"the end of the fields of " + className_ + L", found more");
+        filer_.fail(L"the end of the fields of " + widen(className_) + L", found more");
         setError(filer_.errorText());
         return false;
       }
@@ -651,24 +679,17 @@ std::wstring Reader::siteText(const RefSite& s) const {
 // Every reference names an object of the file; every owner lists what it owns and only that;
 // ownership has no cycle.
 bool Reader::checkGraph() {
+  // The earliest reference that names nothing is reported.
   for (const auto& [stub, site] : sites_)
     if (!stub->obj) {
-      // The earliest site is reported, so the message does not depend on hashing.
-      const RefSite* first = &site;
-      for (const auto& [s2, site2] : sites_)
-        if (!s2->obj && site2.offset < first->offset) first = &site2;
-      KyDbStub* named = nullptr;
-      for (const auto& [s2, site2] : sites_)
-        if (&site2 == first) named = s2;
-      error_ = siteText(*first) + L": expected a handle of an object in the file, found " +
-               named->handle.toString() + L", which names none";
+      error_ = siteText(site) + L": expected a handle of an object in the file, found " +
+               stub->handle.toString() + L", which names none";
       return false;
     }
   auto describeAt = [&](KyDbStub* s) {
-    int i = index_.count(s) ? index_[s] : -1;
+    int i = s->loadIndex;
     return L"object " + std::to_wstring(i) + L" (" + kydbi::describe(s->obj) + L")";
   };
-  std::unordered_set<KyDbStub*> listed;
   std::vector<KyDbObjectId> owned;
   for (KyDbStub* s : order_) {
     owned.clear();
@@ -681,33 +702,33 @@ bool Reader::checkGraph() {
                  (cs->owner ? cs->owner->handle.toString() : std::wstring(L"nothing"));
         return false;
       }
-      if (!listed.insert(cs).second) {
+      if (cs->listed) {
         error_ = describeAt(s) + L": expected to hold " + describeAt(cs) + L" once";
         return false;
       }
+      cs->listed = true;
     }
   }
   for (KyDbStub* s : order_)
-    if (s->owner && !listed.count(s)) {
+    if (s->owner && !s->listed) {
       error_ = describeAt(s) + L": expected its owner " + describeAt(s->owner) + L" to hold it";
       return false;
     }
   // Colours: 0 not seen, 1 on the walk in progress, 2 known to reach an unowned object.
-  std::unordered_map<KyDbStub*, char> colour;
   std::vector<KyDbStub*> walk;
   for (KyDbStub* s : order_) {
     walk.clear();
     KyDbStub* p = s;
-    while (p && colour[p] == 0) {
-      colour[p] = 1;
+    while (p && p->colour == 0) {
+      p->colour = 1;
       walk.push_back(p);
       p = p->owner;
     }
-    if (p && colour[p] == 1) {
+    if (p && p->colour == 1) {
       error_ = describeAt(p) + L": expected an owner chain that ends, found an ownership cycle";
       return false;
     }
-    for (KyDbStub* w : walk) colour[w] = 2;
+    for (KyDbStub* w : walk) w->colour = 2;
   }
   return true;
 }
@@ -765,8 +786,15 @@ namespace kydbi {
 
 Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, std::wstring* err) {
   if (!data && n) return Zelv::eInvalidInput;
-  Reader r(into, data ? data : "", n);
-  return r.run(err);
+  // Buckets for the handles the file can hold at most, bounded by its size.
+  into->impl()->byHandle.reserve(n / 64);
+  Zelv::ErrorStatus es;
+  {
+    Reader r(into, data ? data : "", n);
+    es = r.run(err);
+  }
+  releaseParserAfter(n);
+  return es;
 }
 
 }  // namespace kydbi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "db/KyDbFormat.h"
 #include "db/KyDbInternal.h"
@@ -270,6 +271,31 @@ Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::w
     if (s.obj && !KyDbObjectId(const_cast<KyDbStub*>(&s)).isEffectivelyErased()) live.push_back(&s);
   std::sort(live.begin(), live.end(),
             [](const KyDbStub* a, const KyDbStub* b) { return a->handle < b->handle; });
+  // A file is written only when it will read back: every owner holds what names it as owner.
+  std::unordered_map<const KyDbStub*, const KyDbStub*> heldBy;
+  std::vector<KyDbObjectId> owned;
+  for (const KyDbStub* s : live) {
+    owned.clear();
+    s->obj->getOwnedIds(owned);
+    for (const KyDbObjectId& c : owned) {
+      if (c.isEffectivelyErased() || !c.isValid()) continue;
+      if (c.stub()->owner != s || !heldBy.emplace(c.stub(), s).second) {
+        if (err)
+          *err = L"cannot write the drawing: " + describe(s->obj) + L" holds " + describe(c) +
+                 L", which is owned by " + describe(KyDbObjectId(c.stub()->owner));
+        text.clear();
+        return Zelv::eInvalidInput;
+      }
+    }
+  }
+  for (const KyDbStub* s : live)
+    if (s->owner && s->owner->obj && !heldBy.count(s)) {
+      if (err)
+        *err = L"cannot write the drawing: " + describe(KyDbObjectId(s->owner)) +
+               L" does not hold " + describe(s->obj) + L", which it owns";
+      text.clear();
+      return Zelv::eInvalidInput;
+    }
   JsonOutFiler filer(db, out);
   first = true;
   for (const KyDbStub* s : live) {

@@ -20,6 +20,11 @@ class KyDbStub {
   KyDbObject* obj = nullptr;
   KyDbStub* owner = nullptr;
   bool erased = false;
+  // Scratch of the file reader: where the object stands in the file and the marks of the
+  // ownership checks.
+  std::int32_t loadIndex = -1;
+  char colour = 0;
+  bool listed = false;
 };
 
 struct KyDbObject::Impl {

@@ -145,7 +145,7 @@ void KyDbOpenAccess::markClosedIfIdle(const KyDbObject* o) {
 
 void KyDbOpenAccess::fireGoodbye(KyDbObject* o) {
   notify(o, L"goodbye", [&](KyDbObjectReactor* r) { r->goodbye(o); });
-  openObjects().erase(o);
+  if (isOpen(o)) openObjects().erase(o);
 }
 
 void KyDbOpenAccess::fireAppended(KyDbObject* o) {
@@ -229,7 +229,7 @@ Zelv::ErrorStatus kydbOpenKyDbEntity(KyDbEntity*& ent, KyDbObjectId id, KyDb::Op
 KyDbObject::KyDbObject() = default;
 
 KyDbObject::~KyDbObject() {
-  openObjects().erase(this);
+  if (KyDbOpenAccess::isOpen(this)) openObjects().erase(this);
   delete impl_;
 }
 

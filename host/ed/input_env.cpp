@@ -54,11 +54,6 @@ class DocumentEnv : public KyEdInputEnv {
     const wchar_t* cmd = kyedGetCurrentCmdStr();
     return cmd && *cmd ? std::wstring(cmd) : std::wstring(L"the command line");
   }
-  short errnoValue() override {
-    KyResBuf rb;
-    return kyedGetVar(L"ERRNO", &rb) == KyRt::kNorm && rb.restype == KyRb::kShort ? rb.resval.rint
-                                                                                  : 0;
-  }
   void setErrnoValue(short v) override {
     KyResBuf rb;
     rb.restype = KyRb::kShort;

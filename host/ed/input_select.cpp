@@ -40,14 +40,8 @@ bool entityId(const KyEName ename, KyDbObjectId& id) {
   return env && env->entityFromName(ename, id);
 }
 
-// b is upper case.
 bool equalNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    wchar_t c = (a[i] >= L'a' && a[i] <= L'z') ? static_cast<wchar_t>(a[i] - 32) : a[i];
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
+  return kyutCompareNoCase(a.c_str(), b) == 0;
 }
 
 struct Modes {
@@ -95,7 +89,8 @@ Modes parseModes(const wchar_t* mode) {
 }
 
 // Adds candidates to the set being built and says what happened; answers how many the token
-// named that are now in the set.
+// named that are now in the set. A set holds each entity once: naming it again counts as a
+// duplicate and adds nothing.
 int addEntities(Request& r, const Modes& m, const std::vector<KyDbObjectId>& candidates,
                 std::vector<KyDbObjectId>& set) {
   int found = 0, duplicates = 0, locked = 0;

@@ -234,6 +234,33 @@ TEST_F(DbFileTest, ErasedObjectsAreNotWrittenNorReferenced) {
   EXPECT_TRUE(r->blockTableRecord().isNull());
 }
 
+TEST_F(DbFileTest, OwnershipThatWouldNotReadBackIsNotWritten) {
+  KyDbObjectId line = append(new KyDbLine({0, 0, 0}, {1, 0, 0}));
+  KyDbObjectPointer<KyDbDictionary> nod(db->namedObjectsDictionaryId(), KyDb::kForWrite);
+  {
+    KyDbObjectPointer<KyDbLine> l(line, KyDb::kForWrite);
+    KyDbObjectId id;
+    EXPECT_EQ(nod->setAt(L"LINE", l, id), Zelv::eInvalidInput);  // model space owns it
+    ASSERT_EQ(l->setOwnerId(db->namedObjectsDictionaryId()), Zelv::eOk);
+  }
+  nod->close();
+  std::string text = "unchanged";
+  std::wstring err;
+  EXPECT_EQ(db->writeDwgBuffer(text, &err), Zelv::eInvalidInput);
+  EXPECT_TRUE(text.empty());
+  EXPECT_NE(err.find(L"cannot write the drawing: KyDbBlockTableRecord"), std::wstring::npos)
+      << narrow(err);
+  std::string path = ::testing::TempDir() + "owner_bad.json";
+  EXPECT_EQ(db->saveAs(wide(path).c_str(), &err), Zelv::eInvalidInput);
+  struct stat st {};
+  EXPECT_NE(::stat(path.c_str(), &st), 0);
+  {
+    KyDbObjectPointer<KyDbLine> l(line, KyDb::kForWrite);
+    l->setOwnerId(db->modelSpaceId());
+  }
+  EXPECT_EQ(db->writeDwgBuffer(text, &err), Zelv::eOk);
+}
+
 TEST_F(DbFileTest, SaveIsAtomicAndReadsBackFromDisk) {
   buildSample(db, 0, false);
   std::string dir = ::testing::TempDir() + "dbfiles" + std::to_string(::getpid());

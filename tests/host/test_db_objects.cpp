@@ -365,3 +365,49 @@ TEST_F(DbTest, HandlesPrintAndParseAsHexadecimal) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ModuleReactor : KyDbObjectReactor {};
+
+TEST(DbHost, TheLeakScanFindsReactorsOfAnUnloadedModule) {
+  kyHostStart();
+  {
+    KyDbDatabase db;
+    ModuleReactor inModule, elsewhere;
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> ms(db.modelSpaceId(), KyDb::kForRead);
+      ms->addReactor(&inModule);
+      ms->addReactor(&elsewhere);
+    }
+    // A module whose mapped range holds exactly the one reactor object.
+    KyRxModule m;
+    m.name = L"Fake.kyx";
+    m.lo = reinterpret_cast<std::uintptr_t>(&inModule);
+    m.hi = m.lo + sizeof inModule;
+    std::vector<std::wstring> leaks = kyHostScanLeaks(m);
+    ASSERT_EQ(leaks.size(), 1u);
+    EXPECT_EQ(leaks[0],
+              L"object reactor on KyDbBlockTableRecord " + db.modelSpaceId().handle().toString());
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db.modelSpaceId(), KyDb::kForRead);
+    ms->removeReactor(&inModule);
+    ms->removeReactor(&elsewhere);
+    ms->close();
+    EXPECT_TRUE(kyHostScanLeaks(m).empty());
+  }
+  kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << KyHostDiagnostics::get().text();
+}
+
+TEST(DbHost, ADatabaseLeftAliveAtQuitIsReportedAndStillDeletable) {
+  kyHostStart();
+  auto* db = new KyDbDatabase();
+  kyHostQuit();
+  auto d = KyHostDiagnostics::get().take(KyDiag::kOther);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].text, L"1 drawing database(s) still alive at quit");
+  delete db;
+  EXPECT_TRUE(KyHostDiagnostics::get().empty());
+}
+
+}  // namespace

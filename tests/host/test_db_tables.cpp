@@ -43,6 +43,7 @@ std::wstring text(const KyResBuf* rb) {
       case 1000:
       case 1001:
       case 1005:
+      case 330:
       case 1:
         s += rb->resval.rstring;
         break;
@@ -282,7 +283,7 @@ TEST_F(DbTest, ExtensionDictionariesHoldXrecordsAndErasedEntriesVanish) {
   KyDbObjectPointer<KyDbDictionary> d(ext, KyDb::kForWrite);
   EXPECT_EQ(d->ownerId(), block);
   auto* x = new KyDbXrecord();
-  KyResBuf* rb = chain({str(1, L"one"), real(40, 2.5), point(10, 1, 2, 3)});
+  KyResBuf* rb = chain({str(1, L"one"), real(40, 2.5), point(10, 1, 2, 3), str(330, L"1f")});
   ASSERT_EQ(x->setFromRbChain(rb), Zelv::eOk);
   kyutRelRb(rb);
   KyDbObjectId xid;
@@ -312,7 +313,7 @@ TEST_F(DbTest, ExtensionDictionariesHoldXrecordsAndErasedEntriesVanish) {
   KyDbObjectPointer<KyDbXrecord> xr(xid, KyDb::kForRead, true);
   KyResBuf* back = nullptr;
   ASSERT_EQ(xr->rbChain(&back), Zelv::eOk);
-  EXPECT_EQ(text(back), L"1 one | 40 2.5 | 10 1,2");
+  EXPECT_EQ(text(back), L"1 one | 40 2.5 | 10 1,2 | 330 1F");
   kyutRelRb(back);
   KyResBuf* badCode = chain({str(1001, L"x")});
   xr->close();
@@ -321,6 +322,9 @@ TEST_F(DbTest, ExtensionDictionariesHoldXrecordsAndErasedEntriesVanish) {
   KyResBuf* unknown = kyutNewRb(2000);  // no such group code
   EXPECT_EQ(xw->setFromRbChain(unknown), Zelv::eInvalidInput);
   kyutRelRb(unknown);
+  KyResBuf* notHex = str(330, L"XYZ");
+  EXPECT_EQ(xw->setFromRbChain(notHex), Zelv::eInvalidInput);
+  kyutRelRb(notHex);
   kyutRelRb(badCode);
 }
 

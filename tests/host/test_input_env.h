@@ -61,7 +61,6 @@ class TestInputEnv : public KyEdInputEnv {
     lines.push_back(tag[kind] + text);
   }
   std::wstring commandName() override { return command; }
-  short errnoValue() override { return err; }
   void setErrnoValue(short v) override { err = v; }
   bool lastPoint(double pt[3]) override {
     for (int i = 0; i < 3; ++i) pt[i] = last[i];

@@ -289,11 +289,14 @@ TEST_F(InputTest, ExhaustedInputAnswersCancelWithADiagnostic) {
                                     L"input exhausted while BEDIT asked 'Count: '"}));
 }
 
-TEST_F(InputTest, QueuedStringsAreReadBeforeTypedTextInsideARequest) {
+TEST_F(InputTest, ExpressionThenQueuedStringsAreReadBeforeTypedTextInsideARequest) {
   type(L"typed\n");
   env.in.queueString(L"queued\n");
   env.in.queueString(L"hidden\n", false);
+  env.in.pushExpression({L"expr"});
   wchar_t buf[16];
+  ASSERT_EQ(kyedGetStringB(0, L"E: ", buf, 16), KyRt::kNorm);
+  EXPECT_STREQ(buf, L"expr");
   ASSERT_EQ(kyedGetStringB(0, L"A: ", buf, 16), KyRt::kNorm);
   EXPECT_STREQ(buf, L"queued");
   ASSERT_EQ(kyedGetStringB(0, L"B: ", buf, 16), KyRt::kNorm);
@@ -301,7 +304,8 @@ TEST_F(InputTest, QueuedStringsAreReadBeforeTypedTextInsideARequest) {
   ASSERT_EQ(kyedGetStringB(0, L"C: ", buf, 16), KyRt::kNorm);
   EXPECT_STREQ(buf, L"typed");
   // A string queued without echo does not appear after its prompt.
-  EXPECT_EQ(lines(), (Lines{L"P:A: ", L"E:queued", L"P:B: ", L"P:C: ", L"E:typed"}));
+  EXPECT_EQ(lines(),
+            (Lines{L"P:E: ", L"E:expr", L"P:A: ", L"E:queued", L"P:B: ", L"P:C: ", L"E:typed"}));
 }
 
 struct StringCase {
@@ -358,5 +362,73 @@ TEST(InputWithoutDocument, RequestsRefuseAndSayWhy) {
   kyHostQuit();
   EXPECT_TRUE(KyHostDiagnostics::get().empty());
 }
+
+}  // namespace
+
+namespace {
+
+// Tokens no value request takes; each is refused with a message, and the request ends only
+// when input runs dry.
+const wchar_t* const kGarbage[] = {
+    L"#",    L",",      L"@@",    L"1,", L"_", L"__", L"1e400", L"--2",   L"0x1p", L"1,2,3,4",
+    L"#1@2", L"\u00e9", L"1.2.3", L"@,", L"+", L".",  L"e5",    L"NaN,1", L"1;2",  L"\t"};
+
+struct Request {
+  const char* name;
+  int (*ask)();
+};
+
+int askPoint() {
+  double p[3];
+  return kyedGetPoint(nullptr, L"?", p);
+}
+int askInt() {
+  int v;
+  return kyedGetInt(L"?", &v);
+}
+int askReal() {
+  double v;
+  return kyedGetReal(L"?", &v);
+}
+int askDist() {
+  double v;
+  return kyedGetDist(nullptr, L"?", &v);
+}
+int askAngle() {
+  double v;
+  return kyedGetAngle(nullptr, L"?", &v);
+}
+int askKword() {
+  kyedInitGet(0, L"Alpha Beta");
+  KyString s;
+  return kyedGetFullKword(L"?", s);
+}
+int askPick() {
+  KyEName e;
+  double p[3];
+  return kyedEntSel(L"?", e, p);
+}
+
+class InputGarbage : public InputTest, public ::testing::WithParamInterface<Request> {};
+
+TEST_P(InputGarbage, EveryOddTokenIsRefusedAndNothingChanges) {
+  std::wstring text;
+  for (const wchar_t* g : kGarbage) text += std::wstring(g) + L"\n";
+  type(text);
+  EXPECT_EQ(GetParam().ask(), KyRt::kCancel);
+  EXPECT_EQ(lines(L"M").size(), std::size(kGarbage));
+  EXPECT_FALSE(env.haveLast);
+  EXPECT_EQ(takeExhausted().size(), 1u);
+}
+
+void PrintTo(const Request& r, std::ostream* os) {
+  *os << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputGarbage,
+                         ::testing::Values(Request{"point", askPoint}, Request{"int", askInt},
+                                           Request{"real", askReal}, Request{"dist", askDist},
+                                           Request{"angle", askAngle}, Request{"kword", askKword},
+                                           Request{"pick", askPick}));
 
 }  // namespace

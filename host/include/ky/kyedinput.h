@@ -110,7 +110,6 @@ class KY_HOST_API KyEdInputEnv {
   virtual KyEdInputStream* stream() = 0;  // null: no document to read from
   virtual void write(int transcriptKind, const std::wstring& text) = 0;  // KyHostTranscript kinds
   virtual std::wstring commandName() = 0;  // the running command, or "the command line"
-  virtual short errnoValue() = 0;
   virtual void setErrnoValue(short v) = 0;
   virtual bool lastPoint(double pt[3]) = 0;
   virtual void setLastPoint(const double pt[3]) = 0;
@@ -136,6 +135,9 @@ KY_HOST_API KyEdInputEnv* kyedHostInputEnv();
 // Flags: 1 refuses Enter, 2 refuses zero, 4 refuses negatives, 128 takes any text as an answer
 // (-5005, the text in kyedGetInput). They and the keywords hold for the next request only.
 KY_HOST_API int kyedInitGet(int flags, const wchar_t* kwList);
+// 5100 with the global keyword, 5000 on Enter (empty answer), -5002; a word outside the list
+// is refused and asked again, except under flag 128, where it is the answer itself (5100). A
+// buffer too small for the answer gives -5001 and an empty buffer.
 KY_HOST_API int kyedGetKword(const wchar_t* prompt, wchar_t* result, int n);
 KY_HOST_API int kyedGetFullKword(const wchar_t* prompt, KyString& result);
 // The keyword (or, under flag 128, the text) of the last request that answered -5005.
@@ -149,6 +151,7 @@ KY_HOST_API int kyedGetDist(const double* base, const wchar_t* prompt, double* r
 KY_HOST_API int kyedGetAngle(const double* base, const wchar_t* prompt, double* result);
 // cronly non-zero: spaces belong to the answer (line mode). Neither writes past n characters
 // including the terminator; a longer answer is refused with -5001 and the buffer left empty.
+// The size is always given: a default would let a short buffer overflow unseen.
 KY_HOST_API int kyedGetString(int cronly, const wchar_t* prompt, wchar_t* result, int n);
 KY_HOST_API int kyedGetStringB(int cronly, const wchar_t* prompt, wchar_t* result, int n);
 
