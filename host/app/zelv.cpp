@@ -117,7 +117,10 @@ bool readFile(const std::string& path, std::string& out) {
   return !in.bad();
 }
 
-void writeOut(const std::wstring& text) {
+// Writes a piece of the transcript; a piece that ends in the middle of a line (a message
+// printed last) gets its line ended, so that what follows starts on a line of its own.
+void writeOut(std::wstring text) {
+  if (!text.empty() && text.back() != L'\n') text += L'\n';
   std::string s = kyutToUtf8(text);
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fflush(stdout);
@@ -212,7 +215,6 @@ void interactive() {
       size_t nl = shown.find(L'\n');
       shown.erase(0, nl == std::wstring::npos ? shown.size() : nl + 1);
     }
-    if (!shown.empty() && shown.back() != L'\n') shown += L'\n';
     writeOut(shown);
     if (!KyHostDiagnostics::get().take(KyDiag::kInputExhausted).empty())
       writeOut(L"(the command wanted more answers: give them on the same line)\n");
