@@ -222,6 +222,17 @@ void interactive() {
   std::fputs("\n", stdout);
 }
 
+// Script text belongs to the drawing it was typed to. After NEW or OPEN made another drawing
+// current, what is left of it waits in the first one; the run ends when the current drawing has
+// nothing more to do, and says so rather than dropping the rest in silence.
+void reportInputLeftBehind() {
+  KyApDocManager* m = kyDocManagerPtr();
+  for (KyApDocument* d : m->documents())
+    if (d != m->curDocument() && d->inputStream()->peekAvailable())
+      std::fprintf(stderr, "zelv: the rest of the script waits in %s, which is no longer current\n",
+                   kyutToUtf8(d->docTitle()).c_str());
+}
+
 int run(const Options& o, const char* argv0) {
   std::string script;
   if (o.haveScript && !readFile(o.script, script)) {
@@ -269,6 +280,7 @@ int run(const Options& o, const char* argv0) {
       kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
       kyedHostRunUntilIdle();
       writeOut(t.since(mark));
+      reportInputLeftBehind();
     } else {
       writeOut(t.since(mark));
       interactive();

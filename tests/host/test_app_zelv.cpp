@@ -351,4 +351,11 @@ TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
   EXPECT_EQ(census("example.dwg"), made);
 }
 
+TEST_F(ZelvRun, ScriptTextLeftInADrawingThatIsNoLongerCurrentIsReported) {
+  Outcome r = script("NEW\nCIRCLE 0,0 1\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("the rest of the script waits in Drawing1.dwg"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("CIRCLE"), std::string::npos) << r.out;
+}
+
 }  // namespace
