@@ -1,6 +1,5 @@
 // Block built-ins: -BLOCK (the selected objects move into a new block), INSERT (a reference,
 // its attributes asked in the order of their definitions) and ERASE.
-#include <memory>
 #include <vector>
 
 #include "hostcmds_common.h"

@@ -299,7 +299,6 @@ TEST_P(HostBlockRefusals, MakeNoBlockAndLeaveTheDrawing) {
   t->close();
   EXPECT_EQ(modelSpace(), before);
   EXPECT_FALSE(before[0].isErased());
-  takeDiagnostics(KyDiag::kInputExhausted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -655,13 +654,19 @@ TEST_F(HostFiles, SaveAsTellsTheEditorAndQsaveWritesTheSameFileWithoutAsking) {
   ASSERT_TRUE(fs::exists(dir_ / "a.dwg")) << transcript();
   std::vector<std::wstring> want{L"begin " + path("a.dwg"), L"complete " + path("a.dwg")};
   EXPECT_EQ(watch_.log, want);
-  auto written = fs::last_write_time(dir_ / "a.dwg");
   fs::remove(dir_ / "a.dwg");
   size_t m = mark();
   type(L"QSAVE\n");
   EXPECT_EQ(since(m).find(L"Enter file name"), std::wstring::npos) << since(m);
   EXPECT_TRUE(fs::exists(dir_ / "a.dwg"));
-  (void)written;
+  EXPECT_EQ(watch_.log.size(), 4u);
+}
+
+TEST_F(HostFiles, QsaveOfADrawingNeverSavedAsksForAName) {
+  size_t m = mark();
+  type(L"QSAVE\n" + path("named.dwg") + L"\n");
+  EXPECT_NE(since(m).find(L"Enter file name <Drawing1.dwg>: "), std::wstring::npos) << since(m);
+  EXPECT_TRUE(fs::exists(dir_ / "named.dwg"));
 }
 
 TEST_F(HostFiles, ANameWithoutExtensionGetsTheDrawingExtension) {
