@@ -17,6 +17,7 @@
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyed.h"
 #include "ky/kyhost.h"
 #include "ky/kyhostcmd.h"
 #include "ky/kyrx.h"
@@ -222,6 +223,42 @@ void interactive() {
   std::fputs("\n", stdout);
 }
 
+// Prints the transcript as it grows: after each outermost command, and when asked. Pieces are
+// joined as one command-line window shows them: a piece starts a line of its own.
+class LivePrinter : public KyEditorReactor {
+ public:
+  explicit LivePrinter(size_t mark) : mark_(mark) {}
+  void commandEnded(const wchar_t*) override { flushIfOutermost(); }
+  void commandCancelled(const wchar_t*) override { flushIfOutermost(); }
+  void commandFailed(const wchar_t*) override { flushIfOutermost(); }
+
+  void flush() {
+    KyHostTranscript& t = KyHostTranscript::get();
+    std::wstring text = t.since(mark_);
+    mark_ = t.mark();
+    if (text.empty()) return;
+    if (!atLineStart_ && text[0] != L'\n') text.insert(text.begin(), L'\n');
+    std::string u = kyutToUtf8(text);
+    std::fwrite(u.data(), 1, u.size(), stdout);
+    std::fflush(stdout);
+    atLineStart_ = text.back() == L'\n';
+  }
+  // What the interactive command line printed itself is not printed again.
+  void skip() { mark_ = KyHostTranscript::get().mark(); }
+  void endLine() {
+    if (!atLineStart_) std::fputs("\n", stdout);
+    atLineStart_ = true;
+  }
+
+ private:
+  void flushIfOutermost() {
+    const wchar_t* running = kyedGetCurrentCmdStr();
+    if (!running || !*running) flush();
+  }
+  size_t mark_;
+  bool atLineStart_ = true;
+};
+
 // Script text belongs to the drawing it was typed to. After NEW or OPEN made another drawing
 // current, what is left of it waits in the first one; the run ends when the current drawing has
 // nothing more to do, and says so rather than dropping the rest in silence.
@@ -256,8 +293,13 @@ int run(const Options& o, const char* argv0) {
     status = kExitFailed;
   }
 
+  // A script's transcript goes out command by command, so that a run that stops half way still
+  // shows how far it came; on a terminal each line's part is shown when the line has run.
   KyHostTranscript& t = KyHostTranscript::get();
   size_t mark = t.mark();
+  bool live = o.haveScript || !isatty(0);
+  LivePrinter printer(mark);
+  if (live) kyedEditor()->addReactor(&printer);
   KyApDocument* doc = nullptr;
   if (status == kExitOk) {
     std::wstring why;
@@ -265,7 +307,7 @@ int run(const Options& o, const char* argv0) {
               ? kyDocManagerPtr()->newDocument(L"Drawing1.dwg")
               : kyDocManagerPtr()->openDocument(kyutFromUtf8(o.open).c_str(), nullptr, &why);
     if (!doc) {
-      writeOut(t.since(mark));
+      printer.flush();
       std::string text = o.open.empty() ? std::string("no drawing could be made")
                          : why.empty()  ? "cannot open '" + o.open + "'"
                                         : kyutToUtf8(why);
@@ -274,20 +316,22 @@ int run(const Options& o, const char* argv0) {
     }
   }
 
-  if (doc) {
-    if (o.haveScript || !isatty(0)) {
-      if (!o.haveScript && !readFile("-", script)) script.clear();
-      kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
-      kyedHostRunUntilIdle();
-      writeOut(t.since(mark));
-      reportInputLeftBehind();
-    } else {
-      writeOut(t.since(mark));
-      interactive();
-    }
+  if (doc && live) {
+    if (!o.haveScript && !readFile("-", script)) script.clear();
+    kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
+    kyedHostRunUntilIdle();
+    printer.flush();
+    reportInputLeftBehind();
+  } else if (doc) {
+    printer.flush();
+    interactive();
+    printer.skip();
   }
+  if (live) kyedEditor()->removeReactor(&printer);
 
   kyHostQuit();
+  printer.flush();  // what the quit printed
+  printer.endLine();
   const KyHostDiagnostics& d = KyHostDiagnostics::get();
   if (!d.empty()) {
     std::fprintf(stderr, "zelv: diagnostics left by the run:\n%s", kyutToUtf8(d.text()).c_str());
