@@ -2,15 +2,15 @@
 // or creates a drawing, runs a script (or standard input) as typed text and prints what the
 // command line showed.
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <exception>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -107,15 +107,24 @@ std::string ownFolder(const char* argv0) {
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
 
+// Reads a whole file ("-": standard input). Folders and unreadable files answer false.
 bool readFile(const std::string& path, std::string& out) {
-  if (path == "-") {
-    out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+  out.clear();
+  FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  struct stat st {};
+  bool ok = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+  char buf[65536];
+  while (ok) {
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    out.append(buf, n);
+    if (n < sizeof buf) {
+      ok = !std::ferror(f);
+      break;
+    }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  if (f != stdin) std::fclose(f);
+  return ok;
 }
 
 // Writes a piece of the transcript; a piece that ends in the middle of a line (a message
@@ -353,6 +362,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  if (!o.census.empty()) return runCensus(o.census);
-  return run(o, argv[0]);
+  try {
+    if (!o.census.empty()) return runCensus(o.census);
+    return run(o, argv[0]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelv: stopped: %s\n", e.what());
+    return kExitFailed;
+  }
 }

@@ -358,4 +358,20 @@ TEST_F(ZelvRun, ScriptTextLeftInADrawingThatIsNoLongerCurrentIsReported) {
   EXPECT_EQ(r.out.find("CIRCLE"), std::string::npos) << r.out;
 }
 
+TEST_F(ZelvRun, AScriptOrAnswersFileThatCannotBeReadIsRefused) {
+  fs::create_directory(file("folder"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--new", "--script", "folder"},
+      {"--new", "--script", "missing.scr"},
+      {"--new", "--answers", "folder", "--script", "-"},
+      {"--new", "--answers", "missing.txt", "--script", "-"}};
+  for (const auto& args : cases) {
+    Outcome r = zelv(args, "SAVEAS never.dwg\n");
+    EXPECT_EQ(r.exitCode, 1) << args[2];
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(args[2]), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file("never.dwg"))) << args[2];
+  }
+}
+
 }  // namespace
