@@ -154,11 +154,34 @@ void BM_OpenModifyClose(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * ids.size()));
 }
 
+// The commands' way: one write session of model space per entity added.
+void BM_AppendOnePerSession(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = std::make_unique<KyDbDatabase>();
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) {
+      KyDbBlockTableRecord* ms = nullptr;
+      kydbOpenObject(ms, db->modelSpaceId(), KyDb::kForWrite);
+      auto* l = new KyDbLine({i * 1.0, 0, 0}, {i + 1.0, 1, 0});
+      ms->appendKyDbEntity(l);
+      l->close();
+      ms->close();
+    }
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
 #define KY_SIZES RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Write)->KY_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_Read)->KY_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_BareWalk)->KY_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenModifyClose)->KY_SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_AppendOnePerSession)->KY_SIZES->Complexity(benchmark::oN);
 
 }  // namespace
 

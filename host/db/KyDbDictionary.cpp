@@ -337,8 +337,24 @@ Zelv::ErrorStatus KyDbDictionary::setAt(const wchar_t* key, KyDbObject* obj, KyD
     if (es != Zelv::eOk) return es;
     prev->erase();
     prev->close();
+    // The replaced entry leaves the dictionary: it is owned by nothing from then on.
+    KyDbStub* replaced = entries_[static_cast<size_t>(old)].second.stub();
+    if (replaced->owner == stub()) replaced->owner = nullptr;
   }
-  assertWriteEnabled();
+  if (old >= 0)
+    assertWriteEnabled();  // replacing may leave the filed state as it was
+  else
+    recordCertainChange();
+  // An erased entry under the key is dropped, owned by nothing from then on, so that the key
+  // never names two entries.
+  for (size_t i = entries_.size(); i-- > 0;)
+    if (static_cast<long>(i) != old && entries_[i].second.isEffectivelyErased() &&
+        kydbi::sameNoCase(entries_[i].first, key)) {
+      KyDbStub* dropped = entries_[i].second.stub();
+      if (dropped && dropped->owner == stub()) dropped->owner = nullptr;
+      entries_.erase(entries_.begin() + static_cast<long>(i));
+      if (old > static_cast<long>(i)) --old;
+    }
   if (obj->isNewObject()) {
     Zelv::ErrorStatus es = database()->addKyDbObject(id, obj, objectId());
     if (es != Zelv::eOk) return es;

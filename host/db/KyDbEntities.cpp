@@ -888,7 +888,8 @@ Zelv::ErrorStatus KyDbBlockReference::appendAttribute(KyDbObjectId& id, KyDbAttr
   if (!attr) return Zelv::eNullObjectPointer;
   if (!database()) return Zelv::eNoDatabase;
   if (!attr->isNewObject()) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  recordCertainChange();
   attr->setDatabaseDefaults(database());
   Zelv::ErrorStatus es = database()->addKyDbObject(id, attr, objectId());
   if (es != Zelv::eOk) return es;

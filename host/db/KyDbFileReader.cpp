@@ -714,6 +714,42 @@ bool Reader::checkGraph() {
       error_ = describeAt(s) + L": expected its owner " + describeAt(s->owner) + L" to hold it";
       return false;
     }
+  // What a container holds is of the kind it holds.
+  for (KyDbStub* s : order_) {
+    KyDbObjectId ext = s->obj->extensionDictionary();
+    KyDbObjectId bad;
+    if (!ext.isNull() && !kydbi::peekAs<KyDbDictionary>(ext)) bad = ext;
+    if (auto* b = KyDbBlockTableRecord::cast(s->obj))
+      for (const KyDbObjectId& id : b->entityIds(true))
+        if (!kydbi::peekAs<KyDbEntity>(id)) bad = id;
+    if (auto* r = KyDbBlockReference::cast(s->obj))
+      for (const KyDbObjectId& id : r->attributeIds(true))
+        if (!kydbi::peekAs<KyDbAttribute>(id)) bad = id;
+    if (!bad.isNull()) {
+      error_ = describeAt(s) + L": expected members of the kind it holds, found " +
+               describeAt(bad.stub());
+      return false;
+    }
+  }
+  // Names in a symbol table are unique, as the table keeps them.
+  for (KyDbStub* s : order_) {
+    auto* table = KyDbSymbolTable::cast(s->obj);
+    if (!table) continue;
+    std::unordered_set<std::wstring> names;
+    for (const KyDbObjectId& id : table->recordIds()) {
+      auto* rec = kydbi::peekAs<KyDbSymbolTableRecord>(id);
+      if (!rec || !table->acceptsRecord(rec)) {
+        error_ =
+            describeAt(s) + L": expected records of its own kind, found " + describeAt(id.stub());
+        return false;
+      }
+      if (!names.insert(kydbi::upper(rec->name())).second) {
+        error_ = describeAt(s) + L": expected names used once, found \"" + rec->name() +
+                 L"\" again in " + describeAt(id.stub());
+        return false;
+      }
+    }
+  }
   // Colours: 0 not seen, 1 on the walk in progress, 2 known to reach an unowned object.
   std::vector<KyDbStub*> walk;
   for (KyDbStub* s : order_) {

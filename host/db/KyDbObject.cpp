@@ -309,6 +309,14 @@ void KyDbObject::assertWriteEnabled(bool, bool recordModified) {
   }
 }
 
+void KyDbObject::recordCertainChange() {
+  if (!stub_ || !writer_) {
+    assertWriteEnabled();
+    return;
+  }
+  dirty_ = true;  // with no kept state, close() takes the session as changed
+}
+
 void KyDbObject::assertReadEnabled() const {
   if (!isReadEnabled())
     kyHostDiag(KyDiag::kOther, L"read of " + kydbi::describe(this) + L" not open");

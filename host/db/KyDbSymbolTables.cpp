@@ -203,7 +203,7 @@ Zelv::ErrorStatus KyDbSymbolTable::add(KyDbObjectId& id, KyDbSymbolTableRecord* 
   if (!KyDbSymbolTableRecord::isValidName(name, isKindOf(KyDbBlockTable::desc())))
     return Zelv::eInvalidInput;
   if (nameTaken(name, KyDbObjectId())) return Zelv::eDuplicateRecordName;
-  assertWriteEnabled();
+  recordCertainChange();
   rec->name_ = name;
   Zelv::ErrorStatus es = database()->addKyDbObject(id, rec, objectId());
   if (es != Zelv::eOk) return es;
@@ -275,6 +275,12 @@ Zelv::ErrorStatus KyDbSymbolTableRecord::setName(const wchar_t* name) {
   if (table && table->nameTaken(n, objectId())) return Zelv::eDuplicateRecordName;
   assertWriteEnabled();
   name_ = n;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbSymbolTableRecord::subErase(bool erasing) {
+  auto* table = kydbi::peekAs<KyDbSymbolTable>(ownerId());
+  if (!erasing && table && table->nameTaken(name_, objectId())) return Zelv::eDuplicateRecordName;
   return Zelv::eOk;
 }
 
@@ -368,7 +374,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::appendKyDbEntity(KyDbObjectId& id, KyDbE
   if (!database()) return Zelv::eNoDatabase;
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
   if (!ent->isNewObject()) return Zelv::eInvalidInput;
-  assertWriteEnabled();
+  recordCertainChange();
   ent->setDatabaseDefaults(database());
   Zelv::ErrorStatus es = database()->addKyDbObject(id, ent, objectId());
   if (es != Zelv::eOk) return es;
@@ -425,6 +431,7 @@ void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbSymbolTableRecord::subErase(erasing); es != Zelv::eOk) return es;
   if (erasing && isLayout()) return Zelv::eCannotBeEdited;
   return Zelv::eOk;
 }
@@ -506,6 +513,7 @@ Zelv::ErrorStatus KyDbLayerTableRecord::dwgInFields(KyDbDwgFiler* f) {
 }
 
 Zelv::ErrorStatus KyDbLayerTableRecord::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbSymbolTableRecord::subErase(erasing); es != Zelv::eOk) return es;
   if (!erasing) return Zelv::eOk;
   if (name_ == L"0") return Zelv::eCannotBeEdited;
   if (database() && database()->clayer() == objectId()) return Zelv::eCannotBeEdited;

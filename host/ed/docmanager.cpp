@@ -265,6 +265,7 @@ Zelv::ErrorStatus KyApDocManager::lockDocument(KyApDocument* doc, int mode,
   impl_->fire(L"documentLockModeWillChange", detail, [&](KyApDocManagerReactor* r) {
     r->documentLockModeWillChange(doc, before, mode, before, g);
   });
+  if (!impl_->known(doc)) return Zelv::eInvalidInput;  // a reactor closed it
   doc->impl()->locks.push_back({mode, g});
   bool outerVeto = gVetoed;
   gVetoed = false;
@@ -326,6 +327,7 @@ Zelv::ErrorStatus KyApDocManager::activateDocument(KyApDocument* doc) {
   kydbHostApplicationServices()->setWorkingDatabase(doc->database());
   impl_->fire(L"documentBecameCurrent", doc->docTitle(),
               [&](KyApDocManagerReactor* r) { r->documentBecameCurrent(doc); });
+  if (!impl_->known(doc)) return Zelv::eInvalidInput;
   impl_->fire(L"documentActivated", doc->docTitle(),
               [&](KyApDocManagerReactor* r) { r->documentActivated(doc); });
   return Zelv::eOk;

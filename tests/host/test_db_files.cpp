@@ -315,6 +315,20 @@ std::string replaceOnce(const std::string& s, const std::string& from, const std
   return s.substr(0, at) + to + s.substr(at + from.size());
 }
 
+// Lists one more member in the fields of the object with the handle: its count goes up by one
+// and the handle is added at the end.
+std::string listIn(const std::string& text, const std::string& owner, const std::string& member) {
+  size_t at = text.find("\"handle\":\"" + owner + "\"");
+  size_t end = text.find("]}", at);
+  size_t count = text.rfind("{\"l\":", end);
+  size_t close = text.find('}', count);
+  int n = std::stoi(text.substr(count + 5, close - count - 5));
+  std::string s = text.substr(0, count) + "{\"l\":" + std::to_string(n + 1) +
+                  text.substr(close, end - close) + ",{\"h\":\"" + member + "\"}" +
+                  text.substr(end);
+  return s;
+}
+
 const char* kLine = R"({"class":"KyDbLine","handle":"F00","owner":"0","fields":[{"h":"0"},{"l":0},)"
                     R"({"h":"0"},{"h":"0"},{"i":256},{"b":true},{"p":[0,0,0]},{"p":[1,1,0]}]})";
 
@@ -397,6 +411,21 @@ std::vector<BrokenCase> brokenCases() {
       {"BadUtf8InString",
        [](const std::string& v) { return replaceOnce(v, "\"1:1\"", "\"\xC3\x28\""); },
        {"byte ", "expected well-formed JSON"}},
+      {"LayerTableHoldsALine",
+       [](const std::string& v) {
+         return listIn(withObject(v, replaceOnce(kLine, "\"owner\":\"0\"", "\"owner\":\"2\"")), "2",
+                       "F00");
+       },
+       {"object 1 (KyDbLayerTable 2): expected records of its own kind, found", "KyDbLine F00"}},
+      {"DuplicateLayerName",
+       [](const std::string& v) {
+         return listIn(
+             withObject(v, R"({"class":"KyDbLayerTableRecord","handle":"F01","owner":"2","fields":)"
+                           R"([{"h":"0"},{"l":0},{"s":"WALLS"},{"b":false},{"b":false},)"
+                           R"({"b":false},{"i":7},{"h":"0"}]})"),
+             "2", "F01");
+       },
+       {"KyDbLayerTable 2", "expected names used once, found \"WALLS\" again"}},
       {"MissingRoot",
        [](const std::string& v) { return replaceOnce(v, ",\"continuous\"", ",\"continuousX\""); },
        {"byte", "expected the root \"continuous\", found \"continuousX\""}},

@@ -205,6 +205,25 @@ TEST_F(DbTest, NewDrawingHoldsTheDefaultRecords) {
   EXPECT_EQ(l->blockId(), db->modelSpaceId());
 }
 
+TEST_F(DbTest, AnErasedNameMayBeTakenAndThenTheOldRecordStaysErased) {
+  KyDbObjectId first = addLayer(L"L");
+  {
+    KyDbObjectPointer<KyDbLayerTableRecord> l(first, KyDb::kForWrite);
+    ASSERT_EQ(l->erase(), Zelv::eOk);
+  }
+  KyDbObjectId second = addLayer(L"l");
+  KyDbObjectPointer<KyDbLayerTableRecord> l(first, KyDb::kForWrite, true);
+  EXPECT_EQ(l->erase(false), Zelv::eDuplicateRecordName);
+  EXPECT_TRUE(first.isErased());
+  l->close();
+  KyDbObjectPointer<KyDbLayerTable> t(db->layerTableId(), KyDb::kForRead);
+  KyDbObjectId found;
+  ASSERT_EQ(t->getAt(L"L", found), Zelv::eOk);
+  EXPECT_EQ(found, second);
+  ASSERT_EQ(t->getAt(L"L", found, true), Zelv::eOk);
+  EXPECT_EQ(found, second);  // a live record before an erased one
+}
+
 TEST_F(DbTest, LayersKeepTheirFlagsAndTheCurrentOneIsNeverFrozen) {
   KyDbObjectId l = addLayer(L"L");
   KyDbObjectPointer<KyDbLayerTableRecord> rec(l, KyDb::kForWrite);
@@ -301,6 +320,26 @@ TEST_F(DbTest, ExtensionDictionariesHoldXrecordsAndErasedEntriesVanish) {
   KyDbObjectId found;
   ASSERT_EQ(d->getAt(L"DATA", found), Zelv::eOk);
   EXPECT_EQ(found, yid);
+  // A key whose entry was erased is taken by the next entry alone.
+  {
+    KyDbObjectPointer<KyDbXrecord> yw(yid, KyDb::kForWrite);
+    yw->erase();
+  }
+  auto* z = new KyDbXrecord();
+  KyDbObjectId zid;
+  ASSERT_EQ(d->setAt(L"DATA", z, zid), Zelv::eOk);
+  z->close();
+  EXPECT_EQ(d->entries(true).size(), 1u);
+  {
+    KyDbObjectPointer<KyDbXrecord> yw(yid, KyDb::kForWrite, true);
+    yw->erase(false);
+  }
+  ASSERT_EQ(d->getAt(L"DATA", found), Zelv::eOk);
+  EXPECT_EQ(found, zid);
+  {
+    KyDbObjectPointer<KyDbXrecord> yr(yid, KyDb::kForRead);
+    EXPECT_TRUE(yr->ownerId().isNull());  // dropped with its key: owned by nothing
+  }
   // Removing drops the entry but not the object, which is then owned by nothing.
   ASSERT_EQ(d->remove(L"DATA"), Zelv::eOk);
   EXPECT_EQ(d->getAt(L"DATA", found), Zelv::eKeyNotFound);

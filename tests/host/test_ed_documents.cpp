@@ -221,3 +221,40 @@ TEST_F(Docs, ViewHeightSetsThePixelSize) {
 }
 
 }  // namespace
+
+namespace {
+
+struct VetoAll : KyApDocManagerReactor {
+  int vetoed = 0;
+  void documentLockModeChanged(KyApDocument*, int, int myCur, int, const wchar_t*) override {
+    if (myCur == KyAp::kWrite) veto();
+  }
+  void documentLockModeChangeVetoed(KyApDocument*, const wchar_t*) override { ++vetoed; }
+};
+
+struct CloseOnLock : KyApDocManagerReactor {
+  void documentLockModeWillChange(KyApDocument* d, int, int, int, const wchar_t*) override {
+    kyDocManagerPtr()->closeDocument(d);
+  }
+};
+
+TEST_F(Docs, VetoedOrVanishedLocksLeaveNothingLocked) {
+  VetoAll v;
+  kyDocManagerPtr()->addReactor(&v);
+  {
+    KyAxDocLock lock(doc());
+    EXPECT_EQ(lock.lockStatus(), Zelv::eLockViolation);
+    EXPECT_EQ(doc()->lockMode(), KyAp::kNone);
+  }
+  EXPECT_EQ(v.vetoed, 1);
+  EXPECT_EQ(kyDocManagerPtr()->lockDocument(doc(), KyAp::kAutoWrite), Zelv::eOk);  // not vetoed
+  kyDocManagerPtr()->unlockDocument(doc());
+  kyDocManagerPtr()->removeReactor(&v);
+  CloseOnLock c;
+  kyDocManagerPtr()->addReactor(&c);
+  EXPECT_EQ(kyDocManagerPtr()->lockDocument(doc()), Zelv::eInvalidInput);
+  kyDocManagerPtr()->removeReactor(&c);
+  EXPECT_EQ(kyDocManagerPtr()->documentCount(), 0);
+}
+
+}  // namespace

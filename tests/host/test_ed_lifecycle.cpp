@@ -219,3 +219,25 @@ TEST_F(Lifecycle, HostClassesAndRegistryEntriesAreThere) {
 }
 
 }  // namespace
+
+namespace {
+
+struct QuitWatch : KyApDocManagerReactor {
+  std::vector<std::wstring> seen;
+  void documentToBeDestroyed(KyApDocument* d) override { seen.push_back(d->docTitle()); }
+};
+
+TEST(EditorQuit, EveryDocumentIsClosedWithItsReactorsToldNewestFirst) {
+  kyHostStart();
+  QuitWatch w;
+  kyDocManagerPtr()->newDocument(L"A");
+  kyDocManagerPtr()->newDocument(L"B");
+  kyDocManagerPtr()->addReactor(&w);
+  kyHostQuit();
+  EXPECT_EQ(w.seen, (std::vector<std::wstring>{L"B", L"A"}));
+  EXPECT_EQ(kyDocManagerPtr(), nullptr);
+  EXPECT_EQ(kyedRegCmds(), nullptr);
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << kyutToUtf8(KyHostDiagnostics::get().text());
+}
+
+}  // namespace

@@ -151,6 +151,12 @@ class KY_HOST_API KyDbObject : public KyRxObject {
 
   struct Impl;  // reactors, extended data, kept state of a write session
 
+ protected:
+  // For a change that certainly alters the filed state (a member added): the write session
+  // counts as changed without keeping its filed state, so that adding to a large container
+  // costs the same whatever its size.
+  void recordCertainChange();
+
  private:
   Impl& impl() const;
   KyDbStub* stub_ = nullptr;

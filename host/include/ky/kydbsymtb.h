@@ -53,9 +53,10 @@ class KY_HOST_API KyDbSymbolTable : public KyDbObject {
 
   // Whether a name is taken by a live record other than `except`.
   bool nameTaken(const std::wstring& name, KyDbObjectId except) const;
+  // Whether a record is of this table's kind.
+  virtual bool acceptsRecord(const KyDbSymbolTableRecord* rec) const = 0;
 
  protected:
-  virtual bool acceptsRecord(const KyDbSymbolTableRecord* rec) const = 0;
   // A name as it will be stored (the block table makes "*U" unique).
   virtual std::wstring admittedName(const std::wstring& name) const { return name; }
   std::vector<KyDbObjectId> records_;
@@ -76,6 +77,8 @@ class KY_HOST_API KyDbSymbolTableRecord : public KyDbObject {
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
+  // A record comes back from erasure only while no other record has taken its name (153).
+  Zelv::ErrorStatus subErase(bool erasing) override;
 
   static bool isValidName(const std::wstring& name, bool allowLeadingStar);
 
@@ -96,8 +99,10 @@ class KY_HOST_API KyDbBlockTable : public KyDbSymbolTable {
   Zelv::ErrorStatus getAt(const wchar_t* name, KyDbBlockTableRecord*& rec, KyDb::OpenMode mode,
                           bool openErased = false) const;
 
- protected:
+ public:
   bool acceptsRecord(const KyDbSymbolTableRecord* rec) const override;
+
+ protected:
   // "*U" becomes "*U1", "*U2", ...: the first number no record of the table uses.
   std::wstring admittedName(const std::wstring& name) const override;
 };
@@ -168,7 +173,7 @@ class KY_HOST_API KyDbLayerTable : public KyDbSymbolTable {
   Zelv::ErrorStatus getAt(const wchar_t* name, KyDbLayerTableRecord*& rec, KyDb::OpenMode mode,
                           bool openErased = false) const;
 
- protected:
+ public:
   bool acceptsRecord(const KyDbSymbolTableRecord* rec) const override;
 };
 
@@ -205,7 +210,7 @@ class KY_HOST_API KyDbLinetypeTable : public KyDbSymbolTable {
   Zelv::ErrorStatus getAt(const wchar_t* name, KyDbLinetypeTableRecord*& rec, KyDb::OpenMode mode,
                           bool openErased = false) const;
 
- protected:
+ public:
   bool acceptsRecord(const KyDbSymbolTableRecord* rec) const override;
 };
 
@@ -234,7 +239,7 @@ class KY_HOST_API KyDbRegAppTable : public KyDbSymbolTable {
   Zelv::ErrorStatus getAt(const wchar_t* name, KyDbRegAppTableRecord*& rec, KyDb::OpenMode mode,
                           bool openErased = false) const;
 
- protected:
+ public:
   bool acceptsRecord(const KyDbSymbolTableRecord* rec) const override;
 };
 

@@ -176,8 +176,9 @@ KY_HOST_API KyEditor* kyedEditor();
 
 // ---- System variables -----------------------------------------------------------------------
 
-// 5100 with the value (strings are the caller's, made with kyutNewString), or -5001 for an
-// unknown name or a drawing variable without a current document.
+// 5100 with the value, or -5001 for an unknown name or a drawing variable without a current
+// document. A string is the caller's: made with kyutNewString, freed with delete[] (or by a
+// buffer of kyutNewRb that kyutRelRb releases).
 KY_HOST_API int kyedGetVar(const wchar_t* name, KyResBuf* result);
 // 5100, or -5001 (nothing changes) for an unknown name, a read-only variable, a value of another
 // type than the variable's or out of its range. Fires sysVarWillChange and sysVarChanged.
