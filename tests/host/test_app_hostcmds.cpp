@@ -316,11 +316,11 @@ TEST_F(HostCommands, BlockLeavesObjectsOnLockedLayersWhereTheyAre) {
   std::vector<KyDbObjectId> ids = modelSpace();
   ASSERT_EQ(ids.size(), 2u);
   size_t m = mark();
-  type(L"-BLOCK Part 0,0 " + pick(ids[0]) + L" " + pick(ids[1]) + L" \n");
+  type(L"-BLOCK Kit 0,0 " + pick(ids[0]) + L" " + pick(ids[1]) + L" \n");
   EXPECT_NE(since(m).find(L"locked layer"), std::wstring::npos) << since(m);
-  KyDbObjectId part = blockNamed(L"Part");
-  ASSERT_FALSE(part.isNull());
-  EXPECT_EQ(entitiesOf(part).size(), 1u);
+  KyDbObjectId kit = blockNamed(L"Kit");
+  ASSERT_FALSE(kit.isNull());
+  EXPECT_EQ(entitiesOf(kit).size(), 1u);
   EXPECT_EQ(modelSpace(), std::vector<KyDbObjectId>{ids[0]});
 }
 
