@@ -68,6 +68,7 @@ void cmdSetvar() {
     case KyRb::kString:
       // "." stands for the empty string, which Enter cannot give because it keeps the value.
       st = askString(prompt.c_str(), text, true);
+      if (st == KyRt::kNorm && text.empty()) return;
       if (text == L".") text.clear();
       value.resval.rstring = text.data();
       break;

@@ -605,7 +605,9 @@ INSTANTIATE_TEST_SUITE_P(
                    stringValue(L"1:2 half")},
         SetvarCase{"string_names_a_layer", L"-LAYER New Walls \nCLAYER Walls\n", L"CLAYER",
                    stringValue(L"Walls")},
-        SetvarCase{"cancel_keeps", L"SETVAR DIMLFAC ^C\n", L"DIMLFAC", realValue(1.0)}),
+        SetvarCase{"cancel_keeps", L"SETVAR DIMLFAC ^C\n", L"DIMLFAC", realValue(1.0)},
+        SetvarCase{"string_enter_keeps", L"SETVAR CANNOSCALE\n\n", L"CANNOSCALE",
+                   stringValue(L"1:1")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostCommands, NewMakesAnotherDrawingCurrent) {
