@@ -517,7 +517,7 @@ TEST_F(HostCommands, SetvarSetsAVariableAndATypedNameRunsIt) {
   type(L"SETVAR ORTHOMODE \n");  // Enter keeps the value
   EXPECT_EQ(shortVar(L"ORTHOMODE"), 0);
   size_t m = mark();
-  type(L"SETVAR CANNOSCALE\n\n");  // also for a string: nothing is set, nothing refused
+  type(L"SETVAR CLAYER\n\n");  // also for a string: nothing is set, nothing refused
   EXPECT_EQ(since(m).find(L"not changed"), std::wstring::npos) << since(m);
 }
 
