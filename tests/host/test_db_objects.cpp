@@ -246,6 +246,10 @@ TEST_F(DbTest, ModifiedFiresOnlyWhenTheObjectReallyChanged) {
   }
   EXPECT_EQ((std::vector<std::wstring>{L"modified", L"erased", L"unerased"}), r.seen);
   EXPECT_EQ(dr.erased, 2);
+  EXPECT_EQ(dr.appended, 0);
+  append(new KyDbLine({0, 0, 0}, {1, 0, 0}));
+  EXPECT_EQ(dr.appended, 1);
+  EXPECT_EQ(dr.modified, 2);  // model space, which now holds one more entity
   db->removeReactor(&dr);
   {
     KyDbObjectPointer<KyDbCircle> c(id, KyDb::kForRead);
