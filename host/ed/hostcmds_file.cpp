@@ -1,0 +1,175 @@
+// Drawing-file built-ins: NEW, OPEN, SAVE, QSAVE, SAVEAS and CLOSE.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hostcmds_common.h"
+#include "ky/kyhostcmd.h"
+#include "ky/kyui.h"
+
+namespace KyHostCmds {
+namespace {
+
+bool fileExists(const std::wstring& path) {
+  struct stat st {};
+  return ::stat(kyutToUtf8(path).c_str(), &st) == 0;
+}
+
+// A name without an extension gets the drawing extension, as a user typing a bare name expects.
+// The stand-in writes its one format whatever the extension.
+std::wstring drawingPath(std::wstring name) {
+  size_t slash = name.find_last_of(L'/');
+  size_t dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) || dot == slash + 1)
+    name += L".dwg";
+  return name;
+}
+
+bool hasFile(KyDbDatabase* db) {
+  const wchar_t* f = db->filename();
+  return f && *f;
+}
+
+// The save every file command shares: the editor hears beginSave, the database writes, and
+// saveComplete follows only a complete write. A failed write changes nothing.
+bool save(KyApDocument* doc, const std::wstring& path) {
+  KyDbDatabase* db = doc->database();
+  kyedEditor()->fireBeginSave(db, path.c_str());
+  std::wstring error;
+  Zelv::ErrorStatus es = db->saveAs(path.c_str(), &error);
+  if (es != Zelv::eOk) {
+    if (error.empty()) error = kyFormat(L"error %d", static_cast<int>(es));
+    kyutPrintf(L"\nThe drawing could not be saved to \"%s\": %s", path.c_str(), error.c_str());
+    return false;
+  }
+  kyedEditor()->fireSaveComplete(db, path.c_str());
+  setModified(db, false);
+  kyutPrintf(L"\nSaved \"%s\".", path.c_str());
+  return true;
+}
+
+// Asks for a file name (Enter keeps the offered one) and, for another existing file, whether to
+// replace it. Answers false when the user withdrew.
+bool askSavePath(KyApDocument* doc, std::wstring& path) {
+  KyDbDatabase* db = doc->database();
+  std::wstring current = hasFile(db) ? std::wstring(db->filename()) : drawingPath(doc->fileName());
+  std::wstring prompt = kyFormat(L"\nEnter file name <%s>: ", current.c_str());
+  std::wstring typed;
+  int st = askString(prompt.c_str(), typed, true);
+  if (st != KyRt::kNorm && st != KyRt::kNone) return false;
+  path = typed.empty() ? current : drawingPath(typed);
+  if (path.empty()) return false;
+  if (path != current && fileExists(path)) {
+    std::wstring answer;
+    std::wstring ask =
+        kyFormat(L"\n\"%s\" already exists. Replace it? [Yes/No] <No>: ", path.c_str());
+    st = askKeyword(ask.c_str(), L"Yes No", answer);
+    if (st != KyRt::kNorm || answer != L"Yes") return false;
+  }
+  return true;
+}
+
+void cmdSaveAs() {
+  KyApDocument* doc = document();
+  if (!doc) return;
+  std::wstring path;
+  if (askSavePath(doc, path)) save(doc, path);
+}
+
+// QSAVE writes to the drawing's file without asking; a drawing never saved is asked for a name.
+void cmdQSave() {
+  KyApDocument* doc = document();
+  if (!doc) return;
+  if (!hasFile(doc->database())) return cmdSaveAs();
+  save(doc, doc->database()->filename());
+}
+
+void cmdNew() {
+  KyApDocManager* m = kyDocManagerPtr();
+  if (!m->newDocument()) kyutPrintf(L"\nA new drawing could not be made.");
+}
+
+void cmdOpen() {
+  std::wstring name;
+  int st = askString(L"\nEnter name of drawing to open: ", name, true);
+  if (st != KyRt::kNorm || name.empty()) return;
+  // The document manager prints why a file is refused.
+  kyDocManagerPtr()->openDocument(name.c_str());
+}
+
+// At command version 1 a modified drawing asks on the command line, so that an expression
+// answering "_Y" closes it without saving; at version 2 the question is a message box. Answering
+// No (or Enter) keeps the drawing open as it is.
+// A document closes when its command has ended: nothing of the running command (its lock, its
+// checks) may outlive the document it runs on.
+std::vector<KyApDocument*> gClosing;
+
+void closePending() {
+  std::vector<KyApDocument*> closing;
+  closing.swap(gClosing);
+  KyApDocManager* m = kyDocManagerPtr();
+  for (KyApDocument* doc : closing) {
+    std::vector<KyApDocument*> docs = m->documents();
+    if (std::find(docs.begin(), docs.end(), doc) != docs.end()) m->closeDocument(doc);
+  }
+}
+
+class CloseAtEnd : public KyEditorReactor {
+ public:
+  void commandEnded(const wchar_t*) override { closePending(); }
+  void commandCancelled(const wchar_t*) override { closePending(); }
+  void commandFailed(const wchar_t*) override { closePending(); }
+};
+
+CloseAtEnd* gCloser = nullptr;
+
+void closeAtCommandEnd(KyApDocument* doc) {
+  if (std::find(gClosing.begin(), gClosing.end(), doc) == gClosing.end()) gClosing.push_back(doc);
+}
+
+void cmdClose() {
+  KyApDocument* doc = document();
+  if (!doc) return;
+  if (isModified(doc->database())) {
+    bool discard = false;
+    if (kyedGetCommandVersion() >= 2) {
+      std::wstring text =
+          kyFormat(L"Discard the changes to %s?", static_cast<const wchar_t*>(doc->docTitle()));
+      discard = AfxMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    } else {
+      std::wstring answer;
+      int st = askKeyword(L"\nDiscard changes? [Yes/No] <No>: ", L"Yes No", answer);
+      discard = st == KyRt::kNorm && answer == L"Yes";
+    }
+    if (!discard) return;
+  }
+  closeAtCommandEnd(doc);
+}
+
+}  // namespace
+
+void unregisterFileCommands() {
+  if (gCloser) {
+    if (KyEditor* ed = kyedEditor()) ed->removeReactor(gCloser);
+    delete gCloser;
+    gCloser = nullptr;
+  }
+  gClosing.clear();
+}
+
+void registerFileCommands() {
+  if (!gCloser) {
+    gCloser = new CloseAtEnd;
+    kyedEditor()->addReactor(gCloser);
+  }
+  kyedHostAddBuiltin(L"NEW", &cmdNew);
+  kyedHostAddBuiltin(L"OPEN", &cmdOpen);
+  kyedHostAddBuiltin(L"SAVE", &cmdSaveAs);
+  kyedHostAddBuiltin(L"SAVEAS", &cmdSaveAs);
+  kyedHostAddBuiltin(L"QSAVE", &cmdQSave);
+  kyedHostAddBuiltin(L"CLOSE", &cmdClose);
+}
+
+}  // namespace KyHostCmds

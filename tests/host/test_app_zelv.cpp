@@ -1,0 +1,377 @@
+// The host program run as a user runs it: options, scripts, the census of saved drawings and
+// refusal of malformed files.
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KyAeResIds.h"
+#include "ky/kyformat.h"
+#include "ky/kyhost.h"
+#include "ky/kywin.h"
+#include "ky/kyres.h"
+
+#include <dlfcn.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A temporary folder that zelv runs in, removed at the end of the test.
+class ZelvRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zelv-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+
+  Outcome zelv(const std::vector<std::string>& args, const std::string& stdinText = "") {
+    Outcome r;
+    fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+    spit(in, stdinText);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+    std::string program = KY_TEST_BIN_DIR "/zelv";
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return r;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+
+  Outcome script(const std::string& text, std::vector<std::string> args = {"--new"}) {
+    spit(dir_ / "run.scr", text);
+    args.push_back("--script");
+    args.push_back("run.scr");
+    return zelv(args);
+  }
+
+  std::string census(const std::string& name) {
+    Outcome r = zelv({"--census", name});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  }
+
+  fs::path dir_;
+};
+
+// A string of the module's resource module, read from the library itself.
+std::wstring resourceString(unsigned id) {
+  void* h = dlopen(KY_TEST_BIN_DIR "/KyAuthEnvironRes.dll", RTLD_NOW | RTLD_LOCAL);
+  if (!h) return L"";
+  std::wstring text;
+  if (auto fn = reinterpret_cast<KyResTableFn>(dlsym(h, KY_RESOURCE_TABLE_SYMBOL))) {
+    const KyResTable* t = fn();
+    for (size_t i = 0; i < t->stringCount; ++i)
+      if (t->strings[i].id == id) text = t->strings[i].text;
+  }
+  dlclose(h);
+  return text;
+}
+
+TEST_F(ZelvRun, BcloseOutsideTheEditorPrintsTheNotInEditorMessageAndExitsCleanly) {
+  kyHostStart();
+  std::wstring local = resourceString(KyAeRes::kCmdBClose);
+  std::wstring format = resourceString(KyAeRes::kStrNotInBlockEditor);
+  ASSERT_FALSE(local.empty());
+  ASSERT_FALSE(format.empty());
+  std::string expected = kyutToUtf8(kyFormat(format.c_str(), local.c_str()));
+  kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << kyutToUtf8(KyHostDiagnostics::get().text());
+
+  Outcome r = script("BCLOSE\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("BCLOSE"), std::string::npos);
+}
+
+TEST_F(ZelvRun, ASavedDrawingGivesTheSameCensusAfterOpeningAndSavingAgain) {
+  Outcome made = script(
+      "LINE 0,0 10,0 10,5 \n"
+      "CIRCLE 3,3 1.5\n"
+      "-LAYER Make Walls LOck Walls \n"
+      "CIRCLE 20,20 4\n"
+      "-LAYER Set 0 \n"
+      "CIRCLE 105,105 2\n"
+      "-BLOCK Mark 100,100 L \n"
+      "INSERT Mark 0,50 1 0\n"
+      "INSERT Mark 30,50 2 90\n"
+      "SAVEAS first.dwg\n");
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  ASSERT_TRUE(fs::exists(file("first.dwg"))) << made.out;
+  std::string first = census("first.dwg");
+  // The census describes what was drawn: the block, its references and the locked layer.
+  EXPECT_NE(first.find("Mark"), std::string::npos) << first;
+  EXPECT_NE(first.find("Walls"), std::string::npos) << first;
+
+  Outcome again = script("SAVEAS second.dwg\n", {"--open", "first.dwg"});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_EQ(census("second.dwg"), first);
+
+  Outcome quick = script("QSAVE\n", {"--open", "second.dwg"});
+  ASSERT_EQ(quick.exitCode, 0) << quick.out << quick.err;
+  EXPECT_EQ(census("second.dwg"), first);
+}
+
+TEST_F(ZelvRun, DrawingMoreChangesTheCensus) {
+  // Guards the round trip above against a census that ignores content.
+  ASSERT_EQ(script("CIRCLE 0,0 1\nSAVEAS a.dwg\n").exitCode, 0);
+  ASSERT_EQ(script("CIRCLE 0,0 1\nCIRCLE 5,0 1\nSAVEAS b.dwg\n").exitCode, 0);
+  ASSERT_EQ(script("CIRCLE 0,0 2\nSAVEAS c.dwg\n").exitCode, 0);
+  std::string a = census("a.dwg"), b = census("b.dwg"), c = census("c.dwg");
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, c);
+}
+
+struct BrokenFile {
+  const char* name;
+  const char* content;
+};
+void PrintTo(const BrokenFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ZelvRefuses : public ZelvRun, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(ZelvRefuses, AMalformedDrawingWithAMessageAndANonZeroExit) {
+  ASSERT_EQ(script("LINE 0,0 1,1 \nSAVEAS good.dwg\n").exitCode, 0);
+  std::string good = slurp(file("good.dwg"));
+  ASSERT_FALSE(good.empty());
+  std::string bad = GetParam().content;
+  if (bad == "<truncated>") bad = good.substr(0, good.size() / 2);
+  if (bad == "<tail cut>") bad = good.substr(0, good.size() - 2);
+  spit(file("bad.dwg"), bad);
+
+  Outcome c = zelv({"--census", "bad.dwg"});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_EQ(c.out, "");
+  EXPECT_NE(c.err.find("bad.dwg"), std::string::npos) << c.err;
+  EXPECT_GT(c.err.size(), std::string("zelv: bad.dwg: \n").size()) << c.err;
+
+  Outcome o = script("SAVEAS other.dwg\n", {"--open", "bad.dwg"});
+  EXPECT_NE(o.exitCode, 0);
+  EXPECT_LT(o.exitCode, 128) << "crashed";
+  EXPECT_NE(o.err.find("bad.dwg"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(file("other.dwg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ZelvRefuses,
+                         ::testing::Values(BrokenFile{"empty", ""},
+                                           BrokenFile{"not_json", "this is not a drawing\n"},
+                                           BrokenFile{"truncated", "<truncated>"},
+                                           BrokenFile{"tail_cut", "<tail cut>"},
+                                           BrokenFile{"wrong_document", "{\"format\": 42}"},
+                                           BrokenFile{"array", "[1, 2, 3]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZelvRun, AMissingDrawingIsRefused) {
+  Outcome c = zelv({"--census", "nowhere.dwg"});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_NE(c.err.find("nowhere.dwg"), std::string::npos);
+  Outcome o = zelv({"--open", "nowhere.dwg", "--script", "-"}, "LINE 0,0 1,1 \n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("nowhere.dwg"), std::string::npos);
+}
+
+struct BadOptions {
+  const char* name;
+  std::vector<std::string> args;
+};
+void PrintTo(const BadOptions& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ZelvOptions : public ZelvRun, public ::testing::WithParamInterface<BadOptions> {};
+
+TEST_P(ZelvOptions, BadOptionsPrintTheUsageAndExitWithTwo) {
+  Outcome r = zelv(GetParam().args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("usage: zelv"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZelvOptions,
+                         ::testing::Values(BadOptions{"unknown", {"--frobnicate"}},
+                                           BadOptions{"open_no_file", {"--open"}},
+                                           BadOptions{"open_and_new", {"--new", "--open", "a.dwg"}},
+                                           BadOptions{"script_no_file", {"--new", "--script"}},
+                                           BadOptions{"cmdversion_word", {"--cmdversion", "two"}},
+                                           BadOptions{"cmdversion_zero", {"--cmdversion", "0"}},
+                                           BadOptions{"census_with_script",
+                                                      {"--census", "a.dwg", "--script", "-"}},
+                                           BadOptions{"stray_argument", {"drawing.dwg"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZelvRun, ScriptFromStandardInputRunsAsTyped) {
+  Outcome r = zelv({"--new", "--script", "-"}, "CIRCLE 1,1 2\nSAVEAS c.dwg\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(file("c.dwg")));
+  EXPECT_NE(r.out.find("CIRCLE"), std::string::npos) << r.out;
+}
+
+TEST_F(ZelvRun, AFailedSaveIsReportedAndWritesNothing) {
+  Outcome r = script("CIRCLE 1,1 2\nSAVEAS missing/folder/c.dwg\nSAVEAS ok.dwg\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(file("missing")));
+  // The drawing is still whole: the next save writes it.
+  ASSERT_TRUE(fs::exists(file("ok.dwg")));
+  EXPECT_NE(census("ok.dwg").find("Circle"), std::string::npos);
+}
+
+TEST_F(ZelvRun, InputRunningDryInsideACommandIsADiagnosticAndANonZeroExit) {
+  Outcome r = script("CIRCLE 1,1\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("input exhausted"), std::string::npos) << r.err;
+}
+
+TEST_F(ZelvRun, AnswersFileAnswersTheDialogsInOrder) {
+  spit(file("answers.txt"),
+       "# the close question at command version 2\nAfxMessageBox NO\nAfxMessageBox yes\n");
+  Outcome r = script("CIRCLE 0,0 1\nCLOSE\nSAVEAS kept.dwg\nCLOSE\nSAVEAS gone.dwg\n",
+                     {"--new", "--cmdversion", "2", "--answers", "answers.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The first answer kept the drawing open, the second closed it.
+  EXPECT_TRUE(fs::exists(file("kept.dwg")));
+  EXPECT_FALSE(fs::exists(file("gone.dwg")));
+}
+
+TEST_F(ZelvRun, AMalformedAnswersFileIsRefusedBeforeAnythingRuns) {
+  spit(file("answers.txt"), "AfxMessageBox\n");
+  Outcome r = script("CIRCLE 0,0 1\nSAVEAS never.dwg\n", {"--new", "--answers", "answers.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("answers.txt:1"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("never.dwg")));
+  spit(file("answers.txt"), "AfxMessageBox maybe\n");
+  r = script("CIRCLE 0,0 1\nSAVEAS never.dwg\n", {"--new", "--answers", "answers.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("maybe"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("never.dwg")));
+}
+
+// zelv on a terminal: lines typed one by one, each run as it comes.
+TEST_F(ZelvRun, OnATerminalItIsAnInteractiveCommandLine) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    execl(KY_TEST_BIN_DIR "/zelv", "zelv", "--new", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The second line lacks the radius: said on the terminal, not left as a diagnostic.
+  const std::string typed = "CIRCLE 1,1 2\nCIRCLE 5,5\nSAVEAS t.dwg\n\x04";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has gone
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("Command: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Specify radius of circle: 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("wanted more answers"), std::string::npos) << out;
+  EXPECT_NE(out.find("Saved \"t.dwg\"."), std::string::npos) << out;
+  ASSERT_TRUE(fs::exists(file("t.dwg")));
+  std::string c = census("t.dwg");
+  EXPECT_NE(c.find("radius 2"), std::string::npos) << c;
+  EXPECT_EQ(c.find("(5,5,0)"), std::string::npos) << c;
+}
+
+// The example drawing beside the README's example script is the drawing that script makes.
+TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
+  Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::exists(file("room.dwg"))) << r.out;
+  fs::copy_file(KY_TEST_SOURCE_DIR "/examples/room.dwg", file("example.dwg"));
+  std::string made = census("room.dwg");
+  EXPECT_NE(made.find("block \"Door\""), std::string::npos) << made;
+  EXPECT_EQ(census("example.dwg"), made);
+}
+
+TEST_F(ZelvRun, ScriptTextLeftInADrawingThatIsNoLongerCurrentIsReported) {
+  Outcome r = script("NEW\nCIRCLE 0,0 1\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("the rest of the script waits in Drawing1.dwg"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("CIRCLE"), std::string::npos) << r.out;
+}
+
+TEST_F(ZelvRun, AScriptOrAnswersFileThatCannotBeReadIsRefused) {
+  fs::create_directory(file("folder"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--new", "--script", "folder"},
+      {"--new", "--script", "missing.scr"},
+      {"--new", "--answers", "folder", "--script", "-"},
+      {"--new", "--answers", "missing.txt", "--script", "-"}};
+  for (const auto& args : cases) {
+    Outcome r = zelv(args, "SAVEAS never.dwg\n");
+    EXPECT_EQ(r.exitCode, 1) << args[2];
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(args[2]), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file("never.dwg"))) << args[2];
+  }
+}
+
+}  // namespace
