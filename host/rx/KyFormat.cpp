@@ -67,9 +67,13 @@ std::string printNumber(const std::string& pattern, T value) {
 }
 
 std::string numberPattern(const Conversion& s, const char* length, char conv) {
-  std::string pattern = "%" + s.flags;
+  std::string pattern = "%";
+  pattern += s.flags;
   if (s.width >= 0) pattern += std::to_string(s.width);
-  if (s.precision >= 0) pattern += "." + std::to_string(s.precision);
+  if (s.precision >= 0) {
+    pattern += '.';
+    pattern += std::to_string(s.precision);
+  }
   pattern += length;
   pattern += conv;
   return pattern;
