@@ -55,6 +55,15 @@ void KyAeDocStateMgr::term() {
   kyDocManagerPtr()->removeReactor(docReactor_);
   delete docReactor_;
   docReactor_ = nullptr;
+  // At the end of the host the drawings outlive the module's reactor.
+  for (const auto& [db, id] : undoMarkers_) {
+    KyDbObject* obj = nullptr;
+    if (kydbOpenKyDbObject(obj, id, KyDb::kForRead, true) == Zelv::eOk) {
+      obj->removeReactor(objectReactor_);
+      obj->close();
+    }
+  }
+  undoMarkers_.clear();
   KyAeEditorObj::removeClass();
   delete objectReactor_;
   objectReactor_ = nullptr;
@@ -165,6 +174,8 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
     testBlock_.testDoc = nullptr;
   }
 
+  if (KyDbDatabase* db = doc ? doc->database() : nullptr)
+    std::erase_if(undoMarkers_, [db](const auto& m) { return m.first == db; });
   KyAeDocState* state = docState(doc);
   if (!state) return;
   // Restoring the drawing's window, view and UCS arrives with the editing window.

@@ -3,6 +3,9 @@
 // state (a drawing save under way, the test-block window).
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kygi.h"
@@ -42,6 +45,10 @@ class KyAeDocStateMgr {
 
   BEditContext* editContext() const { return editContext_; }
   KyAeObjectReactor* objectReactor() const { return objectReactor_; }
+  // Undo markers live in their drawing's undo history after their document's record is gone,
+  // and their code is this module's: it stays loaded while a drawing holding one is open.
+  void rememberUndoMarker(KyDbDatabase* db, KyDbObjectId id) { undoMarkers_.push_back({db, id}); }
+  bool holdsUndoMarkers() const { return !undoMarkers_.empty(); }
 
   // The action whose action-bar menu started BACTIONSET; any document removal forgets it.
   KyDbObjectId actionSetLaunchId() const { return actionSetLaunchId_; }
@@ -69,6 +76,7 @@ class KyAeDocStateMgr {
   KyAeEditorReactor* editorReactor_ = nullptr;
   KyAeDocReactor* docReactor_ = nullptr;
   KyAeObjectReactor* objectReactor_ = nullptr;
+  std::vector<std::pair<KyDbDatabase*, KyDbObjectId>> undoMarkers_;
   KyArray<KyApDocument*> documents_{0, 8};
   KyArray<KyAeDocState*> records_{0, 8};
 

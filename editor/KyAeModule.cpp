@@ -95,7 +95,7 @@ int preQuit() {
 
 int unloadRequest() {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (mgr && mgr->documentCount() > 0) return KyRx::kRetError;
+  if (mgr && (mgr->documentCount() > 0 || mgr->holdsUndoMarkers())) return KyRx::kRetError;
   // Everything that may call into the modules the module loaded goes first, then those modules.
   const bool unloadParameters = g_parameterModuleLoaded;
   preQuit();

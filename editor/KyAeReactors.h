@@ -25,6 +25,9 @@ class KyAeDocReactor : public KyApDocManagerReactor {
   bool flag_ = false;
 };
 
-// Attached to each document's undo marker; the replay of editor states on undo arrives with
-// the undo marker's feature.
-class KyAeObjectReactor : public KyDbObjectReactor {};
+// Attached to each document's undo marker: every read-back of the marker by UNDO or REDO
+// replays the editor state it carries.
+class KyAeObjectReactor : public KyDbObjectReactor {
+ public:
+  void modifyUndone(const KyDbObject* obj) override;
+};

@@ -1,0 +1,283 @@
+// The undo marker seen from the host: the states an edit records are filed into the drawing's
+// undo history only, and UNDO and REDO read them back one by one, the marker replaying each
+// pair of previous and current state once per read-back, in replay order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <utility>
+#include <vector>
+
+#include "ky/kydbfiler.h"
+#include "ky/kydbundo.h"
+
+#include "../../editor/KyAeEditorObj.h"
+#include "module_test_support.h"
+
+namespace {
+
+using Record = int (*)(KyApDocument*, bool, std::uint16_t);
+using Steps = std::vector<std::pair<bool, std::uint16_t>>;  // (modified, state) in order
+
+// The states the next MARKSTATES command records.
+Steps gNextSteps;
+Record gRecord = nullptr;
+
+void markStates() {
+  for (const auto& [modified, state] : gNextSteps)
+    EXPECT_EQ(gRecord(kyDocManagerPtr()->curDocument(), modified, state), 1);
+}
+
+class UndoMarker : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    ASSERT_TRUE(loadModule());
+    gRecord = reinterpret_cast<Record>(
+        kyrxDynamicLinker()->getSymbolAddress(kService, "kyAeRecordEditorState"));
+    ASSERT_NE(gRecord, nullptr);
+    ASSERT_NE(environmentOf(doc()), nullptr);  // the document gets its record
+    kyedHostAddBuiltin(L"MARKSTATES", &markStates);
+  }
+  void TearDown() override {
+    kyedHostRemoveBuiltin(L"MARKSTATES");
+    HostSession::TearDown();
+  }
+
+  // One command recording the given states, as an edit's command does.
+  void command(const Steps& steps) {
+    gNextSteps = steps;
+    type(L"MARKSTATES\n");
+  }
+
+  KyDbObjectId marker() const {
+    for (std::uint64_t h = 1; h < db()->handseed().value(); ++h) {
+      KyDbObjectId id;
+      if (db()->getKyDbObjectId(id, false, KyDbHandle(h)) != Zelv::eOk) continue;
+      if (id.objectClass() && std::wstring(id.objectClass()->name()) == L"KyAeEditorObj") return id;
+    }
+    return {};
+  }
+
+  // The marker's fields as its undo filing gives them.
+  std::vector<KyDbFiledValue> filed() const {
+    KyDbObject* obj = nullptr;
+    KyDbMemoryFiler f(db(), KyDb::kUndoFiler);
+    if (kydbOpenKyDbObject(obj, marker(), KyDb::kForRead, true) != Zelv::eOk) return {};
+    obj->dwgOutFields(&f);
+    obj->close();
+    return f.values();
+  }
+  int filedState() const {
+    auto v = filed();
+    return v.empty() ? -1 : std::get<short>(v.back().v);
+  }
+
+  // The replay lines of the marker since an event mark, and its read-back notifications.
+  std::vector<std::wstring> replays(size_t from, int* readBacks = nullptr) const {
+    const std::wstring prefix = L"undo marker " + marker().handle().toString() + L" ";
+    std::vector<std::wstring> v;
+    int n = 0;
+    for (const std::wstring& e : eventsSince(from)) {
+      if (e.rfind(prefix, 0) == 0) v.push_back(e.substr(prefix.size()));
+      if (e == L"modifyUndone KyAeEditorObj " + marker().handle().toString()) ++n;
+    }
+    if (readBacks) *readBacks = n;
+    return v;
+  }
+
+  std::vector<std::wstring> run(const wchar_t* text, int* readBacks) {
+    size_t from = KyHostEventLog::get().mark();
+    type(text);
+    return replays(from, readBacks);
+  }
+};
+
+using Lines = std::vector<std::wstring>;
+
+TEST_F(UndoMarker, BeginAndLeaveAreReplayedPerReadBackAcrossUndoAndRedo) {
+  command({{false, 1}, {false, 2}});  // begin
+  command({{true, 3}, {true, 4}});    // leave
+  ASSERT_FALSE(marker().isNull());
+  EXPECT_TRUE(marker().isErased());
+  EXPECT_EQ(filedState(), 4);
+
+  int readBacks = 0;
+  EXPECT_EQ(run(L"U\n", &readBacks), (Lines{L"4->3 reenter", L"3->2 nothing"}));
+  EXPECT_EQ(readBacks, 2);
+  EXPECT_EQ(filedState(), 2);
+  EXPECT_EQ(run(L"U\n", &readBacks), (Lines{L"2->1 leave", L"1->0 nothing"}));
+  EXPECT_EQ(readBacks, 2);
+  EXPECT_EQ(filedState(), 0);
+  EXPECT_TRUE(KyHostEventLog::get().contains(L"commandEnded U"));
+
+  EXPECT_EQ(run(L"REDO\n", &readBacks), (Lines{L"0->1 nothing", L"1->2 reenter"}));
+  EXPECT_EQ(readBacks, 2);
+  EXPECT_EQ(run(L"MREDO 1\n", &readBacks), (Lines{L"2->3 nothing", L"3->4 leave"}));
+  EXPECT_EQ(filedState(), 4);
+  EXPECT_TRUE(KyHostEventLog::get().contains(L"commandEnded MREDO"));
+  // The marker stayed erased through every replay.
+  EXPECT_TRUE(marker().isErased());
+}
+
+TEST_F(UndoMarker, ASaveUndoneOrRedoneResynchronisesTheEdit) {
+  command({{false, 1}, {false, 2}});
+  command({{true, 5}, {false, 6}});  // a save of the modified block
+  int readBacks = 0;
+  EXPECT_EQ(run(L"UNDO 1\n", &readBacks), (Lines{L"6->5 nothing", L"5->2 resync"}));
+  EXPECT_EQ(run(L"REDO\n", &readBacks), (Lines{L"2->5 nothing", L"5->6 resync"}));
+  EXPECT_EQ(readBacks, 2);
+  // The image filed at state 5 holds the flag given with it, with the state before it.
+  EXPECT_EQ(run(L"UNDO 1\n", nullptr).size(), 2u);
+  auto v = filed();
+  ASSERT_GE(v.size(), 2u);
+  EXPECT_EQ(std::get<short>(v.back().v), 2);
+  EXPECT_EQ(std::get<bool>(v[v.size() - 2].v), true);
+}
+
+TEST_F(UndoMarker, ReplayStepsFollowThePairOfStates) {
+  using R = KyAeEditorObj::Replay;
+  struct Row {
+    std::uint16_t previous, current;
+    R step;
+  };
+  const Row rows[] = {{2, 1, R::kLeave},   {1, 2, R::kReenter}, {4, 3, R::kReenter},
+                      {3, 4, R::kLeave},   {5, 2, R::kResync},  {5, 6, R::kResync},
+                      {6, 5, R::kNothing}, {1, 0, R::kNothing}, {2, 2, R::kNothing},
+                      {5, 5, R::kNothing}, {3, 2, R::kNothing}, {0, 1, R::kNothing}};
+  for (const Row& r : rows)
+    EXPECT_EQ(KyAeEditorObj::replayFor(r.previous, r.current), r.step)
+        << r.previous << "->" << r.current;
+}
+
+TEST_F(UndoMarker, ADocumentWithoutEditorStateRecordsNothing) {
+  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
+  ASSERT_NE(other, nullptr);
+  const int before = other->database()->numObjects();
+  EXPECT_EQ(gRecord(other, false, 1), 0);
+  EXPECT_EQ(gRecord(nullptr, false, 1), 0);
+  EXPECT_EQ(other->database()->numObjects(), before);
+}
+
+// The marker's code is the module's: the module goes only after the drawing holding it.
+TEST_F(UndoMarker, TheModuleUnloadsOnceTheMarkersDrawingIsClosed) {
+  KyApDocument* edited = doc();
+  command({{false, 1}, {false, 2}});
+  ASSERT_FALSE(marker().isNull());
+  EXPECT_FALSE(kyrxUnloadModule(kModuleName));
+  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(edited), Zelv::eOk);
+  EXPECT_TRUE(kyrxUnloadModule(kModuleName));
+  EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
+}
+
+// Filing through the undo filer, on a marker that is in no database, seen as any database
+// object: through its filing only.
+class UndoMarkerFiling : public UndoMarker {
+ protected:
+  std::unique_ptr<KyDbObject> make() {
+    KyRxClass* cls = classNamed(L"KyAeEditorObj");
+    EXPECT_NE(cls, nullptr);
+    KyRxObject* o = cls ? cls->create() : nullptr;
+    EXPECT_TRUE(o && o->isA() == cls);
+    return std::unique_ptr<KyDbObject>(static_cast<KyDbObject*>(o));
+  }
+  static std::vector<KyDbFiledValue> imageOf(const KyDbObject& obj) {
+    KyDbMemoryFiler f(nullptr, KyDb::kUndoFiler);
+    obj.dwgOutFields(&f);
+    return f.values();
+  }
+  // An image: base fields, name, stash id, graph id, the pairs, modified, state; the first
+  // `cut` values only when cut is given.
+  void fill(KyDbMemoryFiler& f, const std::vector<std::pair<KyDbObjectId, KyDbObjectId>>& pairs,
+            size_t cut = SIZE_MAX) {
+    std::vector<KyDbFiledValue::Value> v = {
+        KyDbObjectId(),       std::int32_t{0},      std::wstring(L"A"),
+        db()->modelSpaceId(), db()->paperSpaceId(), static_cast<std::int32_t>(pairs.size())};
+    for (const auto& [k, val] : pairs) {
+      v.push_back(k);
+      v.push_back(val);
+    }
+    v.push_back(true);
+    v.push_back(short{2});
+    for (size_t i = 0; i < v.size() && i < cut; ++i)
+      std::visit(
+          [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, bool>) f.writeBool(x);
+            if constexpr (std::is_same_v<T, short>) f.writeInt16(x);
+            if constexpr (std::is_same_v<T, std::int32_t>) f.writeInt32(x);
+            if constexpr (std::is_same_v<T, std::wstring>) f.writeString(x);
+            if constexpr (std::is_same_v<T, KyDbObjectId>) f.writeId(x);
+          },
+          v[i]);
+    f.rewind();
+  }
+};
+
+TEST_F(UndoMarkerFiling, ANewMarkerFilesEmptyFieldsAndStateZero) {
+  auto obj = make();
+  ASSERT_NE(obj, nullptr);
+  KyDbMemoryFiler expected(nullptr, KyDb::kUndoFiler);
+  for (KyDbFiledValue::Value v : std::vector<KyDbFiledValue::Value>{
+           KyDbObjectId(), std::int32_t{0}, std::wstring(), KyDbObjectId(), KyDbObjectId(),
+           std::int32_t{0}, false, short{0}})
+    std::visit(
+        [&](const auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, bool>) expected.writeBool(x);
+          if constexpr (std::is_same_v<T, short>) expected.writeInt16(x);
+          if constexpr (std::is_same_v<T, std::int32_t>) expected.writeInt32(x);
+          if constexpr (std::is_same_v<T, std::wstring>) expected.writeString(x);
+          if constexpr (std::is_same_v<T, KyDbObjectId>) expected.writeId(x);
+        },
+        v);
+  EXPECT_EQ(imageOf(*obj), expected.values());
+}
+
+TEST_F(UndoMarkerFiling, OnlyTheUndoFilerReadsOrWritesAnything) {
+  auto obj = make();
+  ASSERT_NE(obj, nullptr);
+  const auto empty = imageOf(*obj);
+  for (KyDb::FilerType type : {KyDb::kFileFiler, KyDb::kCopyFiler}) {
+    KyDbMemoryFiler out(db(), type);
+    EXPECT_EQ(obj->dwgOutFields(&out), Zelv::eOk);
+    EXPECT_TRUE(out.values().empty());
+    KyDbMemoryFiler in(db(), type);
+    fill(in, {{db()->modelSpaceId(), db()->paperSpaceId()}});
+    EXPECT_EQ(obj->dwgInFields(&in), Zelv::eOk);
+    EXPECT_EQ(imageOf(*obj), empty);
+  }
+}
+
+TEST_F(UndoMarkerFiling, AnImageReadsBackAndFilesTheSameAgain) {
+  for (size_t pairs : {0u, 1u, 3u}) {
+    auto obj = make();
+    ASSERT_NE(obj, nullptr);
+    std::vector<std::pair<KyDbObjectId, KyDbObjectId>> map(
+        pairs, {db()->modelSpaceId(), db()->paperSpaceId()});
+    KyDbMemoryFiler in(db(), KyDb::kUndoFiler);
+    fill(in, map);
+    ASSERT_EQ(obj->dwgInFields(&in), Zelv::eOk) << pairs;
+    EXPECT_TRUE(in.atEnd()) << pairs;
+    EXPECT_EQ(imageOf(*obj), in.values()) << pairs;
+  }
+}
+
+// A reading that fails part way takes nothing, so that no replay acts on half a state.
+TEST_F(UndoMarkerFiling, AReadingThatFailsPartWayLeavesTheMarkerAsItWas) {
+  auto obj = make();
+  ASSERT_NE(obj, nullptr);
+  const auto empty = imageOf(*obj);
+  for (size_t cut : {3u, 6u, 8u, 9u}) {
+    KyDbMemoryFiler in(db(), KyDb::kUndoFiler);
+    fill(in, {{db()->modelSpaceId(), db()->paperSpaceId()}}, cut);
+    EXPECT_NE(obj->dwgInFields(&in), Zelv::eOk) << cut;
+    EXPECT_EQ(imageOf(*obj), empty) << cut;
+  }
+}
+
+}  // namespace
