@@ -150,9 +150,8 @@ void KyDbOpenAccess::fireGoodbye(KyDbObject* o) {
 
 void KyDbOpenAccess::fireAppended(KyDbObject* o) {
   KyDbDatabase* db = o->database();
-  db->undoController()->recordAppend(o);
   // A new object's state before this session is nothing: undoing the append covers it.
-  o->impl().undoFiled = true;
+  if (db->undoController()->recordAppend(o)) o->impl().undoFiled = true;
   notifyDatabase(db, [&](KyDbDatabaseReactor* r) { r->objectAppended(db, o); });
 }
 
@@ -325,9 +324,7 @@ KyDb::OpenMode KyDbObject::openMode() const {
 
 // Copy on first write: the state before the session's first change goes to the undo group.
 static void fileForUndo(const KyDbObject* o, KyDbObject::Impl& im) {
-  if (im.undoFiled) return;
-  im.undoFiled = true;
-  o->database()->undoController()->recordImage(o);
+  if (!im.undoFiled) im.undoFiled = o->database()->undoController()->recordImage(o);
 }
 
 void KyDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {

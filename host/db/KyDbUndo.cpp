@@ -77,10 +77,11 @@ struct KyDbUndoController::Impl {
     return depth > 0 ? &open : nullptr;
   }
 
-  void push(Record::Kind kind, KyDbObjectId id, bool wasErased = false) {
+  bool push(Record::Kind kind, KyDbObjectId id, bool wasErased = false) {
     Group* g = recording ? target() : nullptr;
-    if (!g) return;
+    if (!g) return false;
     g->records.push_back({kind, id, nullptr, wasErased});
+    return true;
   }
 
   void replayOne(Record& r);
@@ -331,16 +332,17 @@ std::vector<std::wstring> KyDbUndoController::describeRedo() const {
   return describeAll(impl_->redo);
 }
 
-void KyDbUndoController::recordImage(const KyDbObject* obj) {
+bool KyDbUndoController::recordImage(const KyDbObject* obj) {
   Group* g = impl_->recording ? impl_->target() : nullptr;
-  if (!g || !obj) return;
+  if (!g || !obj) return false;
   auto image = std::make_unique<KyDbMemoryFiler>(obj->database(), KyDb::kUndoFiler);
   obj->dwgOutFields(image.get());
   g->records.push_back({Record::kImage, obj->objectId(), std::move(image), false});
+  return true;
 }
 
-void KyDbUndoController::recordAppend(const KyDbObject* obj) {
-  if (obj) impl_->push(Record::kAppend, obj->objectId());
+bool KyDbUndoController::recordAppend(const KyDbObject* obj) {
+  return obj && impl_->push(Record::kAppend, obj->objectId());
 }
 
 void KyDbUndoController::recordErase(const KyDbObject* obj, bool wasErased) {

@@ -118,8 +118,12 @@ TEST_F(UndoMarker, BeginAndLeaveAreReplayedPerReadBackAcrossUndoAndRedo) {
   EXPECT_EQ(run(L"MREDO 1\n", &readBacks), (Lines{L"2->3 nothing", L"3->4 leave"}));
   EXPECT_EQ(filedState(), 4);
   EXPECT_TRUE(KyHostEventLog::get().contains(L"commandEnded MREDO"));
-  // The marker stayed erased through every replay.
+  // The marker stayed erased through every replay, and a drawing file never holds it.
   EXPECT_TRUE(marker().isErased());
+  std::string text;
+  ASSERT_EQ(db()->writeDwgBuffer(text), Zelv::eOk);
+  EXPECT_EQ(text.find("KyAeEditorObj"), std::string::npos);
+  EXPECT_EQ(text.find("KYAECUSTOBJ"), std::string::npos);
 }
 
 TEST_F(UndoMarker, ASaveUndoneOrRedoneResynchronisesTheEdit) {

@@ -279,6 +279,28 @@ TEST_F(DbUndo, WrongControlCallsAreRefusedAndChangeNothing) {
   undo()->endGroup();
 }
 
+// A drawing read over the database's content drops a history that names objects now gone.
+TEST_F(DbUndo, ReplacedContentLeavesNothingToUndo) {
+  type(L"LINE 0,0 1,0 \nCIRCLE 0,0 1\nU\n");
+  ASSERT_EQ(undo()->undoCount(), 1);
+  ASSERT_EQ(undo()->redoCount(), 1);
+  std::string text;
+  ASSERT_EQ(db()->writeDwgBuffer(text), Zelv::eOk);
+  undo()->beginGroup(L"READ");
+  ASSERT_EQ(db()->readDwgBuffer(text.data(), text.size()), Zelv::eOk);
+  EXPECT_TRUE(undo()->isGroupOpen());
+  appendLine({0, 0, 0}, {0, 5, 0});
+  undo()->endGroup();
+  EXPECT_EQ(undo()->redoCount(), 0);
+  ASSERT_EQ(undo()->undoCount(), 1);  // the line appended after the reading
+  type(L"U\n");
+  EXPECT_EQ(modelSpace().size(), 1u);
+  size_t from = mark();
+  type(L"U\n");
+  EXPECT_NE(said(from).find(L"There is nothing to undo."), std::wstring::npos);
+  EXPECT_EQ(modelSpace().size(), 1u);
+}
+
 TEST_F(DbUndo, AnObjectOpenElsewhereIsNotOverwrittenByTheReplay) {
   KyDbObjectId line = appendLine({0, 0, 0}, {1, 0, 0});
   undo()->beginGroup(L"EDIT");

@@ -70,9 +70,10 @@ class KY_HOST_API KyDbUndoController {
   std::vector<std::wstring> describeUndo() const;
   std::vector<std::wstring> describeRedo() const;
 
-  // For the database's own code: what an object's change is recorded as.
-  void recordImage(const KyDbObject* obj);
-  void recordAppend(const KyDbObject* obj);
+  // For the database's own code: what an object's change is recorded as. Each answers whether
+  // it was recorded (recording on, inside a group or a replay).
+  bool recordImage(const KyDbObject* obj);
+  bool recordAppend(const KyDbObject* obj);
   void recordErase(const KyDbObject* obj, bool wasErased);
   // The drawing's content was replaced: the history refers to objects that are gone, so it is
   // dropped; the switch and an open group carry over.
