@@ -1,4 +1,5 @@
 // The undo controller: the records of each command's group, marks, and the replay of groups.
+#include <functional>
 #include <utility>
 
 #include "db/KyDbInternal.h"
@@ -7,11 +8,15 @@
 namespace {
 
 struct Record {
-  enum Kind { kImage, kAppend, kUnappend, kErase, kBegin, kEnd, kMark };
+  enum Kind { kImage, kAppend, kUnappend, kErase, kRevert, kBegin, kEnd, kMark };
+  explicit Record(Kind k, KyDbObjectId i = KyDbObjectId(), bool erased = false)
+      : kind(k), id(i), wasErased(erased) {}
   Kind kind;
   KyDbObjectId id;
   std::unique_ptr<KyDbMemoryFiler> image;  // kImage: the object's state before its change
   bool wasErased = false;                  // kErase: the flag the undo puts back
+  std::function<void()> revert;            // kRevert
+  std::wstring what;                       // kRevert
 };
 
 struct Group {
@@ -37,6 +42,8 @@ const wchar_t* kindName(const Record& r) {
       return L"unappend";
     case Record::kErase:
       return r.wasErased ? L"unerase" : L"erase";
+    case Record::kRevert:
+      return r.what.c_str();
     case Record::kBegin:
       return L"begin";
     case Record::kEnd:
@@ -80,7 +87,7 @@ struct KyDbUndoController::Impl {
   bool push(Record::Kind kind, KyDbObjectId id, bool wasErased = false) {
     Group* g = recording ? target() : nullptr;
     if (!g) return false;
-    g->records.push_back({kind, id, nullptr, wasErased});
+    g->records.emplace_back(kind, id, wasErased);
     return true;
   }
 
@@ -91,6 +98,10 @@ struct KyDbUndoController::Impl {
 };
 
 void KyDbUndoController::Impl::replayOne(Record& r) {
+  if (r.kind == Record::kRevert) {
+    r.revert();
+    return;
+  }
   KyDbObject* o = kydbi::peek(r.id);
   if (!o) return;  // the object went with its database's content
   switch (r.kind) {
@@ -123,6 +134,7 @@ void KyDbUndoController::Impl::replayOne(Record& r) {
     case Record::kErase:
       KyDbOpenAccess::setErasedByUndo(o, r.wasErased);
       return;
+    case Record::kRevert:
     case Record::kBegin:
     case Record::kEnd:
     case Record::kMark:
@@ -205,7 +217,7 @@ Zelv::ErrorStatus KyDbUndoController::undoToMark(int kind) {
   // The reverse of a rollback inside a command is thrown away: there is nothing to redo.
   Group discarded;
   impl_->replay(recs, bound ? at + 1 : 0, &discarded);
-  recs.resize(at);
+  recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(at), recs.end());
   return Zelv::eOk;
 }
 
@@ -218,7 +230,7 @@ Zelv::ErrorStatus KyDbUndoController::beginGroup(const wchar_t* title) {
     impl_->open = Group{};
     impl_->open.title = title ? title : L"";
   } else {
-    impl_->open.records.push_back({Record::kBegin, KyDbObjectId(), nullptr, false});
+    impl_->open.records.emplace_back(Record::kBegin);
   }
   return Zelv::eOk;
 }
@@ -231,7 +243,7 @@ Zelv::ErrorStatus KyDbUndoController::endGroup() {
   }
   if (impl_->depth == 0) return Zelv::eNotApplicable;
   if (--impl_->depth > 0) {
-    impl_->open.records.push_back({Record::kEnd, KyDbObjectId(), nullptr, false});
+    impl_->open.records.emplace_back(Record::kEnd);
     return Zelv::eOk;
   }
   Group g = std::move(impl_->open);
@@ -337,7 +349,7 @@ bool KyDbUndoController::recordImage(const KyDbObject* obj) {
   if (!g || !obj) return false;
   auto image = std::make_unique<KyDbMemoryFiler>(obj->database(), KyDb::kUndoFiler);
   obj->dwgOutFields(image.get());
-  g->records.push_back({Record::kImage, obj->objectId(), std::move(image), false});
+  g->records.emplace_back(Record::kImage, obj->objectId()).image = std::move(image);
   return true;
 }
 
@@ -347,6 +359,15 @@ bool KyDbUndoController::recordAppend(const KyDbObject* obj) {
 
 void KyDbUndoController::recordErase(const KyDbObject* obj, bool wasErased) {
   if (obj) impl_->push(Record::kErase, obj->objectId(), wasErased);
+}
+
+bool KyDbUndoController::recordRevert(const std::wstring& what, std::function<void()> revert) {
+  Group* g = impl_->recording ? impl_->target() : nullptr;
+  if (!g || !revert) return false;
+  Record& r = g->records.emplace_back(Record::kRevert);
+  r.revert = std::move(revert);
+  r.what = what;
+  return true;
 }
 
 void KyDbUndoController::takeOver(KyDbUndoController& old) {

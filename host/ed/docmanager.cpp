@@ -460,6 +460,11 @@ bool kyedDocumentAlive(const KyApDocument* doc) {
 void kyedSetWindowConfiguration(KyApDocument* doc, bool on) {
   KyApDocManager* m = kyDocManagerPtr();
   if (!m || !m->impl()->known(doc)) return;
+  // Undoable, so that UNDO of an edit's entering gives BLOCKEDITOR back without the module.
+  const bool was = doc->impl()->windowConfiguration;
+  if (was != on && doc->database())
+    doc->database()->undoController()->recordRevert(
+        L"window configuration", [doc, was] { kyedSetWindowConfiguration(doc, was); });
   doc->impl()->windowConfiguration = on;
   kyHostEvent(std::wstring(L"windowConfiguration ") + doc->docTitle() + (on ? L" on" : L" off"));
 }

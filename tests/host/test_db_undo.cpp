@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_session.h"
+#include "ky/kyap.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
@@ -299,6 +300,21 @@ TEST_F(DbUndo, ReplacedContentLeavesNothingToUndo) {
   type(L"U\n");
   EXPECT_NE(said(from).find(L"There is nothing to undo."), std::wstring::npos);
   EXPECT_EQ(modelSpace().size(), 1u);
+}
+
+TEST_F(DbUndo, TheWindowConfigurationIsUndoneAndRedoneWithItsCommand) {
+  undo()->beginGroup(L"EDIT");
+  kyedSetWindowConfiguration(doc(), true);
+  kyedSetWindowConfiguration(doc(), true);  // no change, nothing recorded
+  undo()->endGroup();
+  ASSERT_EQ(undo()->describeUndo().front(), L"EDIT: window configuration");
+  EXPECT_TRUE(kyedGetWindowConfiguration(doc()));
+  type(L"U\n");
+  EXPECT_FALSE(kyedGetWindowConfiguration(doc()));
+  type(L"REDO\n");
+  EXPECT_TRUE(kyedGetWindowConfiguration(doc()));
+  type(L"U\n");
+  EXPECT_FALSE(kyedGetWindowConfiguration(doc()));
 }
 
 TEST_F(DbUndo, AnObjectOpenElsewhereIsNotOverwrittenByTheReplay) {

@@ -2,6 +2,7 @@
 // the replay of whole groups that the host's UNDO and REDO run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ constexpr int kEndGroup = 16;
 //   comes back through both states;
 // - an object appended (undone by unappending it: it is erased and tells its reactors);
 // - an object erased or unerased;
+// - a change outside the objects, with the function that reverts it;
 // - nested group bounds and marks.
 // Replaying a group walks its records from the last to the first. Each filed state read back
 // goes to the object at once, while it is open for write, and its reactors hear modifyUndone
@@ -75,6 +77,10 @@ class KY_HOST_API KyDbUndoController {
   bool recordImage(const KyDbObject* obj);
   bool recordAppend(const KyDbObject* obj);
   void recordErase(const KyDbObject* obj, bool wasErased);
+  // A change of the drawing's document outside its objects (its window configuration): the
+  // replay runs `revert`, which records its own reverse the same way. `what` names it in the
+  // group's description.
+  bool recordRevert(const std::wstring& what, std::function<void()> revert);
   // The drawing's content was replaced: the history refers to objects that are gone, so it is
   // dropped; the switch and an open group carry over.
   void takeOver(KyDbUndoController& old);
