@@ -259,6 +259,10 @@ bool KyDbUndoController::isGroupOpen() const {
   return impl_->depth > 0;
 }
 
+int KyDbUndoController::groupDepth() const {
+  return impl_->depth;
+}
+
 bool KyDbUndoController::isUndoing() const {
   return impl_->replaying;
 }

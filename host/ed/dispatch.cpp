@@ -120,6 +120,7 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   // Every command is an undo group, except those that replay groups; a transparent command
   // records into the group of the command it interrupts.
   KyDbDatabase* undoDb = nested || kyedIsUndoCommand(r.global) ? nullptr : doc->database();
+  const int undoDepth = undoDb ? undoDb->undoController()->groupDepth() : 0;
   if (undoDb) undoDb->undoController()->beginGroup(r.global.c_str());
   int bits = nested ? KyEdCmdActive::kTransparent : KyEdCmdActive::kCommand;
   if (tok.source == KyEdInputStream::kScript) bits |= KyEdCmdActive::kScript;
@@ -133,8 +134,13 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   // The release runs before the command is over, so that what the release triggers belongs to
   // the command.
   if (locked && kyedDocumentAlive(doc)) m->unlockDocument(doc);
-  if (undoDb && kyedDocumentAlive(doc) && doc->database() == undoDb)
-    undoDb->undoController()->endGroup();
+  if (undoDb && kyedDocumentAlive(doc) && doc->database() == undoDb) {
+    // Groups the command began and left open are closed with it.
+    KyDbUndoController* undo = undoDb->undoController();
+    if (undo->groupDepth() > undoDepth + 1)
+      kyHostDiag(KyDiag::kOther, L"command " + r.global + L" left an undo group open");
+    while (undo->groupDepth() > undoDepth) undo->endGroup();
+  }
   // A command whose handler threw has failed; one that ran to its end has ended, also when its
   // answers were cancels.
   if (ok)

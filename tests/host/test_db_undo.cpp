@@ -11,6 +11,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
+#include "ky/kyhostcmd.h"
 
 namespace {
 
@@ -315,6 +316,32 @@ TEST_F(DbUndo, TheWindowConfigurationIsUndoneAndRedoneWithItsCommand) {
   EXPECT_TRUE(kyedGetWindowConfiguration(doc()));
   type(L"U\n");
   EXPECT_FALSE(kyedGetWindowConfiguration(doc()));
+}
+
+void leaveAGroupOpen() {
+  KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
+  db->undoController()->beginGroup();
+  KyDbCircle* c = new KyDbCircle({0, 0, 0}, 1);
+  KyDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(kydbOpenObject(ms, db->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+  ms->appendKyDbEntity(c);
+  c->close();
+  ms->close();
+}
+
+// A command that leaves a nested group open has it closed with its own group, and U takes the
+// whole command back.
+TEST_F(DbUndo, AGroupLeftOpenByACommandIsClosedWithIt) {
+  kyedHostAddBuiltin(L"LEAKGROUP", &leaveAGroupOpen);
+  type(L"LEAKGROUP\n");
+  EXPECT_FALSE(undo()->isGroupOpen());
+  auto diags = takeDiagnostics(KyDiag::kOther);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].text, L"command LEAKGROUP left an undo group open");
+  ASSERT_EQ(modelSpace().size(), 1u);
+  type(L"U\n");
+  EXPECT_TRUE(modelSpace().empty());
+  kyedHostRemoveBuiltin(L"LEAKGROUP");
 }
 
 TEST_F(DbUndo, AnObjectOpenElsewhereIsNotOverwrittenByTheReplay) {

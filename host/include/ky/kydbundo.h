@@ -54,6 +54,7 @@ class KY_HOST_API KyDbUndoController {
   Zelv::ErrorStatus beginGroup(const wchar_t* title = nullptr);
   Zelv::ErrorStatus endGroup();
   bool isGroupOpen() const;
+  int groupDepth() const;  // 0 outside a group, 1 in a command's group, more when nested
   bool isUndoing() const;  // while a group is being replayed
 
   // Whole groups, for UNDO, U, REDO and MREDO; none of them may run inside a group. Each answers
