@@ -6,6 +6,7 @@
 #include "ed/edstate.h"
 #include "ky/kydb.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kydbundo.h"
 #include "ky/kyed.h"
 #include "ky/kyhost.h"
 
@@ -190,6 +191,19 @@ bool fromResBuf(const VarDef& d, const KyResBuf* rb, KyHostValue& v) {
   return false;
 }
 
+// Drawing variables are undone and redone with the drawing; the replay notifies as any write.
+void setDrawingVar(KyDbDatabase* db, const std::wstring& name, const KyHostValue& v) {
+  KyHostValue old;
+  if (!db->getHeaderVar(name.c_str(), old)) old = KyHostValue{};
+  db->undoController()->recordRevert(L"variable " + name, [db, name, old] {
+    KyEdState* s = kyedState();
+    if (s) s->editor->fireSysVarWillChange(name.c_str());
+    setDrawingVar(db, name, old);
+    if (s) s->editor->fireSysVarChanged(name.c_str(), true);
+  });
+  db->setHeaderVar(name.c_str(), v);
+}
+
 int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
   KyEdState* s = kyedState();
   const VarDef* d = find(name);
@@ -215,7 +229,7 @@ int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
   if (isLayer)
     ok = db->setClayer(layer) == Zelv::eOk;
   else if (d->scope == kDrawing)
-    db->setHeaderVar(d->name, v);
+    setDrawingVar(db, d->name, v);
   else
     s->appVars[d->name] = v;
   s->editor->fireSysVarChanged(d->name, ok);

@@ -2,6 +2,7 @@
 // inside a command, recording switched off, and the UNDO, U, REDO and MREDO commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
+#include "ky/kyedinput.h"
 #include "ky/kyhostcmd.h"
 
 namespace {
@@ -255,7 +257,7 @@ TEST_F(DbUndo, UndoCountMarkBackAndMredo) {
 TEST_F(DbUndo, ACommandThatRecordsClearsWhatCouldBeRedone) {
   type(L"LINE 0,0 1,0 \nU\n");
   EXPECT_EQ(undo()->redoCount(), 1);
-  type(L"SETVAR CMDECHO 1\n");  // records nothing in the drawing
+  type(L"SETVAR BACTIONBARMODE 0\n");  // a session variable: nothing in the drawing
   EXPECT_EQ(undo()->redoCount(), 1);
   type(L"CIRCLE 0,0 1\n");
   EXPECT_EQ(undo()->redoCount(), 0);
@@ -342,6 +344,28 @@ TEST_F(DbUndo, AGroupLeftOpenByACommandIsClosedWithIt) {
   type(L"U\n");
   EXPECT_TRUE(modelSpace().empty());
   kyedHostRemoveBuiltin(L"LEAKGROUP");
+}
+
+short tileMode() {
+  KyResBuf rb{};
+  EXPECT_EQ(kyedGetVar(L"TILEMODE", &rb), KyRt::kNorm);
+  return rb.resval.rint;
+}
+
+// Drawing variables go back and forth with their command, telling the reactors each time.
+TEST_F(DbUndo, DrawingVariablesAreUndoneAndRedoneWithTheirCommand) {
+  ASSERT_EQ(tileMode(), 1);
+  type(L"SETVAR TILEMODE 0\n");
+  ASSERT_EQ(tileMode(), 0);
+  size_t events = KyHostEventLog::get().mark();
+  type(L"U\n");
+  EXPECT_EQ(tileMode(), 1);
+  auto after = eventsSince(events);
+  EXPECT_NE(std::find(after.begin(), after.end(), L"sysVarChanged TILEMODE 1"), after.end());
+  type(L"REDO\n");
+  EXPECT_EQ(tileMode(), 0);
+  type(L"U\n");
+  EXPECT_EQ(tileMode(), 1);
 }
 
 TEST_F(DbUndo, AnObjectOpenElsewhereIsNotOverwrittenByTheReplay) {
