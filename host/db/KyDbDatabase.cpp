@@ -69,40 +69,6 @@ bool sameNoCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-std::wstring upper(const std::wstring& s) {
-  std::wstring r = s;
-  for (wchar_t& c : r) c = foldAscii(c);
-  return r;
-}
-
-void appendUtf8(std::string& out, const std::wstring& s) {
-  for (wchar_t wc : s) {
-    auto c = static_cast<std::uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
-std::string toUtf8(const std::wstring& s) {
-  std::string out;
-  appendUtf8(out, s);
-  return out;
-}
-
 bool fromUtf8(const char* p, size_t n, std::wstring& out, size_t* badAt) {
   out.clear();
   out.reserve(n);
@@ -331,7 +297,7 @@ Zelv::ErrorStatus KyDbDatabase::getNamedObjectsDictionary(KyDbDictionary*& d,
 
 bool KyDbDatabase::getHeaderVar(const wchar_t* name, KyHostValue& out) const {
   if (!name) return false;
-  auto it = impl_->header.find(kydbi::upper(name));
+  auto it = impl_->header.find(kyutUpper(name));
   if (it == impl_->header.end()) return false;
   out = it->second;
   return true;
@@ -339,7 +305,7 @@ bool KyDbDatabase::getHeaderVar(const wchar_t* name, KyHostValue& out) const {
 
 void KyDbDatabase::setHeaderVar(const wchar_t* name, const KyHostValue& value) {
   if (!name || !*name) return;
-  std::wstring key = kydbi::upper(name);
+  std::wstring key = kyutUpper(name);
   if (std::holds_alternative<std::monostate>(value))
     impl_->header.erase(key);
   else
@@ -373,7 +339,7 @@ void KyDbDatabase::removeReactor(KyDbDatabaseReactor* r) {
 // ---- Files -----------------------------------------------------------------------------------
 
 static std::string narrowPath(const wchar_t* path) {
-  return kydbi::toUtf8(path ? path : L"");
+  return kyutToUtf8(path ? path : L"");
 }
 
 static void setError(std::wstring* err, const std::wstring& text) {

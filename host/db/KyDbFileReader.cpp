@@ -519,7 +519,7 @@ bool Reader::readHeader(od::value v) {
         if (key != "name" || fv.get_string().get(s) || !kydbi::fromUtf8(s.data(), s.size(), name) ||
             name.empty())
           return fail(L"the name of a header variable");
-        name = kydbi::upper(name);
+        name = kyutUpper(name);
         if (!seen.insert(name).second) return fail(L"header variable " + name + L" only once");
       } else if (k == 1) {
         double d[3];
@@ -743,7 +743,7 @@ bool Reader::checkGraph() {
             describeAt(s) + L": expected records of its own kind, found " + describeAt(id.stub());
         return false;
       }
-      if (!names.insert(kydbi::upper(rec->name())).second) {
+      if (!names.insert(kyutUpper(rec->name())).second) {
         error_ = describeAt(s) + L": expected names used once, found \"" + rec->name() +
                  L"\" again in " + describeAt(id.stub());
         return false;
