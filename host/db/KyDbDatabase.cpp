@@ -568,38 +568,43 @@ KyRxObject* make() {
   return new T();
 }
 
+// A class whose objects a drawing holds: reading one makes them by the class's name.
+template <class T>
+ClassDef withMaker(const wchar_t* name, const wchar_t* parent) {
+  return {name, parent, &make<T>, &T::gpDesc};
+}
+
+// A class whose objects are never made by its name.
+template <class T>
+ClassDef withoutMaker(const wchar_t* name, const wchar_t* parent) {
+  return {name, parent, nullptr, &T::gpDesc};
+}
+
 std::vector<ClassDef> classDefs() {
   return {
-      {L"KyDbDatabase", L"KyRxObject", nullptr, &KyDbDatabase::gpDesc},
-      {L"KyDbObject", L"KyRxObject", nullptr, &KyDbObject::gpDesc},
-      {L"KyDbEntity", L"KyDbObject", nullptr, &KyDbEntity::gpDesc},
-      {L"KyDbLine", L"KyDbEntity", &make<KyDbLine>, &KyDbLine::gpDesc},
-      {L"KyDbCircle", L"KyDbEntity", &make<KyDbCircle>, &KyDbCircle::gpDesc},
-      {L"KyDbArc", L"KyDbEntity", &make<KyDbArc>, &KyDbArc::gpDesc},
-      {L"KyDbPolyline", L"KyDbEntity", &make<KyDbPolyline>, &KyDbPolyline::gpDesc},
-      {L"KyDbText", L"KyDbEntity", &make<KyDbText>, &KyDbText::gpDesc},
-      {L"KyDbAttributeDefinition", L"KyDbText", &make<KyDbAttributeDefinition>,
-       &KyDbAttributeDefinition::gpDesc},
-      {L"KyDbAttribute", L"KyDbText", &make<KyDbAttribute>, &KyDbAttribute::gpDesc},
-      {L"KyDbBlockReference", L"KyDbEntity", &make<KyDbBlockReference>,
-       &KyDbBlockReference::gpDesc},
-      {L"KyDbSymbolTable", L"KyDbObject", nullptr, &KyDbSymbolTable::gpDesc},
-      {L"KyDbSymbolTableRecord", L"KyDbObject", nullptr, &KyDbSymbolTableRecord::gpDesc},
-      {L"KyDbBlockTable", L"KyDbSymbolTable", &make<KyDbBlockTable>, &KyDbBlockTable::gpDesc},
-      {L"KyDbBlockTableRecord", L"KyDbSymbolTableRecord", &make<KyDbBlockTableRecord>,
-       &KyDbBlockTableRecord::gpDesc},
-      {L"KyDbLayerTable", L"KyDbSymbolTable", &make<KyDbLayerTable>, &KyDbLayerTable::gpDesc},
-      {L"KyDbLayerTableRecord", L"KyDbSymbolTableRecord", &make<KyDbLayerTableRecord>,
-       &KyDbLayerTableRecord::gpDesc},
-      {L"KyDbLinetypeTable", L"KyDbSymbolTable", &make<KyDbLinetypeTable>,
-       &KyDbLinetypeTable::gpDesc},
-      {L"KyDbLinetypeTableRecord", L"KyDbSymbolTableRecord", &make<KyDbLinetypeTableRecord>,
-       &KyDbLinetypeTableRecord::gpDesc},
-      {L"KyDbRegAppTable", L"KyDbSymbolTable", &make<KyDbRegAppTable>, &KyDbRegAppTable::gpDesc},
-      {L"KyDbRegAppTableRecord", L"KyDbSymbolTableRecord", &make<KyDbRegAppTableRecord>,
-       &KyDbRegAppTableRecord::gpDesc},
-      {L"KyDbDictionary", L"KyDbObject", &make<KyDbDictionary>, &KyDbDictionary::gpDesc},
-      {L"KyDbXrecord", L"KyDbObject", &make<KyDbXrecord>, &KyDbXrecord::gpDesc},
+      withoutMaker<KyDbDatabase>(L"KyDbDatabase", L"KyRxObject"),
+      withoutMaker<KyDbObject>(L"KyDbObject", L"KyRxObject"),
+      withoutMaker<KyDbEntity>(L"KyDbEntity", L"KyDbObject"),
+      withMaker<KyDbLine>(L"KyDbLine", L"KyDbEntity"),
+      withMaker<KyDbCircle>(L"KyDbCircle", L"KyDbEntity"),
+      withMaker<KyDbArc>(L"KyDbArc", L"KyDbEntity"),
+      withMaker<KyDbPolyline>(L"KyDbPolyline", L"KyDbEntity"),
+      withMaker<KyDbText>(L"KyDbText", L"KyDbEntity"),
+      withMaker<KyDbAttributeDefinition>(L"KyDbAttributeDefinition", L"KyDbText"),
+      withMaker<KyDbAttribute>(L"KyDbAttribute", L"KyDbText"),
+      withMaker<KyDbBlockReference>(L"KyDbBlockReference", L"KyDbEntity"),
+      withoutMaker<KyDbSymbolTable>(L"KyDbSymbolTable", L"KyDbObject"),
+      withoutMaker<KyDbSymbolTableRecord>(L"KyDbSymbolTableRecord", L"KyDbObject"),
+      withMaker<KyDbBlockTable>(L"KyDbBlockTable", L"KyDbSymbolTable"),
+      withMaker<KyDbBlockTableRecord>(L"KyDbBlockTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbLayerTable>(L"KyDbLayerTable", L"KyDbSymbolTable"),
+      withMaker<KyDbLayerTableRecord>(L"KyDbLayerTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbLinetypeTable>(L"KyDbLinetypeTable", L"KyDbSymbolTable"),
+      withMaker<KyDbLinetypeTableRecord>(L"KyDbLinetypeTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbRegAppTable>(L"KyDbRegAppTable", L"KyDbSymbolTable"),
+      withMaker<KyDbRegAppTableRecord>(L"KyDbRegAppTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbDictionary>(L"KyDbDictionary", L"KyDbObject"),
+      withMaker<KyDbXrecord>(L"KyDbXrecord", L"KyDbObject"),
   };
 }
 

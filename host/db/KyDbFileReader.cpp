@@ -334,13 +334,19 @@ Zelv::ErrorStatus JsonInFiler::readString(std::wstring* v) {
   });
 }
 
-Zelv::ErrorStatus JsonInFiler::readPoint3d(KyGePoint3d* v) {
-  return field(kydbfmt::kPoint3d, L"a point of 3 reals", [&](od::value x) {
+// Points and vectors of three reals read alike.
+template <class T>
+static auto threeReals(T* out) {
+  return [out](od::value x) {
     double d[3];
     if (!realsOf(x, d)) return false;
-    *v = {d[0], d[1], d[2]};
+    *out = {d[0], d[1], d[2]};
     return true;
-  });
+  };
+}
+
+Zelv::ErrorStatus JsonInFiler::readPoint3d(KyGePoint3d* v) {
+  return field(kydbfmt::kPoint3d, L"a point of 3 reals", threeReals(v));
 }
 
 Zelv::ErrorStatus JsonInFiler::readPoint2d(KyGePoint2d* v) {
@@ -353,12 +359,7 @@ Zelv::ErrorStatus JsonInFiler::readPoint2d(KyGePoint2d* v) {
 }
 
 Zelv::ErrorStatus JsonInFiler::readVector3d(KyGeVector3d* v) {
-  return field(kydbfmt::kVector3d, L"a vector of 3 reals", [&](od::value x) {
-    double d[3];
-    if (!realsOf(x, d)) return false;
-    *v = {d[0], d[1], d[2]};
-    return true;
-  });
+  return field(kydbfmt::kVector3d, L"a vector of 3 reals", threeReals(v));
 }
 
 Zelv::ErrorStatus JsonInFiler::readId(KyDbObjectId* id) {
