@@ -1,5 +1,6 @@
 // UNDO, U, REDO and MREDO: they replay whole groups of the current drawing's undo history and
 // open no group of their own, so what they do can itself be redone or undone.
+#include "ed/edstate.h"
 #include "hostcmds_common.h"
 #include "ky/kydbundo.h"
 #include "ky/kyedinput.h"
@@ -10,7 +11,7 @@ namespace KyHostCmds {
 namespace {
 
 KyDbUndoController* controller() {
-  KyDbDatabase* db = database();
+  KyDbDatabase* db = kyedCurrentDatabase();
   return db ? db->undoController() : nullptr;
 }
 
