@@ -5,8 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <type_traits>
-#include <variant>
 #include <utility>
 #include <vector>
 
@@ -198,26 +196,24 @@ class UndoMarkerFiling : public UndoMarker {
   // `cut` values only when cut is given.
   void fill(KyDbMemoryFiler& f, const std::vector<std::pair<KyDbObjectId, KyDbObjectId>>& pairs,
             size_t cut = SIZE_MAX) {
-    std::vector<KyDbFiledValue::Value> v = {
-        KyDbObjectId(),       std::int32_t{0},      std::wstring(L"A"),
-        db()->modelSpaceId(), db()->paperSpaceId(), static_cast<std::int32_t>(pairs.size())};
-    for (const auto& [k, val] : pairs) {
-      v.push_back(k);
-      v.push_back(val);
+    size_t left = cut;
+    auto more = [&left] {
+      if (left == 0) return false;
+      --left;
+      return true;
+    };
+    if (more()) f.writeId(KyDbObjectId());
+    if (more()) f.writeInt32(0);
+    if (more()) f.writeString(L"A");
+    if (more()) f.writeId(db()->modelSpaceId());
+    if (more()) f.writeId(db()->paperSpaceId());
+    if (more()) f.writeInt32(static_cast<std::int32_t>(pairs.size()));
+    for (const auto& [key, value] : pairs) {
+      if (more()) f.writeId(key);
+      if (more()) f.writeId(value);
     }
-    v.push_back(true);
-    v.push_back(short{2});
-    for (size_t i = 0; i < v.size() && i < cut; ++i)
-      std::visit(
-          [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>) f.writeBool(x);
-            if constexpr (std::is_same_v<T, short>) f.writeInt16(x);
-            if constexpr (std::is_same_v<T, std::int32_t>) f.writeInt32(x);
-            if constexpr (std::is_same_v<T, std::wstring>) f.writeString(x);
-            if constexpr (std::is_same_v<T, KyDbObjectId>) f.writeId(x);
-          },
-          v[i]);
+    if (more()) f.writeBool(true);
+    if (more()) f.writeInt16(2);
     f.rewind();
   }
 };
@@ -226,19 +222,14 @@ TEST_F(UndoMarkerFiling, ANewMarkerFilesEmptyFieldsAndStateZero) {
   auto obj = make();
   ASSERT_NE(obj, nullptr);
   KyDbMemoryFiler expected(nullptr, KyDb::kUndoFiler);
-  for (KyDbFiledValue::Value v : std::vector<KyDbFiledValue::Value>{
-           KyDbObjectId(), std::int32_t{0}, std::wstring(), KyDbObjectId(), KyDbObjectId(),
-           std::int32_t{0}, false, short{0}})
-    std::visit(
-        [&](const auto& x) {
-          using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, bool>) expected.writeBool(x);
-          if constexpr (std::is_same_v<T, short>) expected.writeInt16(x);
-          if constexpr (std::is_same_v<T, std::int32_t>) expected.writeInt32(x);
-          if constexpr (std::is_same_v<T, std::wstring>) expected.writeString(x);
-          if constexpr (std::is_same_v<T, KyDbObjectId>) expected.writeId(x);
-        },
-        v);
+  expected.writeId(KyDbObjectId());  // base fields: no extension dictionary, no extended data
+  expected.writeInt32(0);
+  expected.writeString(L"");
+  expected.writeId(KyDbObjectId());
+  expected.writeId(KyDbObjectId());
+  expected.writeInt32(0);
+  expected.writeBool(false);
+  expected.writeInt16(0);
   EXPECT_EQ(imageOf(*obj), expected.values());
 }
 
