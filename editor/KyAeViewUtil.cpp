@@ -1,10 +1,13 @@
 #include "KyAeViewUtil.h"
 
+#include "KyAeResIds.h"
+
 #include <cmath>
 #include <cwctype>
 #include <string>
 
 #include "ky/kydbsymtb.h"
+#include "ky/kydbsymutil.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
 
@@ -210,4 +213,47 @@ bool KyAeUtil::isDxfPath(const wchar_t* path) {
   std::wstring p(path);
   if (p.size() < 4) return false;
   return sameNoCase(p.substr(p.size() - 4).c_str(), L".DXF");
+}
+
+bool KyAeUtil::validateBlockName(CString& name, unsigned& messageId, CString& badCharacters) {
+  messageId = 0;
+  badCharacters = L"";
+  if (name.IsEmpty()) {
+    messageId = KyAeRes::kStrBlockNameEmpty;
+    return false;
+  }
+  if (sameNoCase(name, KyDb::kModelSpace)) return true;
+  KyDbDatabase* db = workingDb();
+  const bool compat = KyDbSymbolUtilities::compatibilityMode(db);
+  std::wstring rewritten = name.GetString();
+  if (KyDbSymbolUtilities::preValidateSymbolName(rewritten) != Zelv::eOk) return false;
+  name = rewritten.c_str();
+  const bool asNew = !blockExists(name, db);
+  Zelv::ErrorStatus es = KyDbSymbolUtilities::validateSymbolName(name, asNew, false, compat);
+  if (es == Zelv::eOk) return true;
+  if (es == Zelv::eInvalidSymbolName) {
+    messageId = KyAeRes::kStrBlockNameBadCharacters;
+    badCharacters = KyDbSymbolUtilities::invalidCharacters(name, asNew, false, compat).c_str();
+  } else if (name.IsEmpty()) {
+    messageId = KyAeRes::kStrBlockNameEmpty;  // nothing but blanks
+  } else {
+    messageId = compat ? KyAeRes::kStrBlockNameInvalidCompatible : KyAeRes::kStrBlockNameInvalid;
+  }
+  return false;
+}
+
+void KyAeUtil::sortNoCase(CStringArray& strings) {
+  // A Shell sort that swaps only on a strict order, so equal strings keep their order within
+  // each gap pass, as the lists that show it expect.
+  const INT_PTR n = strings.GetSize();
+  for (INT_PTR gap = n / 2; gap > 0; gap /= 2) {
+    for (INT_PTR i = gap; i < n; ++i) {
+      for (INT_PTR j = i - gap; j >= 0; j -= gap) {
+        if (kyutCompareNoCase(strings.GetAt(j + gap), strings.GetAt(j)) >= 0) break;
+        CString t = strings.GetAt(j);
+        strings.SetAt(j, strings.GetAt(j + gap));
+        strings.SetAt(j + gap, t);
+      }
+    }
+  }
 }

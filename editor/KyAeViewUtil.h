@@ -5,6 +5,7 @@
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
 #include "ky/kyedview.h"
+#include "ky/kymfc.h"
 
 namespace KyAeUtil {
 
@@ -35,5 +36,15 @@ bool blockExists(const wchar_t* name, KyDbDatabase* db = nullptr);
 // reference, anonymous, dependent or a layout). "*Model_Space" is the drawing itself.
 bool isEditableBlockName(const wchar_t* name);
 bool isDxfPath(const wchar_t* path);
+
+// Checks a name for a new or existing block of the working database. The host's trimming may
+// rewrite the name, and the caller's name takes the rewritten one. On refusal messageId is the
+// message to show: empty name, characters refused (badCharacters holds them), or an invalid name
+// (the compatibility-mode message or the general one). "*Model_Space", in any case, passes as it
+// is: it is the drawing itself.
+bool validateBlockName(CString& name, unsigned& messageId, CString& badCharacters);
+
+// Ascending without regard to case; strings that compare equal keep their order.
+void sortNoCase(CStringArray& strings);
 
 }  // namespace KyAeUtil

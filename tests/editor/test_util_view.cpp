@@ -229,3 +229,75 @@ TEST_F(ViewUtil, TemporaryLinetypesLeaveNoTraceInTheUndoHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewUtil, BlockNameValidationTable) {
+  addBlock(L"Door", {0, 0, 0});
+  struct Row {
+    const wchar_t* name;
+    bool ok;
+    const wchar_t* after;  // the name as the caller has it afterwards
+    unsigned message;
+    const wchar_t* bad;
+  };
+  using namespace KyAeRes;
+  const Row rows[] = {
+      {L"", false, L"", kStrBlockNameEmpty, L""},
+      {L"   ", false, L"", kStrBlockNameEmpty, L""},
+      {L"*model_space", true, L"*model_space", 0, L""},
+      {L" Door ", true, L"Door", 0, L""},
+      {L"New Block-2", true, L"New Block-2", 0, L""},
+      {L"a<b>c<", false, L"a<b>c<", kStrBlockNameBadCharacters, L"<>"},
+      {L"x|y", false, L"x|y", kStrBlockNameBadCharacters, L"|"},
+      {L"*U5", false, L"*U5", kStrBlockNameBadCharacters, L"*"},
+      {L"\tTab\x01", false, L"Tab\x01", kStrBlockNameBadCharacters, L"\x01"},
+      {nullptr, false, nullptr, kStrBlockNameInvalid, L""},  // 256 characters
+  };
+  for (const Row& r : rows) {
+    CString name = r.name ? r.name : std::wstring(256, L'n').c_str();
+    SCOPED_TRACE(testing::Message() << "row " << (&r - rows));
+    unsigned id = 99;
+    CString bad;
+    EXPECT_EQ(KyAeUtil::validateBlockName(name, id, bad), r.ok);
+    if (r.after) {
+      EXPECT_EQ(name, r.after);
+    }
+    EXPECT_EQ(id, r.message);
+    EXPECT_EQ(bad, r.bad);
+  }
+}
+
+TEST_F(ViewUtil, CompatibilityModeTakesOnlyShortPlainNames) {
+  db()->setHeaderVar(L"EXTNAMES", static_cast<short>(0));
+  struct Row {
+    const wchar_t* name;
+    bool ok;
+    unsigned message;
+  };
+  using namespace KyAeRes;
+  const Row rows[] = {{L"DOOR_1$-A", true, 0},
+                      {L"Two Words", false, kStrBlockNameBadCharacters},
+                      {L"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", false, kStrBlockNameInvalidCompatible}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << (&r - rows));
+    CString name = r.name, bad;
+    unsigned id = 99;
+    EXPECT_EQ(KyAeUtil::validateBlockName(name, id, bad), r.ok);
+    EXPECT_EQ(id, r.message);
+  }
+}
+
+TEST_F(ViewUtil, SortWithoutRegardToCaseKeepsEqualStringsInOrder) {
+  CStringArray a;
+  for (const wchar_t* s : {L"b", L"A", L"a", L"door2", L"Door", L"c"}) a.Add(s);
+  KyAeUtil::sortNoCase(a);
+  std::vector<std::wstring> got;
+  for (INT_PTR i = 0; i < a.GetSize(); ++i) got.push_back(a.GetAt(i).GetString());
+  EXPECT_EQ(got, (std::vector<std::wstring>{L"A", L"a", L"b", L"c", L"Door", L"door2"}));
+  CStringArray empty;
+  KyAeUtil::sortNoCase(empty);
+  EXPECT_EQ(empty.GetSize(), 0);
+}
+
+}  // namespace
