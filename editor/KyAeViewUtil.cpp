@@ -95,6 +95,10 @@ Zelv::ErrorStatus KyAeUtil::getOrCreateLinetype(const wchar_t* name, KyDbObjectI
   return getOrCreateLinetypeRecord(name, id, dashed);
 }
 
+const KyApDocument::View* KyAeUtil::currentViewport() {
+  return kyedCurrentViewport();
+}
+
 bool KyAeUtil::getCurrentView(KyGePoint2d& centre, double& width, double& height,
                               KyGeVector3d& direction, double& twist, KyGePoint3d& target) {
   KyEdViewRecord v;

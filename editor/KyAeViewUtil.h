@@ -20,6 +20,9 @@ Zelv::ErrorStatus getOrCreateLinetypeRecord(const wchar_t* name, KyDbObjectId& i
 // The same with undo recording off, so that the record never enters the undo stream.
 Zelv::ErrorStatus getOrCreateLinetype(const wchar_t* name, KyDbObjectId& id, bool dashed);
 
+// The current document's viewport, handed back to host operations only; null without one.
+const KyApDocument::View* currentViewport();
+
 bool getCurrentView(KyGePoint2d& centre, double& width, double& height, KyGeVector3d& direction,
                     double& twist, KyGePoint3d& target);
 bool setCurrentView(const KyGePoint2d& centre, double width, double height,

@@ -89,3 +89,26 @@ TEST_F(DbDyn, DisplayCoordinatesFollowTargetDirectionAndTwist) {
   EXPECT_TRUE(d.isEqualTo({2, 3, 0}));
   EXPECT_EQ(kyedTrans({0, 0, 0}, 0, 5, d), KyRt::kError);
 }
+
+TEST_F(DbDyn, AViewShowsAtLeastWhatWasAskedInTheWindowsShape) {
+  struct Row {
+    double width, height, expectHeight;
+  };
+  // The window is 1500 by 1000 pixels.
+  const Row rows[] = {{30, 10, 20}, {15, 10, 10}, {1, 10, 10}};
+  for (const Row& r : rows) {
+    KyEdViewRecord v;
+    ASSERT_EQ(kyedGetCurrentView(v), KyRt::kNorm);
+    v.setWidth(r.width);
+    v.setHeight(r.height);
+    ASSERT_EQ(kyedSetCurrentView(v), KyRt::kNorm);
+    KyEdViewRecord after;
+    ASSERT_EQ(kyedGetCurrentView(after), KyRt::kNorm);
+    EXPECT_DOUBLE_EQ(after.height(), r.expectHeight);
+    EXPECT_DOUBLE_EQ(after.width(), r.expectHeight * 1.5);
+    EXPECT_EQ(kyedCurrentViewport(), &doc()->view());
+    double px = 0, py = 0;
+    ASSERT_EQ(kyedGetCurVportPixelToDisplay(px, py), KyRt::kNorm);
+    EXPECT_DOUBLE_EQ(px, r.expectHeight / 1000);
+  }
+}
