@@ -5,6 +5,9 @@
 
 #include "editor/KyAeDocState.h"
 #include "editor/KyAeDocStateMgr.h"
+#include "editor/KyAeResourceScope.h"
+#include "editor/KyAeViewUtil.h"
+#include "KyAeResIds.h"
 
 bool kyAeGetShortVar(const wchar_t* name, short& value) {
   KyResBuf rb;
@@ -49,4 +52,48 @@ int KyAeUtil::regenEntitiesOfClass(KyDbDatabase* db, const wchar_t* className) {
   space->close();
   if (!ids.isEmpty()) kydbQueueForRegen(ids.asArrayPtr(), ids.length());
   return ids.length();
+}
+
+int KyAeUtil::regenAllEntities() {
+  KyApDocument* doc = kyAeCurrentDocument();
+  if (!doc || !doc->database()) return 0;
+  bool dragging = kyedIsDragging();
+  if (KyAeDocState* state = KyAeDocStateMgr::docState(doc))
+    if (state->inputContextReactor() && state->inputContextReactor()->isDragging()) dragging = true;
+  return regenAllEntities(doc->database(), dragging);
+}
+
+bool KyAeUtil::hasEditSession(KyApDocument* doc) {
+  return kyAeElementSetMgr(doc) != nullptr;
+}
+
+bool KyAeUtil::validateBlockName(CString& name, CString& message) {
+  KyAeResourceScope resources;
+  unsigned id = 0;
+  CString bad;
+  if (validateBlockName(name, id, bad)) return true;
+  if (id == KyAeRes::kStrBlockNameBadCharacters)
+    message = kyFormat(kyAeLoadString(id).GetString(), bad.GetString()).c_str();
+  else if (id != 0)
+    message = kyAeLoadString(id);
+  return false;
+}
+
+int KyAeUtil::compareWithDrawingName(const wchar_t* name) {
+  CString drawing = kyAeLoadString(KyAeRes::kStrDrawingDisplayName);
+  if (drawing.IsEmpty() || !name) return 1;
+  return drawing.CompareNoCase(name) == 0 ? 0 : 1;
+}
+
+CString KyAeUtil::getBlockName() {
+  KyElementSetMgrImp* edit = kyAeElementSetMgr(kyAeCurrentDocument());
+  if (!edit) return CString();
+  // Without regard to case, as the name checks accept the drawing's own space.
+  if (kyutCompareNoCase(edit->blockName().c_str(), KyDb::kModelSpace) == 0)
+    return kyAeLoadString(KyAeRes::kStrDrawingDisplayName);
+  return CString(edit->blockName().c_str());
+}
+
+CString KyAeUtil::getBlockNameTooltip() {
+  return kyAeLoadString(KyAeRes::kStrBlockNameTooltip);
 }

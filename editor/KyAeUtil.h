@@ -3,6 +3,7 @@
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kymfc.h"
 
 class KyElementSetMgrImp;
 
@@ -20,4 +21,19 @@ namespace KyAeUtil {
 // Queues every entity of the database's model space whose class is, or derives from, the class
 // of that name for regeneration; nothing when the host has no such class.
 int regenEntitiesOfClass(KyDbDatabase* db, const wchar_t* className);
+
+// Queues the current document's model space for regeneration, unless a drag is under way (the
+// host's, or one the document's input-context reactor reports). Answers how many were queued.
+int regenAllEntities();
+// True when the document is registered and holds an edit state.
+bool hasEditSession(KyApDocument* doc);
+// The block-name check with its message loaded (see validateBlockName of KyAeViewUtil.h).
+bool validateBlockName(CString& name, CString& message);
+// 0 when the name is the drawing's display name (without regard to case); 1 otherwise and when
+// that string cannot be loaded.
+int compareWithDrawingName(const wchar_t* name);
+// The edited block's name, the drawing's display name for its own model space; empty without
+// an edit state.
+CString getBlockName();
+CString getBlockNameTooltip();
 }  // namespace KyAeUtil

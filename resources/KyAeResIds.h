@@ -35,6 +35,16 @@ constexpr unsigned kCmdBActionBar = 2228;
 // One %s: the command's local name.
 constexpr unsigned kStrNotInBlockEditor = 501;
 
+// Block names: the display name under which the drawing's own model space is listed, the
+// refusals of a block name (505 has one %s: the refused characters) and the tool tip of the
+// edited block's name.
+constexpr unsigned kStrDrawingDisplayName = 207;
+constexpr unsigned kStrBlockNameInvalidCompatible = 502;
+constexpr unsigned kStrBlockNameInvalid = 503;
+constexpr unsigned kStrBlockNameEmpty = 504;
+constexpr unsigned kStrBlockNameBadCharacters = 505;
+constexpr unsigned kStrBlockNameTooltip = 2223;
+
 // Two %s: the command's global name and the host's reason. Printed when the host refuses to
 // register one of the module's commands.
 constexpr unsigned kStrCommandNotRegistered = 9001;

@@ -52,6 +52,7 @@ bool kyedDocumentAlive(const KyApDocument* doc);
 KyApDocument* kyedCurrentDocument();
 KyDbDatabase* kyedCurrentDatabase();
 void kyedDocSetViewHeight(KyApDocument* doc, double height);
+void kyedDocSetView(KyApDocument* doc, const KyApDocument::View& view);
 
 // Lifetimes of the parts, called by the subsystem in this order.
 void kyedSysVarsInit(KyEdState& s);

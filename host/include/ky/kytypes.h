@@ -50,6 +50,7 @@ enum ErrorStatus : int {
   eFileAccessErr = 132,
   eRegappIdNotFound = 150,
   eDuplicateRecordName = 153,
+  eInvalidSymbolName = 160,
   eNotInBlockEditor = 382,
   eLockViolation = 457,
   eNoEditorState = 506,
