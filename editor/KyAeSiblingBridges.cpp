@@ -135,10 +135,13 @@ KyAePaletteTool::KyAePaletteTool(const KyAePaletteTool& other) : tool_(other.too
   if (tool_) tool_->AddRef();
 }
 
+// The new reference is taken before the old one goes, so that assigning a holder to itself
+// keeps its tool.
 KyAePaletteTool& KyAePaletteTool::operator=(const KyAePaletteTool& other) {
-  if (other.tool_) other.tool_->AddRef();
+  IKyTpTool* kept = other.tool_;
+  if (kept) kept->AddRef();
   release();
-  tool_ = other.tool_;
+  tool_ = kept;
   return *this;
 }
 
