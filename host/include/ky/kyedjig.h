@@ -30,7 +30,8 @@ class KY_HOST_API KyEdJig {
     kKW8,
     kKW9,
   };
-  // Controls. Those that shape a cursor or a display are kept and have no effect here.
+  // Controls. Those without a note shape a cursor, a display or a projection the stand-in does
+  // not have: they are kept for the caller and change nothing (typed points keep their Z).
   enum UserInputControls {
     kGovernedByOrthoMode = 0x1,
     kNullResponseAccepted = 0x2,  // without it Enter is refused and asked again
