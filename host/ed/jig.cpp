@@ -47,7 +47,6 @@ KyEdJig::DragStatus KyEdJig::drag() {
   if (ipm) ipm->fireBeginDragSequence(prompt_.c_str());
   kyedHostSetDragging(true);
   if (!prompt_.empty()) env->write(KyHostTranscript::kPrompt, prompt_);
-  entity();
   inDrag_ = true;
   lastPoint_ = KyGePoint3d();
   DragStatus answer = kCancel;

@@ -62,7 +62,7 @@ class KY_HOST_API KyEdJig {
   // The sampler reads the cursor with one acquisition per call.
   virtual DragStatus sampler() = 0;
   virtual bool update() = 0;
-  // The entity the drag shows; the stand-in draws nothing, so it may stay null.
+  // The entity the drag shows. The stand-in draws nothing during a drag and never asks.
   virtual KyDbEntity* entity() const { return nullptr; }
 
   // Points: "x,y[,z]", "@", "@dx,dy[,dz]" (relative to LASTPOINT); the base point only anchors
