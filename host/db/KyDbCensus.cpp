@@ -113,7 +113,7 @@ std::wstring kydbCensusOf(const KyDbDatabase* db) {
     bool am = kydbi::sameNoCase(a->name(), KyDb::kModelSpace);
     bool bm = kydbi::sameNoCase(b->name(), KyDb::kModelSpace);
     if (am != bm) return am;
-    return kydbi::upper(a->name()) < kydbi::upper(b->name());
+    return kyutUpper(a->name()) < kyutUpper(b->name());
   };
   std::sort(layouts.begin(), layouts.end(), byName);
   std::sort(named.begin(), named.end(), byName);
@@ -132,7 +132,7 @@ std::wstring kydbCensusOf(const KyDbDatabase* db) {
                        std::to_wstring(l->colorIndex()) + moduleXData(l));
     }
   std::sort(layers.begin(), layers.end(), [](const std::wstring& a, const std::wstring& b) {
-    return kydbi::upper(a) < kydbi::upper(b);
+    return kyutUpper(a) < kyutUpper(b);
   });
   for (const std::wstring& l : layers) out += l + L"\n";
   return out;

@@ -69,40 +69,6 @@ bool sameNoCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-std::wstring upper(const std::wstring& s) {
-  std::wstring r = s;
-  for (wchar_t& c : r) c = foldAscii(c);
-  return r;
-}
-
-void appendUtf8(std::string& out, const std::wstring& s) {
-  for (wchar_t wc : s) {
-    auto c = static_cast<std::uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
-std::string toUtf8(const std::wstring& s) {
-  std::string out;
-  appendUtf8(out, s);
-  return out;
-}
-
 bool fromUtf8(const char* p, size_t n, std::wstring& out, size_t* badAt) {
   out.clear();
   out.reserve(n);
@@ -331,7 +297,7 @@ Zelv::ErrorStatus KyDbDatabase::getNamedObjectsDictionary(KyDbDictionary*& d,
 
 bool KyDbDatabase::getHeaderVar(const wchar_t* name, KyHostValue& out) const {
   if (!name) return false;
-  auto it = impl_->header.find(kydbi::upper(name));
+  auto it = impl_->header.find(kyutUpper(name));
   if (it == impl_->header.end()) return false;
   out = it->second;
   return true;
@@ -339,7 +305,7 @@ bool KyDbDatabase::getHeaderVar(const wchar_t* name, KyHostValue& out) const {
 
 void KyDbDatabase::setHeaderVar(const wchar_t* name, const KyHostValue& value) {
   if (!name || !*name) return;
-  std::wstring key = kydbi::upper(name);
+  std::wstring key = kyutUpper(name);
   if (std::holds_alternative<std::monostate>(value))
     impl_->header.erase(key);
   else
@@ -373,7 +339,7 @@ void KyDbDatabase::removeReactor(KyDbDatabaseReactor* r) {
 // ---- Files -----------------------------------------------------------------------------------
 
 static std::string narrowPath(const wchar_t* path) {
-  return kydbi::toUtf8(path ? path : L"");
+  return kyutToUtf8(path ? path : L"");
 }
 
 static void setError(std::wstring* err, const std::wstring& text) {
@@ -602,38 +568,43 @@ KyRxObject* make() {
   return new T();
 }
 
+// A class whose objects a drawing holds: reading one makes them by the class's name.
+template <class T>
+ClassDef withMaker(const wchar_t* name, const wchar_t* parent) {
+  return {name, parent, &make<T>, &T::gpDesc};
+}
+
+// A class whose objects are never made by its name.
+template <class T>
+ClassDef withoutMaker(const wchar_t* name, const wchar_t* parent) {
+  return {name, parent, nullptr, &T::gpDesc};
+}
+
 std::vector<ClassDef> classDefs() {
   return {
-      {L"KyDbDatabase", L"KyRxObject", nullptr, &KyDbDatabase::gpDesc},
-      {L"KyDbObject", L"KyRxObject", nullptr, &KyDbObject::gpDesc},
-      {L"KyDbEntity", L"KyDbObject", nullptr, &KyDbEntity::gpDesc},
-      {L"KyDbLine", L"KyDbEntity", &make<KyDbLine>, &KyDbLine::gpDesc},
-      {L"KyDbCircle", L"KyDbEntity", &make<KyDbCircle>, &KyDbCircle::gpDesc},
-      {L"KyDbArc", L"KyDbEntity", &make<KyDbArc>, &KyDbArc::gpDesc},
-      {L"KyDbPolyline", L"KyDbEntity", &make<KyDbPolyline>, &KyDbPolyline::gpDesc},
-      {L"KyDbText", L"KyDbEntity", &make<KyDbText>, &KyDbText::gpDesc},
-      {L"KyDbAttributeDefinition", L"KyDbText", &make<KyDbAttributeDefinition>,
-       &KyDbAttributeDefinition::gpDesc},
-      {L"KyDbAttribute", L"KyDbText", &make<KyDbAttribute>, &KyDbAttribute::gpDesc},
-      {L"KyDbBlockReference", L"KyDbEntity", &make<KyDbBlockReference>,
-       &KyDbBlockReference::gpDesc},
-      {L"KyDbSymbolTable", L"KyDbObject", nullptr, &KyDbSymbolTable::gpDesc},
-      {L"KyDbSymbolTableRecord", L"KyDbObject", nullptr, &KyDbSymbolTableRecord::gpDesc},
-      {L"KyDbBlockTable", L"KyDbSymbolTable", &make<KyDbBlockTable>, &KyDbBlockTable::gpDesc},
-      {L"KyDbBlockTableRecord", L"KyDbSymbolTableRecord", &make<KyDbBlockTableRecord>,
-       &KyDbBlockTableRecord::gpDesc},
-      {L"KyDbLayerTable", L"KyDbSymbolTable", &make<KyDbLayerTable>, &KyDbLayerTable::gpDesc},
-      {L"KyDbLayerTableRecord", L"KyDbSymbolTableRecord", &make<KyDbLayerTableRecord>,
-       &KyDbLayerTableRecord::gpDesc},
-      {L"KyDbLinetypeTable", L"KyDbSymbolTable", &make<KyDbLinetypeTable>,
-       &KyDbLinetypeTable::gpDesc},
-      {L"KyDbLinetypeTableRecord", L"KyDbSymbolTableRecord", &make<KyDbLinetypeTableRecord>,
-       &KyDbLinetypeTableRecord::gpDesc},
-      {L"KyDbRegAppTable", L"KyDbSymbolTable", &make<KyDbRegAppTable>, &KyDbRegAppTable::gpDesc},
-      {L"KyDbRegAppTableRecord", L"KyDbSymbolTableRecord", &make<KyDbRegAppTableRecord>,
-       &KyDbRegAppTableRecord::gpDesc},
-      {L"KyDbDictionary", L"KyDbObject", &make<KyDbDictionary>, &KyDbDictionary::gpDesc},
-      {L"KyDbXrecord", L"KyDbObject", &make<KyDbXrecord>, &KyDbXrecord::gpDesc},
+      withoutMaker<KyDbDatabase>(L"KyDbDatabase", L"KyRxObject"),
+      withoutMaker<KyDbObject>(L"KyDbObject", L"KyRxObject"),
+      withoutMaker<KyDbEntity>(L"KyDbEntity", L"KyDbObject"),
+      withMaker<KyDbLine>(L"KyDbLine", L"KyDbEntity"),
+      withMaker<KyDbCircle>(L"KyDbCircle", L"KyDbEntity"),
+      withMaker<KyDbArc>(L"KyDbArc", L"KyDbEntity"),
+      withMaker<KyDbPolyline>(L"KyDbPolyline", L"KyDbEntity"),
+      withMaker<KyDbText>(L"KyDbText", L"KyDbEntity"),
+      withMaker<KyDbAttributeDefinition>(L"KyDbAttributeDefinition", L"KyDbText"),
+      withMaker<KyDbAttribute>(L"KyDbAttribute", L"KyDbText"),
+      withMaker<KyDbBlockReference>(L"KyDbBlockReference", L"KyDbEntity"),
+      withoutMaker<KyDbSymbolTable>(L"KyDbSymbolTable", L"KyDbObject"),
+      withoutMaker<KyDbSymbolTableRecord>(L"KyDbSymbolTableRecord", L"KyDbObject"),
+      withMaker<KyDbBlockTable>(L"KyDbBlockTable", L"KyDbSymbolTable"),
+      withMaker<KyDbBlockTableRecord>(L"KyDbBlockTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbLayerTable>(L"KyDbLayerTable", L"KyDbSymbolTable"),
+      withMaker<KyDbLayerTableRecord>(L"KyDbLayerTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbLinetypeTable>(L"KyDbLinetypeTable", L"KyDbSymbolTable"),
+      withMaker<KyDbLinetypeTableRecord>(L"KyDbLinetypeTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbRegAppTable>(L"KyDbRegAppTable", L"KyDbSymbolTable"),
+      withMaker<KyDbRegAppTableRecord>(L"KyDbRegAppTableRecord", L"KyDbSymbolTableRecord"),
+      withMaker<KyDbDictionary>(L"KyDbDictionary", L"KyDbObject"),
+      withMaker<KyDbXrecord>(L"KyDbXrecord", L"KyDbObject"),
   };
 }
 

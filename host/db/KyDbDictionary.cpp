@@ -210,17 +210,7 @@ Zelv::ErrorStatus KyDbXrecord::dwgOutFields(KyDbDwgFiler* f) const {
 Zelv::ErrorStatus KyDbXrecord::dwgInFields(KyDbDwgFiler* f) {
   KyDbObject::dwgInFields(f);
   assertWriteEnabled();
-  std::int32_t n = 0;
-  f->setFieldName("groups");
-  f->readCount(&n, kMaxGroups);
-  std::vector<KyDbGroup> v;
-  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
-    KyDbGroup g;
-    g.dwgIn(f);
-    v.push_back(std::move(g));
-  }
-  if (f->filerStatus() == Zelv::eOk) groups_ = std::move(v);
-  return f->filerStatus();
+  return kydbi::readList(f, groups_, "groups", kMaxGroups, [&](KyDbGroup& g) { g.dwgIn(f); });
 }
 
 // ---- Dictionaries ----------------------------------------------------------------------------
@@ -422,28 +412,18 @@ Zelv::ErrorStatus KyDbDictionary::dwgOutFields(KyDbDwgFiler* f) const {
 Zelv::ErrorStatus KyDbDictionary::dwgInFields(KyDbDwgFiler* f) {
   KyDbObject::dwgInFields(f);
   assertWriteEnabled();
-  std::int32_t n = 0;
-  f->setFieldName("entries");
-  f->readCount(&n, 1 << 22);
-  std::vector<std::pair<std::wstring, KyDbObjectId>> v;
   std::unordered_set<std::wstring> seen;
-  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
-    std::wstring key;
-    KyDbObjectId id;
+  return kydbi::readList(f, entries_, "entries", 1 << 22, [&](auto& entry) {
+    auto& [key, id] = entry;
     f->setFieldName("key");
     f->readString(&key);
     if (f->filerStatus() == Zelv::eOk && key.empty())
       f->setError(Zelv::eBadDwgFile, L"expected a key that is not empty");
-    if (f->filerStatus() == Zelv::eOk && !seen.insert(kydbi::upper(key)).second)
+    if (f->filerStatus() == Zelv::eOk && !seen.insert(kyutUpper(key)).second)
       f->setError(Zelv::eBadDwgFile, L"expected a key not used before in the dictionary");
     f->setFieldName("entry");
-    f->readHardOwnershipId(&id);
-    if (f->filerStatus() == Zelv::eOk && id.isNull())
-      f->setError(Zelv::eBadDwgFile, L"expected the handle of an entry, found a null handle");
-    v.push_back({std::move(key), id});
-  }
-  if (f->filerStatus() == Zelv::eOk) entries_ = std::move(v);
-  return f->filerStatus();
+    kydbi::readOwnedId(f, id, L"an entry");
+  });
 }
 
 void KyDbDictionary::getOwnedIds(std::vector<KyDbObjectId>& ids) const {

@@ -71,6 +71,23 @@ std::wstring quoted(const std::wstring& s) {
   return r + L"\"";
 }
 
+// Circles and arcs file their centre and radius alike.
+void writeCentreAndRadius(KyDbDwgFiler* f, const KyGePoint3d& c, double r) {
+  f->setFieldName("center");
+  f->writePoint3d(c);
+  f->setFieldName("radius");
+  f->writeDouble(r);
+}
+
+void readCentreAndRadius(KyDbDwgFiler* f, KyGePoint3d& c, double& r) {
+  f->setFieldName("center");
+  f->readPoint3d(&c);
+  f->setFieldName("radius");
+  f->readDouble(&r);
+  if (f->filerStatus() == Zelv::eOk && !(r > 0))
+    f->setError(Zelv::eBadDwgFile, L"expected a positive radius");
+}
+
 // Transforms keep lengths measured along a direction: the factor a transform stretches it by.
 double stretch(const KyGeMatrix3d& m, const KyGeVector3d& v) {
   return (m * v).length();
@@ -137,10 +154,7 @@ std::wstring KyDbEntity::layerName() const {
 
 Zelv::ErrorStatus KyDbEntity::setLayer(KyDbObjectId layer) {
   if (!kydbi::peekAs<KyDbLayerTableRecord>(layer)) return Zelv::eWrongObjectType;
-  if (database() && layer.database() != database()) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  layer_ = layer;
-  return Zelv::eOk;
+  return kydbi::setField(this, layer_, layer, !database() || layer.database() == database());
 }
 
 Zelv::ErrorStatus KyDbEntity::setLayer(const wchar_t* name) {
@@ -153,23 +167,16 @@ Zelv::ErrorStatus KyDbEntity::setLayer(const wchar_t* name) {
 }
 
 Zelv::ErrorStatus KyDbEntity::setColorIndex(short c) {
-  if (c < 0 || c > 256) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  color_ = c;
-  return Zelv::eOk;
+  return kydbi::setField(this, color_, c, c >= 0 && c <= 256);
 }
 
 Zelv::ErrorStatus KyDbEntity::setLinetype(KyDbObjectId lt) {
   if (!kydbi::peekAs<KyDbLinetypeTableRecord>(lt)) return Zelv::eWrongObjectType;
-  KY_BEGIN_CHANGE();
-  linetype_ = lt;
-  return Zelv::eOk;
+  return kydbi::setField(this, linetype_, lt);
 }
 
 Zelv::ErrorStatus KyDbEntity::setVisibility(bool visible) {
-  KY_BEGIN_CHANGE();
-  visible_ = visible;
-  return Zelv::eOk;
+  return kydbi::setField(this, visible_, visible);
 }
 
 Zelv::ErrorStatus KyDbEntity::highlight() {
@@ -230,17 +237,11 @@ std::wstring kydbEntityDigest(const KyDbEntity* ent) {
 // ---- Line ------------------------------------------------------------------------------------
 
 Zelv::ErrorStatus KyDbLine::setStartPoint(const KyGePoint3d& p) {
-  if (!finite(p)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  start_ = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, start_, p, finite(p));
 }
 
 Zelv::ErrorStatus KyDbLine::setEndPoint(const KyGePoint3d& p) {
-  if (!finite(p)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  end_ = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, end_, p, finite(p));
 }
 
 Zelv::ErrorStatus KyDbLine::transformBy(const KyGeMatrix3d& m) {
@@ -280,17 +281,11 @@ std::wstring KyDbLine::describeGeometry() const {
 // ---- Circle ----------------------------------------------------------------------------------
 
 Zelv::ErrorStatus KyDbCircle::setCenter(const KyGePoint3d& c) {
-  if (!finite(c)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  center_ = c;
-  return Zelv::eOk;
+  return kydbi::setField(this, center_, c, finite(c));
 }
 
 Zelv::ErrorStatus KyDbCircle::setRadius(double r) {
-  if (!(r > 0) || !std::isfinite(r)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  radius_ = r;
-  return Zelv::eOk;
+  return kydbi::setField(this, radius_, r, r > 0 && std::isfinite(r));
 }
 
 Zelv::ErrorStatus KyDbCircle::transformBy(const KyGeMatrix3d& m) {
@@ -308,21 +303,13 @@ Zelv::ErrorStatus KyDbCircle::getGeomExtents(KyDbExtents& ext) const {
 
 Zelv::ErrorStatus KyDbCircle::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbEntity::dwgOutFields(f);
-  f->setFieldName("center");
-  f->writePoint3d(center_);
-  f->setFieldName("radius");
-  f->writeDouble(radius_);
+  writeCentreAndRadius(f, center_, radius_);
   return f->filerStatus();
 }
 
 Zelv::ErrorStatus KyDbCircle::dwgInFields(KyDbDwgFiler* f) {
   KyDbEntity::dwgInFields(f);
-  f->setFieldName("center");
-  f->readPoint3d(&center_);
-  f->setFieldName("radius");
-  f->readDouble(&radius_);
-  if (f->filerStatus() == Zelv::eOk && !(radius_ > 0))
-    f->setError(Zelv::eBadDwgFile, L"expected a positive radius");
+  readCentreAndRadius(f, center_, radius_);
   return f->filerStatus();
 }
 
@@ -345,31 +332,19 @@ KyGePoint3d KyDbArc::endPoint() const {
 }
 
 Zelv::ErrorStatus KyDbArc::setCenter(const KyGePoint3d& c) {
-  if (!finite(c)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  center_ = c;
-  return Zelv::eOk;
+  return kydbi::setField(this, center_, c, finite(c));
 }
 
 Zelv::ErrorStatus KyDbArc::setRadius(double r) {
-  if (!(r > 0) || !std::isfinite(r)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  radius_ = r;
-  return Zelv::eOk;
+  return kydbi::setField(this, radius_, r, r > 0 && std::isfinite(r));
 }
 
 Zelv::ErrorStatus KyDbArc::setStartAngle(double a) {
-  if (!std::isfinite(a)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  start_ = normAngle(a);
-  return Zelv::eOk;
+  return kydbi::setField(this, start_, normAngle(a), std::isfinite(a));
 }
 
 Zelv::ErrorStatus KyDbArc::setEndAngle(double a) {
-  if (!std::isfinite(a)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  end_ = normAngle(a);
-  return Zelv::eOk;
+  return kydbi::setField(this, end_, normAngle(a), std::isfinite(a));
 }
 
 Zelv::ErrorStatus KyDbArc::transformBy(const KyGeMatrix3d& m) {
@@ -392,10 +367,7 @@ Zelv::ErrorStatus KyDbArc::getGeomExtents(KyDbExtents& ext) const {
 
 Zelv::ErrorStatus KyDbArc::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbEntity::dwgOutFields(f);
-  f->setFieldName("center");
-  f->writePoint3d(center_);
-  f->setFieldName("radius");
-  f->writeDouble(radius_);
+  writeCentreAndRadius(f, center_, radius_);
   f->setFieldName("start angle");
   f->writeDouble(start_);
   f->setFieldName("end angle");
@@ -405,12 +377,7 @@ Zelv::ErrorStatus KyDbArc::dwgOutFields(KyDbDwgFiler* f) const {
 
 Zelv::ErrorStatus KyDbArc::dwgInFields(KyDbDwgFiler* f) {
   KyDbEntity::dwgInFields(f);
-  f->setFieldName("center");
-  f->readPoint3d(&center_);
-  f->setFieldName("radius");
-  f->readDouble(&radius_);
-  if (f->filerStatus() == Zelv::eOk && !(radius_ > 0))
-    f->setError(Zelv::eBadDwgFile, L"expected a positive radius");
+  readCentreAndRadius(f, center_, radius_);
   f->setFieldName("start angle");
   f->readDouble(&start_);
   f->setFieldName("end angle");
@@ -466,31 +433,22 @@ Zelv::ErrorStatus KyDbPolyline::getBulgeAt(int index, double& bulge) const {
 
 Zelv::ErrorStatus KyDbPolyline::setPointAt(int index, const KyGePoint2d& p) {
   if (index < 0 || index >= numVerts()) return Zelv::eInvalidIndex;
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  verts_[static_cast<size_t>(index)].p = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, verts_[static_cast<size_t>(index)].p, p,
+                         std::isfinite(p.x) && std::isfinite(p.y));
 }
 
 Zelv::ErrorStatus KyDbPolyline::setBulgeAt(int index, double bulge) {
   if (index < 0 || index >= numVerts()) return Zelv::eInvalidIndex;
-  if (!std::isfinite(bulge)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  verts_[static_cast<size_t>(index)].bulge = bulge;
-  return Zelv::eOk;
+  return kydbi::setField(this, verts_[static_cast<size_t>(index)].bulge, bulge,
+                         std::isfinite(bulge));
 }
 
 Zelv::ErrorStatus KyDbPolyline::setClosed(bool closed) {
-  KY_BEGIN_CHANGE();
-  closed_ = closed;
-  return Zelv::eOk;
+  return kydbi::setField(this, closed_, closed);
 }
 
 Zelv::ErrorStatus KyDbPolyline::setElevation(double z) {
-  if (!std::isfinite(z)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  elevation_ = z;
-  return Zelv::eOk;
+  return kydbi::setField(this, elevation_, z, std::isfinite(z));
 }
 
 Zelv::ErrorStatus KyDbPolyline::transformBy(const KyGeMatrix3d& m) {
@@ -556,20 +514,12 @@ Zelv::ErrorStatus KyDbPolyline::dwgInFields(KyDbDwgFiler* f) {
   f->readBool(&closed_);
   f->setFieldName("elevation");
   f->readDouble(&elevation_);
-  std::int32_t n = 0;
-  f->setFieldName("vertices");
-  f->readCount(&n, kMaxVertices);
-  std::vector<Vertex> v;
-  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
-    Vertex x;
+  return kydbi::readList(f, verts_, "vertices", kMaxVertices, [&](Vertex& x) {
     f->setFieldName("vertex");
     f->readPoint2d(&x.p);
     f->setFieldName("bulge");
     f->readDouble(&x.bulge);
-    v.push_back(x);
-  }
-  if (f->filerStatus() == Zelv::eOk) verts_ = std::move(v);
-  return f->filerStatus();
+  });
 }
 
 std::wstring KyDbPolyline::describeGeometry() const {
@@ -591,30 +541,19 @@ KyDbText::KyDbText(const KyGePoint3d& p, const wchar_t* text, double height, dou
       text_(text ? text : L"") {}
 
 Zelv::ErrorStatus KyDbText::setPosition(const KyGePoint3d& p) {
-  if (!finite(p)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  position_ = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, position_, p, finite(p));
 }
 
 Zelv::ErrorStatus KyDbText::setHeight(double h) {
-  if (!(h > 0) || !std::isfinite(h)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  height_ = h;
-  return Zelv::eOk;
+  return kydbi::setField(this, height_, h, h > 0 && std::isfinite(h));
 }
 
 Zelv::ErrorStatus KyDbText::setRotation(double r) {
-  if (!std::isfinite(r)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  rotation_ = r;
-  return Zelv::eOk;
+  return kydbi::setField(this, rotation_, r, std::isfinite(r));
 }
 
 Zelv::ErrorStatus KyDbText::setTextString(const wchar_t* s) {
-  KY_BEGIN_CHANGE();
-  text_ = s ? s : L"";
-  return Zelv::eOk;
+  return kydbi::setField(this, text_, s ? s : L"");
 }
 
 Zelv::ErrorStatus KyDbText::transformBy(const KyGeMatrix3d& m) {
@@ -679,31 +618,36 @@ static bool validTag(const std::wstring& t) {
 }
 
 Zelv::ErrorStatus KyDbAttributeDefinition::setTag(const wchar_t* t) {
-  if (!t || !validTag(t)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  tag_ = t;
-  return Zelv::eOk;
+  return kydbi::setField(this, tag_, t, t && validTag(t));
 }
 
 Zelv::ErrorStatus KyDbAttributeDefinition::setPrompt(const wchar_t* p) {
-  KY_BEGIN_CHANGE();
-  prompt_ = p ? p : L"";
-  return Zelv::eOk;
+  return kydbi::setField(this, prompt_, p ? p : L"");
 }
 
-#define KY_FLAG_SETTER(CLASS, NAME, FIELD) \
-  Zelv::ErrorStatus CLASS::NAME(bool v) {  \
-    KY_BEGIN_CHANGE();                     \
-    FIELD = v;                             \
-    return Zelv::eOk;                      \
-  }
+Zelv::ErrorStatus KyDbAttributeDefinition::setConstant(bool v) {
+  return kydbi::setField(this, constant_, v);
+}
 
-KY_FLAG_SETTER(KyDbAttributeDefinition, setConstant, constant_)
-KY_FLAG_SETTER(KyDbAttributeDefinition, setInvisible, invisible_)
-KY_FLAG_SETTER(KyDbAttributeDefinition, setVerifiable, verify_)
-KY_FLAG_SETTER(KyDbAttributeDefinition, setPreset, preset_)
-KY_FLAG_SETTER(KyDbAttributeDefinition, setLockPositionInBlock, lockPosition_)
-KY_FLAG_SETTER(KyDbAttribute, setInvisible, invisible_)
+Zelv::ErrorStatus KyDbAttributeDefinition::setInvisible(bool v) {
+  return kydbi::setField(this, invisible_, v);
+}
+
+Zelv::ErrorStatus KyDbAttributeDefinition::setVerifiable(bool v) {
+  return kydbi::setField(this, verify_, v);
+}
+
+Zelv::ErrorStatus KyDbAttributeDefinition::setPreset(bool v) {
+  return kydbi::setField(this, preset_, v);
+}
+
+Zelv::ErrorStatus KyDbAttributeDefinition::setLockPositionInBlock(bool v) {
+  return kydbi::setField(this, lockPosition_, v);
+}
+
+Zelv::ErrorStatus KyDbAttribute::setInvisible(bool v) {
+  return kydbi::setField(this, invisible_, v);
+}
 
 static std::wstring flagText(bool constant, bool invisible, bool verify, bool preset, bool lock) {
   std::wstring s;
@@ -753,10 +697,7 @@ std::wstring KyDbAttributeDefinition::describeGeometry() const {
 }
 
 Zelv::ErrorStatus KyDbAttribute::setTag(const wchar_t* t) {
-  if (!t || !validTag(t)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  tag_ = t;
-  return Zelv::eOk;
+  return kydbi::setField(this, tag_, t, t && validTag(t));
 }
 
 Zelv::ErrorStatus KyDbAttribute::setAttributeFromBlock(const KyDbAttributeDefinition* def,
@@ -807,64 +748,26 @@ std::wstring KyDbAttribute::describeGeometry() const {
 
 // ---- Block reference -------------------------------------------------------------------------
 
-KyDbObjectIterator::KyDbObjectIterator(std::vector<KyDbObjectId> ids) : ids_(std::move(ids)) {
-  start();
-}
-
-void KyDbObjectIterator::start() {
-  pos_ = 0;
-  skip();
-}
-
-bool KyDbObjectIterator::done() const {
-  return pos_ >= ids_.size();
-}
-
-void KyDbObjectIterator::step() {
-  if (done()) return;
-  ++pos_;
-  skip();
-}
-
-void KyDbObjectIterator::skip() {
-  while (pos_ < ids_.size() && ids_[pos_].isEffectivelyErased()) ++pos_;
-}
-
-KyDbObjectId KyDbObjectIterator::objectId() const {
-  return done() ? KyDbObjectId() : ids_[pos_];
-}
-
 KyDbBlockReference::KyDbBlockReference(const KyGePoint3d& position, KyDbObjectId block)
     : block_(block), position_(position) {}
 
 Zelv::ErrorStatus KyDbBlockReference::setBlockTableRecord(KyDbObjectId block) {
   if (!kydbi::peekAs<KyDbBlockTableRecord>(block)) return Zelv::eWrongObjectType;
-  KY_BEGIN_CHANGE();
-  block_ = block;
-  return Zelv::eOk;
+  return kydbi::setField(this, block_, block);
 }
 
 Zelv::ErrorStatus KyDbBlockReference::setPosition(const KyGePoint3d& p) {
-  if (!finite(p)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  position_ = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, position_, p, finite(p));
 }
 
 Zelv::ErrorStatus KyDbBlockReference::setScaleFactors(const KyGeVector3d& s) {
-  if (s.x == 0 || s.y == 0 || s.z == 0 || !std::isfinite(s.x) || !std::isfinite(s.y) ||
-      !std::isfinite(s.z))
-    return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  scale_ = s;
-  return Zelv::eOk;
+  bool valid = s.x != 0 && s.y != 0 && s.z != 0 && std::isfinite(s.x) && std::isfinite(s.y) &&
+               std::isfinite(s.z);
+  return kydbi::setField(this, scale_, s, valid);
 }
 
 Zelv::ErrorStatus KyDbBlockReference::setRotation(double r) {
-  if (!std::isfinite(r)) return Zelv::eInvalidInput;
-  KY_BEGIN_CHANGE();
-  rotation_ = normAngle(r);
-  return Zelv::eOk;
+  return kydbi::setField(this, rotation_, normAngle(r), std::isfinite(r));
 }
 
 KyGeMatrix3d KyDbBlockReference::blockTransform() const {
@@ -902,10 +805,7 @@ KyDbObjectIterator* KyDbBlockReference::attributeIterator() const {
 }
 
 std::vector<KyDbObjectId> KyDbBlockReference::attributeIds(bool includeErased) const {
-  std::vector<KyDbObjectId> v;
-  for (const KyDbObjectId& id : attributes_)
-    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
-  return v;
+  return kydbi::liveIds(attributes_, includeErased);
 }
 
 Zelv::ErrorStatus KyDbBlockReference::transformBy(const KyGeMatrix3d& m) {
@@ -967,14 +867,7 @@ Zelv::ErrorStatus KyDbBlockReference::dwgOutFields(KyDbDwgFiler* f) const {
   f->writeVector3d(scale_);
   f->setFieldName("rotation");
   f->writeDouble(rotation_);
-  std::int32_t n = 0;
-  for (const KyDbObjectId& id : attributes_)
-    if (!id.isEffectivelyErased()) ++n;
-  f->setFieldName("attributes");
-  f->writeInt32(n);
-  for (const KyDbObjectId& id : attributes_)
-    if (!id.isEffectivelyErased()) f->writeHardOwnershipId(id);
-  return f->filerStatus();
+  return kydbi::writeOwnedIds(f, attributes_, "attributes");
 }
 
 Zelv::ErrorStatus KyDbBlockReference::dwgInFields(KyDbDwgFiler* f) {
@@ -989,20 +882,7 @@ Zelv::ErrorStatus KyDbBlockReference::dwgInFields(KyDbDwgFiler* f) {
     f->setError(Zelv::eBadDwgFile, L"expected scale factors other than 0");
   f->setFieldName("rotation");
   f->readDouble(&rotation_);
-  std::int32_t n = 0;
-  f->setFieldName("attributes");
-  f->readCount(&n, 1 << 20);
-  std::vector<KyDbObjectId> v;
-  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
-    KyDbObjectId id;
-    f->setFieldName("attribute");
-    f->readHardOwnershipId(&id);
-    if (f->filerStatus() == Zelv::eOk && id.isNull())
-      f->setError(Zelv::eBadDwgFile, L"expected the handle of an attribute, found a null handle");
-    v.push_back(id);
-  }
-  if (f->filerStatus() == Zelv::eOk) attributes_ = std::move(v);
-  return f->filerStatus();
+  return kydbi::readOwnedIds(f, attributes_, "attributes", 1 << 20, "attribute", L"an attribute");
 }
 
 void KyDbBlockReference::getOwnedIds(std::vector<KyDbObjectId>& ids) const {

@@ -334,13 +334,19 @@ Zelv::ErrorStatus JsonInFiler::readString(std::wstring* v) {
   });
 }
 
-Zelv::ErrorStatus JsonInFiler::readPoint3d(KyGePoint3d* v) {
-  return field(kydbfmt::kPoint3d, L"a point of 3 reals", [&](od::value x) {
+// Points and vectors of three reals read alike.
+template <class T>
+static auto threeReals(T* out) {
+  return [out](od::value x) {
     double d[3];
     if (!realsOf(x, d)) return false;
-    *v = {d[0], d[1], d[2]};
+    *out = {d[0], d[1], d[2]};
     return true;
-  });
+  };
+}
+
+Zelv::ErrorStatus JsonInFiler::readPoint3d(KyGePoint3d* v) {
+  return field(kydbfmt::kPoint3d, L"a point of 3 reals", threeReals(v));
 }
 
 Zelv::ErrorStatus JsonInFiler::readPoint2d(KyGePoint2d* v) {
@@ -353,12 +359,7 @@ Zelv::ErrorStatus JsonInFiler::readPoint2d(KyGePoint2d* v) {
 }
 
 Zelv::ErrorStatus JsonInFiler::readVector3d(KyGeVector3d* v) {
-  return field(kydbfmt::kVector3d, L"a vector of 3 reals", [&](od::value x) {
-    double d[3];
-    if (!realsOf(x, d)) return false;
-    *v = {d[0], d[1], d[2]};
-    return true;
-  });
+  return field(kydbfmt::kVector3d, L"a vector of 3 reals", threeReals(v));
 }
 
 Zelv::ErrorStatus JsonInFiler::readId(KyDbObjectId* id) {
@@ -519,7 +520,7 @@ bool Reader::readHeader(od::value v) {
         if (key != "name" || fv.get_string().get(s) || !kydbi::fromUtf8(s.data(), s.size(), name) ||
             name.empty())
           return fail(L"the name of a header variable");
-        name = kydbi::upper(name);
+        name = kyutUpper(name);
         if (!seen.insert(name).second) return fail(L"header variable " + name + L" only once");
       } else if (k == 1) {
         double d[3];
@@ -743,7 +744,7 @@ bool Reader::checkGraph() {
             describeAt(s) + L": expected records of its own kind, found " + describeAt(id.stub());
         return false;
       }
-      if (!names.insert(kydbi::upper(rec->name())).second) {
+      if (!names.insert(kyutUpper(rec->name())).second) {
         error_ = describeAt(s) + L": expected names used once, found \"" + rec->name() +
                  L"\" again in " + describeAt(id.stub());
         return false;

@@ -18,7 +18,7 @@ class JsonOut {
   void str(const std::wstring& w) {
     s_ += '"';
     size_t from = s_.size();
-    kydbi::appendUtf8(s_, w);
+    kyutAppendUtf8(s_, w);
     // Escaping after the conversion keeps the common case (nothing to escape) one pass.
     bool plain = true;
     for (size_t i = from; i < s_.size(); ++i) {
@@ -69,7 +69,7 @@ class JsonOut {
   }
   void handle(KyDbHandle h) {
     s_ += '"';
-    kydbi::appendUtf8(s_, h.toString());
+    kyutAppendUtf8(s_, h.toString());
     s_ += '"';
   }
 

@@ -26,6 +26,45 @@ Zelv::ErrorStatus KyDbDwgFiler::readCount(std::int32_t* n, std::int32_t max) {
   return Zelv::eOk;
 }
 
+namespace kydbi {
+
+std::vector<KyDbObjectId> liveIds(const std::vector<KyDbObjectId>& ids, bool includeErased) {
+  std::vector<KyDbObjectId> v;
+  for (const KyDbObjectId& id : ids)
+    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
+  return v;
+}
+
+Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids,
+                                const char* countName) {
+  std::int32_t n = 0;
+  for (const KyDbObjectId& id : ids)
+    if (!id.isEffectivelyErased()) ++n;
+  f->setFieldName(countName);
+  f->writeInt32(n);
+  for (const KyDbObjectId& id : ids)
+    if (!id.isEffectivelyErased()) f->writeHardOwnershipId(id);
+  return f->filerStatus();
+}
+
+void readOwnedId(KyDbDwgFiler* f, KyDbObjectId& id, const wchar_t* what) {
+  f->readHardOwnershipId(&id);
+  if (f->filerStatus() == Zelv::eOk && id.isNull())
+    f->setError(Zelv::eBadDwgFile,
+                L"expected the handle of " + std::wstring(what) + L", found a null handle");
+}
+
+Zelv::ErrorStatus readOwnedIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids,
+                               const char* countName, std::int32_t max, const char* itemName,
+                               const wchar_t* what) {
+  return readList(f, ids, countName, max, [&](KyDbObjectId& id) {
+    if (itemName) f->setFieldName(itemName);
+    readOwnedId(f, id, what);
+  });
+}
+
+}  // namespace kydbi
+
 #define KY_MEMORY_WRITE(NAME, TYPE)                              \
   Zelv::ErrorStatus KyDbMemoryFiler::NAME(TYPE v) {              \
     if (status_ != Zelv::eOk) return status_;                    \

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
@@ -91,12 +92,49 @@ T* peekAs(KyDbObjectId id) {
   return T::cast(peek(id));
 }
 bool sameNoCase(const std::wstring& a, const std::wstring& b);
-std::wstring upper(const std::wstring& s);
-std::string toUtf8(const std::wstring& s);
-void appendUtf8(std::string& out, const std::wstring& s);
+// What every checked setter does: a bad value is refused before the open state is looked at,
+// and the field changes inside the object's write session.
+template <class T, class V>
+Zelv::ErrorStatus setField(KyDbObject* o, T& field, V&& value, bool valid = true) {
+  if (!valid) return Zelv::eInvalidInput;
+  if (!o->isWriteEnabled()) return Zelv::eInvalidOpenState;
+  o->assertWriteEnabled();
+  field = std::forward<V>(value);
+  return Zelv::eOk;
+}
 // False on a bad sequence, whose offset goes to badAt.
 bool fromUtf8(const char* p, size_t n, std::wstring& out, size_t* badAt = nullptr);
 KyDbDatabase* databaseOrWorking(const KyDbObject* o);
+// The ids of a container, erased ones left out unless asked for.
+std::vector<KyDbObjectId> liveIds(const std::vector<KyDbObjectId>& ids, bool includeErased);
+
+// Lists a container files: a count, then the items. Erased members are not written (their
+// objects are not either).
+Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids,
+                                const char* countName);
+// Reads a count of at most max, then as many items while the filer is sound; the container
+// takes the list only when all of it read.
+template <class T, class ReadItem>
+Zelv::ErrorStatus readList(KyDbDwgFiler* f, std::vector<T>& out, const char* countName,
+                           std::int32_t max, ReadItem readItem) {
+  std::int32_t n = 0;
+  f->setFieldName(countName);
+  f->readCount(&n, max);
+  std::vector<T> v;
+  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
+    T item;
+    readItem(item);
+    v.push_back(std::move(item));
+  }
+  if (f->filerStatus() == Zelv::eOk) out = std::move(v);
+  return f->filerStatus();
+}
+// An owned member, which may not be null; `what` names it in the message ("an entry").
+void readOwnedId(KyDbDwgFiler* f, KyDbObjectId& id, const wchar_t* what);
+// Owned members as writeOwnedIds files them; itemName, when set, names each for messages.
+Zelv::ErrorStatus readOwnedIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids,
+                               const char* countName, std::int32_t max, const char* itemName,
+                               const wchar_t* what);
 // Live databases, for the leak scanner and the end of the host.
 std::vector<KyDbDatabase*>& liveDatabases();
 void forgetRegen(KyDbDatabase* db);

@@ -20,73 +20,53 @@ namespace {
 
 constexpr std::int32_t kMaxRecords = 1 << 22;
 
-long skipTo(const std::vector<KyDbObjectId>& ids, long pos, bool forward, bool skipErased) {
-  long n = static_cast<long>(ids.size());
-  while (pos >= 0 && pos < n && skipErased && ids[static_cast<size_t>(pos)].isEffectivelyErased())
-    pos += forward ? 1 : -1;
-  return pos;
-}
-
-Zelv::ErrorStatus fileIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids, const char* what) {
-  // Erased members are not written (their objects are not either).
-  std::int32_t n = 0;
-  for (const KyDbObjectId& id : ids)
-    if (!id.isEffectivelyErased()) ++n;
-  f->setFieldName(what);
-  f->writeInt32(n);
-  for (const KyDbObjectId& id : ids)
-    if (!id.isEffectivelyErased()) f->writeHardOwnershipId(id);
-  return f->filerStatus();
-}
-
-Zelv::ErrorStatus readIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids, const char* what,
-                          std::int32_t max) {
-  std::int32_t n = 0;
-  f->setFieldName(what);
-  f->readCount(&n, max);
-  std::vector<KyDbObjectId> v;
-  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
-    KyDbObjectId id;
-    f->readHardOwnershipId(&id);
-    if (f->filerStatus() == Zelv::eOk && id.isNull())
-      f->setError(Zelv::eBadDwgFile, L"expected the handle of a member, found a null handle");
-    v.push_back(id);
-  }
-  if (f->filerStatus() == Zelv::eOk) ids = std::move(v);
-  return f->filerStatus();
+// Opens a record found by name as the table's own record class.
+template <class R>
+Zelv::ErrorStatus openRecord(const KyDbSymbolTable* table, const wchar_t* name, R*& rec,
+                             KyDb::OpenMode mode, bool openErased) {
+  rec = nullptr;
+  KyDbObjectId id;
+  Zelv::ErrorStatus es = table->getAt(name, id, openErased);
+  if (es != Zelv::eOk) return es;
+  return kydbOpenObject(rec, id, mode, openErased);
 }
 
 }  // namespace
 
 // ---- Iterators -------------------------------------------------------------------------------
 
-KyDbSymbolTableIterator::KyDbSymbolTableIterator(std::vector<KyDbObjectId> ids, bool skipErased)
+KyDbIdSnapshotIterator::KyDbIdSnapshotIterator(std::vector<KyDbObjectId> ids, bool skipErased)
     : ids_(std::move(ids)), skipErased_(skipErased) {
   start();
 }
 
-void KyDbSymbolTableIterator::start(bool atBeginning) {
+void KyDbIdSnapshotIterator::start(bool atBeginning) {
   pos_ = atBeginning ? 0 : static_cast<long>(ids_.size()) - 1;
   skip(atBeginning);
 }
 
-bool KyDbSymbolTableIterator::done() const {
+bool KyDbIdSnapshotIterator::done() const {
   return pos_ < 0 || pos_ >= static_cast<long>(ids_.size());
 }
 
-void KyDbSymbolTableIterator::step(bool forward) {
+void KyDbIdSnapshotIterator::step(bool forward) {
   if (done()) return;
   pos_ += forward ? 1 : -1;
   skip(forward);
 }
 
-void KyDbSymbolTableIterator::skip(bool forward) {
-  pos_ = skipTo(ids_, pos_, forward, skipErased_);
+void KyDbIdSnapshotIterator::skip(bool forward) {
+  while (skipErased_ && !done() && ids_[static_cast<size_t>(pos_)].isEffectivelyErased())
+    pos_ += forward ? 1 : -1;
+}
+
+KyDbObjectId KyDbIdSnapshotIterator::currentId() const {
+  return done() ? KyDbObjectId() : ids_[static_cast<size_t>(pos_)];
 }
 
 Zelv::ErrorStatus KyDbSymbolTableIterator::getRecordId(KyDbObjectId& id) const {
   if (done()) return Zelv::eInvalidIndex;
-  id = ids_[static_cast<size_t>(pos_)];
+  id = currentId();
   return Zelv::eOk;
 }
 
@@ -94,37 +74,12 @@ Zelv::ErrorStatus KyDbSymbolTableIterator::getRecord(KyDbSymbolTableRecord*& rec
                                                      KyDb::OpenMode mode, bool openErased) const {
   rec = nullptr;
   if (done()) return Zelv::eInvalidIndex;
-  return kydbOpenObject(rec, ids_[static_cast<size_t>(pos_)], mode, openErased);
-}
-
-KyDbBlockTableRecordIterator::KyDbBlockTableRecordIterator(std::vector<KyDbObjectId> ids,
-                                                           bool skipErased)
-    : ids_(std::move(ids)), skipErased_(skipErased) {
-  start();
-}
-
-void KyDbBlockTableRecordIterator::start(bool atBeginning) {
-  pos_ = atBeginning ? 0 : static_cast<long>(ids_.size()) - 1;
-  skip(atBeginning);
-}
-
-bool KyDbBlockTableRecordIterator::done() const {
-  return pos_ < 0 || pos_ >= static_cast<long>(ids_.size());
-}
-
-void KyDbBlockTableRecordIterator::step(bool forward) {
-  if (done()) return;
-  pos_ += forward ? 1 : -1;
-  skip(forward);
-}
-
-void KyDbBlockTableRecordIterator::skip(bool forward) {
-  pos_ = skipTo(ids_, pos_, forward, skipErased_);
+  return kydbOpenObject(rec, currentId(), mode, openErased);
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecordIterator::getEntityId(KyDbObjectId& id) const {
   if (done()) return Zelv::eInvalidIndex;
-  id = ids_[static_cast<size_t>(pos_)];
+  id = currentId();
   return Zelv::eOk;
 }
 
@@ -132,7 +87,7 @@ Zelv::ErrorStatus KyDbBlockTableRecordIterator::getEntity(KyDbEntity*& ent, KyDb
                                                           bool openErased) const {
   ent = nullptr;
   if (done()) return Zelv::eInvalidIndex;
-  return kydbOpenKyDbEntity(ent, ids_[static_cast<size_t>(pos_)], mode, openErased);
+  return kydbOpenKyDbEntity(ent, currentId(), mode, openErased);
 }
 
 // ---- Tables ----------------------------------------------------------------------------------
@@ -170,11 +125,7 @@ Zelv::ErrorStatus KyDbSymbolTable::getAt(const wchar_t* name, KyDbObjectId& id,
 
 Zelv::ErrorStatus KyDbSymbolTable::getAt(const wchar_t* name, KyDbSymbolTableRecord*& rec,
                                          KyDb::OpenMode mode, bool openErased) const {
-  rec = nullptr;
-  KyDbObjectId id;
-  Zelv::ErrorStatus es = getAt(name, id, openErased);
-  if (es != Zelv::eOk) return es;
-  return kydbOpenObject(rec, id, mode, openErased);
+  return openRecord(this, name, rec, mode, openErased);
 }
 
 bool KyDbSymbolTable::has(const wchar_t* name) const {
@@ -219,21 +170,18 @@ Zelv::ErrorStatus KyDbSymbolTable::newIterator(KyDbSymbolTableIterator*& it, boo
 }
 
 std::vector<KyDbObjectId> KyDbSymbolTable::recordIds(bool includeErased) const {
-  std::vector<KyDbObjectId> v;
-  for (const KyDbObjectId& id : records_)
-    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
-  return v;
+  return kydbi::liveIds(records_, includeErased);
 }
 
 Zelv::ErrorStatus KyDbSymbolTable::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbObject::dwgOutFields(f);
-  return fileIds(f, records_, "records");
+  return kydbi::writeOwnedIds(f, records_, "records");
 }
 
 Zelv::ErrorStatus KyDbSymbolTable::dwgInFields(KyDbDwgFiler* f) {
   KyDbObject::dwgInFields(f);
   assertWriteEnabled();
-  return readIds(f, records_, "records", kMaxRecords);
+  return kydbi::readOwnedIds(f, records_, "records", kMaxRecords, nullptr, L"a member");
 }
 
 void KyDbSymbolTable::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
@@ -313,11 +261,7 @@ Zelv::ErrorStatus KyDbSymbolTableRecord::dwgInFields(KyDbDwgFiler* f) {
 
 Zelv::ErrorStatus KyDbBlockTable::getAt(const wchar_t* name, KyDbBlockTableRecord*& rec,
                                         KyDb::OpenMode mode, bool openErased) const {
-  rec = nullptr;
-  KyDbObjectId id;
-  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
-  if (es != Zelv::eOk) return es;
-  return kydbOpenObject(rec, id, mode, openErased);
+  return openRecord(this, name, rec, mode, openErased);
 }
 
 bool KyDbBlockTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
@@ -335,7 +279,7 @@ std::wstring KyDbBlockTable::admittedName(const std::wstring& name) const {
 
 bool KyDbBlockTableRecord::isLayout() const {
   return kydbi::sameNoCase(name_, KyDb::kModelSpace) ||
-         kydbi::upper(name_).rfind(kydbi::upper(KyDb::kPaperSpace), 0) == 0;
+         kyutUpper(name_).rfind(kyutUpper(KyDb::kPaperSpace), 0) == 0;
 }
 
 bool KyDbBlockTableRecord::isAnonymous() const {
@@ -343,24 +287,15 @@ bool KyDbBlockTableRecord::isAnonymous() const {
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::setPathName(const wchar_t* path) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  pathName_ = path ? path : L"";
-  return Zelv::eOk;
+  return kydbi::setField(this, pathName_, path ? path : L"");
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::setOrigin(const KyGePoint3d& p) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  origin_ = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, origin_, p);
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::setComments(const wchar_t* text) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  comments_ = text ? text : L"";
-  return Zelv::eOk;
+  return kydbi::setField(this, comments_, text ? text : L"");
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::appendKyDbEntity(KyDbEntity* ent) {
@@ -390,10 +325,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::newIterator(KyDbBlockTableRecordIterator
 }
 
 std::vector<KyDbObjectId> KyDbBlockTableRecord::entityIds(bool includeErased) const {
-  std::vector<KyDbObjectId> v;
-  for (const KyDbObjectId& id : entities_)
-    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
-  return v;
+  return kydbi::liveIds(entities_, includeErased);
 }
 
 bool KyDbBlockTableRecord::hasEntities() const {
@@ -410,7 +342,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
   f->writeString(pathName_);
   f->setFieldName("comments");
   f->writeString(comments_);
-  return fileIds(f, entities_, "entities");
+  return kydbi::writeOwnedIds(f, entities_, "entities");
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::dwgInFields(KyDbDwgFiler* f) {
@@ -422,7 +354,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::dwgInFields(KyDbDwgFiler* f) {
   f->readString(&pathName_);
   f->setFieldName("comments");
   f->readString(&comments_);
-  return readIds(f, entities_, "entities", 1 << 26);
+  return kydbi::readOwnedIds(f, entities_, "entities", 1 << 26, nullptr, L"a member");
 }
 
 void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
@@ -440,11 +372,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {
 
 Zelv::ErrorStatus KyDbLayerTable::getAt(const wchar_t* name, KyDbLayerTableRecord*& rec,
                                         KyDb::OpenMode mode, bool openErased) const {
-  rec = nullptr;
-  KyDbObjectId id;
-  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
-  if (es != Zelv::eOk) return es;
-  return kydbOpenObject(rec, id, mode, openErased);
+  return openRecord(this, name, rec, mode, openErased);
 }
 
 bool KyDbLayerTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
@@ -524,11 +452,7 @@ Zelv::ErrorStatus KyDbLayerTableRecord::subErase(bool erasing) {
 
 Zelv::ErrorStatus KyDbLinetypeTable::getAt(const wchar_t* name, KyDbLinetypeTableRecord*& rec,
                                            KyDb::OpenMode mode, bool openErased) const {
-  rec = nullptr;
-  KyDbObjectId id;
-  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
-  if (es != Zelv::eOk) return es;
-  return kydbOpenObject(rec, id, mode, openErased);
+  return openRecord(this, name, rec, mode, openErased);
 }
 
 bool KyDbLinetypeTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {
@@ -566,11 +490,7 @@ Zelv::ErrorStatus KyDbLinetypeTableRecord::dwgInFields(KyDbDwgFiler* f) {
 
 Zelv::ErrorStatus KyDbRegAppTable::getAt(const wchar_t* name, KyDbRegAppTableRecord*& rec,
                                          KyDb::OpenMode mode, bool openErased) const {
-  rec = nullptr;
-  KyDbObjectId id;
-  Zelv::ErrorStatus es = KyDbSymbolTable::getAt(name, id, openErased);
-  if (es != Zelv::eOk) return es;
-  return kydbOpenObject(rec, id, mode, openErased);
+  return openRecord(this, name, rec, mode, openErased);
 }
 
 bool KyDbRegAppTable::acceptsRecord(const KyDbSymbolTableRecord* rec) const {

@@ -321,10 +321,7 @@ void dispatch(KyApDocument* doc, const Token& tok) {
 
 void runIdleCallbacks() {
   KyEdState& s = *kyedState();
-  std::vector<KyEdIdleFn> snap = s.idle;
-  for (KyEdIdleFn fn : snap)
-    if (std::find(s.idle.begin(), s.idle.end(), fn) != s.idle.end())
-      kyedCallOut(L"idle callback", fn);
+  kyedCallEachListed(s.idle, L"idle callback", [](KyEdIdleFn fn) { fn(); });
 }
 
 }  // namespace
@@ -437,8 +434,7 @@ const wchar_t* kyedGetCurrentCmdStr() {
 }
 
 int kyedEatCommandThroat() {
-  KyApDocManager* m = kyDocManagerPtr();
-  KyApDocument* d = m ? m->curDocument() : nullptr;
+  KyApDocument* d = kyedCurrentDocument();
   if (!d) return KyRt::kError;
   d->inputStream()->eatCommandThroat();
   return KyRt::kNorm;

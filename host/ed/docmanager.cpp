@@ -12,24 +12,14 @@
 namespace {
 
 template <class T>
-bool contains(const std::vector<T*>& v, const T* p) {
-  return std::find(v.begin(), v.end(), p) != v.end();
-}
-
-template <class T>
 Zelv::ErrorStatus addTo(std::vector<T*>& v, T* p) {
   if (!p) return Zelv::eNullObjectPointer;
-  if (contains(v, p)) return Zelv::eDuplicateKey;
-  v.push_back(p);
-  return Zelv::eOk;
+  return kyedListAdd(v, p) ? Zelv::eOk : Zelv::eDuplicateKey;
 }
 
 template <class T>
 Zelv::ErrorStatus removeFrom(std::vector<T*>& v, T* p) {
-  auto it = std::find(v.begin(), v.end(), p);
-  if (it == v.end()) return Zelv::eKeyNotFound;
-  v.erase(it);
-  return Zelv::eOk;
+  return kyedListRemove(v, p) ? Zelv::eOk : Zelv::eKeyNotFound;
 }
 
 // Set by KyApDocManagerReactor::veto during a documentLockModeChanged notification.
@@ -65,18 +55,15 @@ Zelv::ErrorStatus KyEdInputPointManager::removeSubSelectFilter(KyEdSubSelectFilt
 
 void KyEdInputPointManager::fireBeginDragSequence(const wchar_t* prompt) {
   kyHostEvent(L"beginDragSequence");
-  std::vector<KyEdInputContextReactor*> snap = reactors_;
-  for (KyEdInputContextReactor* r : snap)
-    if (contains(reactors_, r))
-      kyedCallOut(L"beginDragSequence", [&] { r->beginDragSequence(prompt ? prompt : L""); });
+  kyedCallEachListed(reactors_, L"beginDragSequence", [&](KyEdInputContextReactor* r) {
+    r->beginDragSequence(prompt ? prompt : L"");
+  });
 }
 
 void KyEdInputPointManager::fireEndDragSequence(int status, const KyGePoint3d& pickPoint) {
   kyHostEvent(L"endDragSequence " + std::to_wstring(status));
-  std::vector<KyEdInputContextReactor*> snap = reactors_;
-  for (KyEdInputContextReactor* r : snap)
-    if (contains(reactors_, r))
-      kyedCallOut(L"endDragSequence", [&] { r->endDragSequence(status, pickPoint); });
+  kyedCallEachListed(reactors_, L"endDragSequence",
+                     [&](KyEdInputContextReactor* r) { r->endDragSequence(status, pickPoint); });
 }
 
 // ---- Documents -------------------------------------------------------------------------------
@@ -208,14 +195,12 @@ struct KyApDocManager::Impl {
   std::vector<KyApDocManagerReactor*> reactors;
   int untitled = 0;
 
-  bool known(const KyApDocument* d) const { return d && contains(docs, d); }
+  bool known(const KyApDocument* d) const { return d && kyedListHas(docs, d); }
 
   template <class F>
   void fire(const wchar_t* what, const std::wstring& detail, F&& f) {
     kyHostEvent(detail.empty() ? std::wstring(what) : std::wstring(what) + L" " + detail);
-    std::vector<KyApDocManagerReactor*> snap = reactors;
-    for (KyApDocManagerReactor* r : snap)
-      if (contains(reactors, r)) kyedCallOut(what, [&] { f(r); });
+    kyedCallEachListed(reactors, what, f);
   }
 };
 
@@ -441,6 +426,16 @@ const std::vector<KyApDocManagerReactor*>& KyApDocManager::reactors() const {
 KyApDocManager* kyDocManagerPtr() {
   KyEdState* s = kyedState();
   return s ? s->docs : nullptr;
+}
+
+KyApDocument* kyedCurrentDocument() {
+  KyApDocManager* m = kyDocManagerPtr();
+  return m ? m->curDocument() : nullptr;
+}
+
+KyDbDatabase* kyedCurrentDatabase() {
+  KyApDocument* doc = kyedCurrentDocument();
+  return doc ? doc->database() : nullptr;
 }
 
 void* kyedOwnerControlDocData(KyApDocument* doc) {

@@ -1,6 +1,5 @@
 // The editor object with its reactors, command-line output, block-edit mode, the view and the
 // named recorders.
-#include <algorithm>
 #include <cmath>
 
 #include "ed/edstate.h"
@@ -20,21 +19,17 @@ void kyedRecordException(const wchar_t* what, const char* detail) {
 // ---- Editor reactors -------------------------------------------------------------------------
 
 void KyEditor::addReactor(KyEditorReactor* r) {
-  if (r && std::find(reactors_.begin(), reactors_.end(), r) == reactors_.end())
-    reactors_.push_back(r);
+  kyedListAdd(reactors_, r);
 }
 
 void KyEditor::removeReactor(KyEditorReactor* r) {
-  reactors_.erase(std::remove(reactors_.begin(), reactors_.end(), r), reactors_.end());
+  kyedListRemove(reactors_, r);
 }
 
 void KyEditor::notify(const std::wstring& eventLine,
                       const std::function<void(KyEditorReactor*)>& call) {
   kyHostEvent(eventLine);
-  std::vector<KyEditorReactor*> snap = reactors_;
-  for (KyEditorReactor* r : snap)
-    if (std::find(reactors_.begin(), reactors_.end(), r) != reactors_.end())
-      kyedCallOut(eventLine.c_str(), [&] { call(r); });
+  kyedCallEachListed(reactors_, eventLine.c_str(), call);
 }
 
 namespace {
@@ -109,8 +104,7 @@ KyEditor* kyedEditor() {
 // ---- Output -----------------------------------------------------------------------------------
 
 int kyedHostPrint(const std::wstring& text) {
-  KyApDocManager* m = kyDocManagerPtr();
-  KyHostTranscript::get().add(m ? m->curDocument() : nullptr, KyHostTranscript::kOutput, text);
+  KyHostTranscript::get().add(kyedCurrentDocument(), KyHostTranscript::kOutput, text);
   return KyRt::kNorm;
 }
 
@@ -120,27 +114,20 @@ int kyedPrompt(const wchar_t* text) {
 
 // ---- Block-edit mode, view, drag -----------------------------------------------------------
 
-namespace {
-KyApDocument* current() {
-  KyApDocManager* m = kyDocManagerPtr();
-  return m ? m->curDocument() : nullptr;
-}
-}  // namespace
-
 int kyedGetBlockEditMode() {
-  KyApDocument* d = current();
+  KyApDocument* d = kyedCurrentDocument();
   return d ? d->blockEditMode() : 0;
 }
 
 int kyedSetBlockEditMode(int mode) {
-  KyApDocument* d = current();
+  KyApDocument* d = kyedCurrentDocument();
   if (!d) return Zelv::eNoDatabase;
   d->setBlockEditMode(mode);
   return Zelv::eOk;
 }
 
 int kyedGetCurVportPixelToDisplay(double& x, double& y) {
-  KyApDocument* d = current();
+  KyApDocument* d = kyedCurrentDocument();
   if (!d) return KyRt::kError;
   const KyApDocument::View& v = d->view();
   x = y = v.height / v.pixelsHigh;  // square pixels
@@ -190,16 +177,10 @@ void kyedSetDynInputDisplayMessage(bool on) {
 
 bool kyedRegisterOnIdleWinMsg(KyEdIdleFn fn) {
   KyEdState* s = kyedState();
-  if (!s || !fn || std::find(s->idle.begin(), s->idle.end(), fn) != s->idle.end()) return false;
-  s->idle.push_back(fn);
-  return true;
+  return s && kyedListAdd(s->idle, fn);
 }
 
 bool kyedRemoveOnIdleWinMsg(KyEdIdleFn fn) {
   KyEdState* s = kyedState();
-  if (!s) return false;
-  auto it = std::find(s->idle.begin(), s->idle.end(), fn);
-  if (it == s->idle.end()) return false;
-  s->idle.erase(it);
-  return true;
+  return s && kyedListRemove(s->idle, fn);
 }

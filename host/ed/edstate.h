@@ -1,6 +1,7 @@
 // State of the editor subsystem shared by its sources; one instance while the host runs.
 #pragma once
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string>
@@ -47,6 +48,9 @@ KyEdState* kyedState();
 
 // True while the pointer names a document of the manager (it may have been closed).
 bool kyedDocumentAlive(const KyApDocument* doc);
+// The current document and its drawing; null when there is none or the host does not run.
+KyApDocument* kyedCurrentDocument();
+KyDbDatabase* kyedCurrentDatabase();
 void kyedDocSetViewHeight(KyApDocument* doc, double height);
 
 // Lifetimes of the parts, called by the subsystem in this order.
@@ -72,4 +76,37 @@ bool kyedCallOut(const wchar_t* what, F&& f) {
     kyedRecordException(what, nullptr);
   }
   return false;
+}
+
+// The host's listener lists (reactors, monitors, filters, idle callbacks) hold each member once,
+// in the order added.
+template <class T, class U>
+bool kyedListHas(const std::vector<T>& list, const U& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// False for a null member or one already listed.
+template <class T>
+bool kyedListAdd(std::vector<T>& list, const T& item) {
+  if (!item || kyedListHas(list, item)) return false;
+  list.push_back(item);
+  return true;
+}
+
+// False when the member is not listed.
+template <class T>
+bool kyedListRemove(std::vector<T>& list, const T& item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+// Calls each listed member through kyedCallOut. A call may add or remove members, so the round
+// goes over a copy and skips a member removed meanwhile.
+template <class T, class F>
+void kyedCallEachListed(const std::vector<T>& list, const wchar_t* what, F&& call) {
+  const std::vector<T> snap = list;
+  for (const T& item : snap)
+    if (kyedListHas(list, item)) kyedCallOut(what, [&] { call(item); });
 }

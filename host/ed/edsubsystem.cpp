@@ -71,8 +71,7 @@ void addScanners() {
 
 // The linker's printed lines belong on the command line of the current document.
 void printLine(const std::wstring& line) {
-  KyApDocManager* m = gState ? gState->docs : nullptr;
-  KyHostTranscript::get().add(m ? m->curDocument() : nullptr, KyHostTranscript::kMessage, line);
+  KyHostTranscript::get().add(kyedCurrentDocument(), KyHostTranscript::kMessage, line);
 }
 
 void init() {

@@ -75,23 +75,28 @@ Zelv::ErrorStatus appendCopy(KyDbBlockTableRecord* block, const KyDbEntity* src)
   return Zelv::eOk;
 }
 
+// An entity of a selection opened to be changed; null when it cannot be, counted as on a locked
+// layer or as left out for another reason.
+KyDbEntity* openToChange(KyDbObjectId id, int& locked, int& other) {
+  KyDbEntity* ent = nullptr;
+  Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, id, KyDb::kForWrite);
+  if (es == Zelv::eOk) return ent;
+  if (es == Zelv::eOnLockedLayer)
+    ++locked;
+  else
+    ++other;
+  return nullptr;
+}
+
 // Objects that can move: live entities of the current space that may be written (not on a
 // locked layer) and own nothing the copy could not take along.
 std::vector<KyDbObjectId> movable(const std::vector<KyDbObjectId>& ids, int& locked, int& other) {
   std::vector<KyDbObjectId> ok;
-  KyDbObjectId space = database()->currentSpaceId();
+  KyDbObjectId space = kyedCurrentDatabase()->currentSpaceId();
   locked = other = 0;
   for (KyDbObjectId id : ids) {
-    KyDbEntity* ent = nullptr;
-    Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, id, KyDb::kForWrite);
-    if (es == Zelv::eOnLockedLayer) {
-      ++locked;
-      continue;
-    }
-    if (es != Zelv::eOk) {
-      ++other;
-      continue;
-    }
+    KyDbEntity* ent = openToChange(id, locked, other);
+    if (!ent) continue;
     bool fits = ent->ownerId() == space && ent->extensionDictionary().isNull();
     ent->close();
     if (fits)
@@ -110,7 +115,7 @@ void reportLeftOut(int locked, int other) {
 }
 
 void cmdBlock() {
-  KyDbDatabase* db = database();
+  KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) return;
   std::wstring name;
   if (askString(L"\nEnter block name: ", name) != KyRt::kNorm || name.empty()) return;
@@ -203,7 +208,7 @@ bool askAttributes(KyDbObjectId blockId, std::vector<AttributeAnswer>& answers) 
 }
 
 void cmdInsert() {
-  KyDbDatabase* db = database();
+  KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) return;
   std::wstring name;
   if (askString(L"\nEnter block name: ", name) != KyRt::kNorm || name.empty()) return;
@@ -268,22 +273,14 @@ void cmdInsert() {
 }
 
 void cmdErase() {
-  if (!database()) return;
+  if (!kyedCurrentDatabase()) return;
   std::vector<KyDbObjectId> ids;
   if (selectObjects(ids, true) != KyRt::kNorm) return;
   int locked = 0, other = 0;
-  KyDbObjectId space = database()->currentSpaceId();
+  KyDbObjectId space = kyedCurrentDatabase()->currentSpaceId();
   for (KyDbObjectId id : ids) {
-    KyDbEntity* ent = nullptr;
-    Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, id, KyDb::kForWrite);
-    if (es == Zelv::eOnLockedLayer) {
-      ++locked;
-      continue;
-    }
-    if (es != Zelv::eOk) {
-      ++other;
-      continue;
-    }
+    KyDbEntity* ent = openToChange(id, locked, other);
+    if (!ent) continue;
     // Only what the current space shows can be picked; a handle naming an entity of a block
     // definition is not erased from under its block.
     if (ent->ownerId() != space || ent->erase() != Zelv::eOk) ++other;

@@ -14,16 +14,6 @@
 
 namespace KyHostCmds {
 
-KyApDocument* document() {
-  KyApDocManager* m = kyDocManagerPtr();
-  return m ? m->curDocument() : nullptr;
-}
-
-KyDbDatabase* database() {
-  KyApDocument* d = document();
-  return d ? d->database() : nullptr;
-}
-
 namespace {
 
 void setup(int flags, const wchar_t* keywords) {
@@ -145,7 +135,7 @@ std::wstring symbolNameProblem(const std::wstring& name) {
 }
 
 Zelv::ErrorStatus appendToCurrentSpace(KyDbEntity* ent, KyDbObjectId* outId) {
-  KyDbDatabase* db = database();
+  KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) {
     delete ent;
     return Zelv::eNoDatabase;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ed/edstate.h"
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kyed.h"
@@ -22,9 +23,6 @@ void registerLayerCommands();
 void registerSetvarCommand();
 void unregisterFileCommands();
 void removeAll();
-
-KyApDocument* document();
-KyDbDatabase* database();
 
 // Each request answers its KyRt status. With keywords, a keyword answer is -5005 and the
 // global keyword lands in `keyword`.

@@ -72,7 +72,7 @@ bool askSavePath(KyApDocument* doc, std::wstring& path) {
 }
 
 void cmdSaveAs() {
-  KyApDocument* doc = document();
+  KyApDocument* doc = kyedCurrentDocument();
   if (!doc) return;
   std::wstring path;
   if (askSavePath(doc, path)) save(doc, path);
@@ -80,7 +80,7 @@ void cmdSaveAs() {
 
 // QSAVE writes to the drawing's file without asking; a drawing never saved is asked for a name.
 void cmdQSave() {
-  KyApDocument* doc = document();
+  KyApDocument* doc = kyedCurrentDocument();
   if (!doc) return;
   if (!hasFile(doc->database())) return cmdSaveAs();
   save(doc, doc->database()->filename());
@@ -130,7 +130,7 @@ void closeAtCommandEnd(KyApDocument* doc) {
 }
 
 void cmdClose() {
-  KyApDocument* doc = document();
+  KyApDocument* doc = kyedCurrentDocument();
   if (!doc) return;
   if (isModified(doc->database())) {
     bool discard = false;

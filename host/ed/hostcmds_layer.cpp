@@ -80,45 +80,36 @@ void makeCurrent(KyDbDatabase* db, KyDbObjectId id, const std::wstring& name) {
     kyutPrintf(L"\nLayer \"%s\" could not be made current.", name.c_str());
 }
 
-enum class Change { kOn, kOff, kFreeze, kThaw, kLock, kUnlock };
+enum class Flag { kOff, kFrozen, kLocked };
 
-void change(KyDbDatabase* db, const std::wstring& name, Change what) {
+void change(KyDbDatabase* db, const std::wstring& name, Flag flag, bool on) {
   KyDbObjectId id = findLayer(db, name);
   if (id.isNull()) {
     kyutPrintf(L"\nNo layer named \"%s\".", name.c_str());
     return;
   }
-  if (what == Change::kFreeze && id == db->clayer()) {
+  if (flag == Flag::kFrozen && on && id == db->clayer()) {
     kyutPrintf(L"\nLayer \"%s\" is current: the current layer cannot be frozen.", name.c_str());
     return;
   }
   KyDbLayerTableRecord* rec = nullptr;
   if (kydbOpenObject(rec, id, KyDb::kForWrite) != Zelv::eOk) return;
-  switch (what) {
-    case Change::kOn:
-      rec->setIsOff(false);
+  switch (flag) {
+    case Flag::kOff:
+      rec->setIsOff(on);
       break;
-    case Change::kOff:
-      rec->setIsOff(true);
+    case Flag::kFrozen:
+      rec->setIsFrozen(on);
       break;
-    case Change::kFreeze:
-      rec->setIsFrozen(true);
-      break;
-    case Change::kThaw:
-      rec->setIsFrozen(false);
-      break;
-    case Change::kLock:
-      rec->setIsLocked(true);
-      break;
-    case Change::kUnlock:
-      rec->setIsLocked(false);
+    case Flag::kLocked:
+      rec->setIsLocked(on);
       break;
   }
   rec->close();
 }
 
 void cmdLayer() {
-  KyDbDatabase* db = database();
+  KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) return;
   for (;;) {
     std::wstring option;
@@ -152,21 +143,22 @@ void cmdLayer() {
     struct Ask {
       const wchar_t* option;
       const wchar_t* prompt;
-      Change change;
+      Flag flag;
+      bool on;
     };
     static const Ask kAsks[] = {
-        {L"ON", L"\nEnter name list of layer(s) to turn on: ", Change::kOn},
-        {L"OFF", L"\nEnter name list of layer(s) to turn off: ", Change::kOff},
-        {L"Freeze", L"\nEnter name list of layer(s) to freeze: ", Change::kFreeze},
-        {L"Thaw", L"\nEnter name list of layer(s) to thaw: ", Change::kThaw},
-        {L"LOck", L"\nEnter name list of layer(s) to lock: ", Change::kLock},
-        {L"Unlock", L"\nEnter name list of layer(s) to unlock: ", Change::kUnlock},
+        {L"ON", L"\nEnter name list of layer(s) to turn on: ", Flag::kOff, false},
+        {L"OFF", L"\nEnter name list of layer(s) to turn off: ", Flag::kOff, true},
+        {L"Freeze", L"\nEnter name list of layer(s) to freeze: ", Flag::kFrozen, true},
+        {L"Thaw", L"\nEnter name list of layer(s) to thaw: ", Flag::kFrozen, false},
+        {L"LOck", L"\nEnter name list of layer(s) to lock: ", Flag::kLocked, true},
+        {L"Unlock", L"\nEnter name list of layer(s) to unlock: ", Flag::kLocked, false},
     };
     for (const Ask& a : kAsks) {
       if (option != a.option) continue;
       st = askString(a.prompt, names);
       if (st != KyRt::kNorm && st != KyRt::kNone) return;
-      for (const std::wstring& n : nameList(names)) change(db, n, a.change);
+      for (const std::wstring& n : nameList(names)) change(db, n, a.flag, a.on);
     }
   }
 }

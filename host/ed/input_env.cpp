@@ -1,5 +1,6 @@
 // The binding of the requests to the current document: its input stream and transcript, ERRNO
 // and LASTPOINT through the system variables, entities through its database.
+#include "ed/edstate.h"
 #include "ed/input_engine.h"
 #include "ky/kyap.h"
 #include "ky/kydbents.h"
@@ -8,16 +9,6 @@
 #include "ky/kyhostcmd.h"
 
 namespace {
-
-KyApDocument* current() {
-  KyApDocManager* dm = kyDocManagerPtr();
-  return dm ? dm->curDocument() : nullptr;
-}
-
-KyDbDatabase* currentDb() {
-  KyApDocument* doc = current();
-  return doc ? doc->database() : nullptr;
-}
 
 bool isEntity(KyDbObjectId id) {
   KyRxClass* cls = id.objectClass();
@@ -44,11 +35,12 @@ KyGePoint3d firstPoint(const KyDbEntity* ent) {
 class DocumentEnv : public KyEdInputEnv {
  public:
   KyEdInputStream* stream() override {
-    KyApDocument* doc = current();
+    KyApDocument* doc = kyedCurrentDocument();
     return doc ? doc->inputStream() : nullptr;
   }
   void write(int kind, const std::wstring& text) override {
-    KyHostTranscript::get().add(current(), static_cast<KyHostTranscript::Kind>(kind), text);
+    KyHostTranscript::get().add(kyedCurrentDocument(), static_cast<KyHostTranscript::Kind>(kind),
+                                text);
   }
   std::wstring commandName() override {
     const wchar_t* cmd = kyedGetCurrentCmdStr();
@@ -73,7 +65,7 @@ class DocumentEnv : public KyEdInputEnv {
     kyedSetVar(L"LASTPOINT", &rb);
   }
   bool entityByHandle(std::uint64_t handle, KyDbObjectId& id) override {
-    KyDbDatabase* db = currentDb();
+    KyDbDatabase* db = kyedCurrentDatabase();
     KyDbObjectId found;
     if (!db || handle == 0 || db->getKyDbObjectId(found, false, KyDbHandle(handle)) != Zelv::eOk)
       return false;
@@ -82,7 +74,7 @@ class DocumentEnv : public KyEdInputEnv {
     return true;
   }
   bool entityAlive(KyDbObjectId id) override {
-    return !id.isNull() && id.database() == currentDb() && !id.isEffectivelyErased();
+    return !id.isNull() && id.database() == kyedCurrentDatabase() && !id.isEffectivelyErased();
   }
   bool entityFromName(const KyEName ename, KyDbObjectId& id) override {
     return ename[1] == 0 && kydbGetObjectId(id, ename) == Zelv::eOk;
@@ -109,7 +101,7 @@ class DocumentEnv : public KyEdInputEnv {
   // Every live entity of the current space, on whatever layer: the stand-in has no display
   // that would hide some of them.
   std::vector<KyDbObjectId> selectableEntities() override {
-    KyDbDatabase* db = currentDb();
+    KyDbDatabase* db = kyedCurrentDatabase();
     if (!db) return {};
     KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForRead);
     if (space.openStatus() != Zelv::eOk) return {};
@@ -130,7 +122,7 @@ namespace KyEdInputEngine {
 
 KyEdInputEnv* documentEnv() {
   static DocumentEnv env;
-  return current() ? &env : nullptr;
+  return kyedCurrentDocument() ? &env : nullptr;
 }
 
 }  // namespace KyEdInputEngine

@@ -138,6 +138,19 @@ const wchar_t* checkNumber(const Request& r, double v) {
   return nullptr;
 }
 
+// A number request: parse reads the value from a token, as valueRequest's parse does; the
+// nonzero and positive flags are checked on it.
+template <class T, class Parse>
+int numberRequest(const wchar_t* prompt, T* result, Parse parse) {
+  if (!result) return KyRt::kError;
+  T v = 0;
+  int st = valueRequest(
+      prompt, [&](Request& r, const std::wstring& t) { return parse(r, t, v); },
+      [&](const Request& r) { return checkNumber(r, v); });
+  if (st == KyRt::kNorm) *result = v;
+  return st;
+}
+
 bool currentLastPoint(Request& r, double lp[3]) {
   return r.env->lastPoint(lp);
 }
@@ -272,81 +285,57 @@ int kyedGetCorner(const double* base, const wchar_t* prompt, double* result) {
 }
 
 int kyedGetInt(const wchar_t* prompt, int* result) {
-  if (!result) return KyRt::kError;
-  int v = 0;
-  int st = valueRequest(
-      prompt,
-      [&](Request&, const std::wstring& t) { return KyEdInput::parseInt(t, v) ? KyRt::kNorm : 0; },
-      [&](const Request& r) { return checkNumber(r, v); });
-  if (st == KyRt::kNorm) *result = v;
-  return st;
+  return numberRequest(prompt, result, [](Request&, const std::wstring& t, int& v) {
+    return KyEdInput::parseInt(t, v) ? KyRt::kNorm : 0;
+  });
 }
 
 int kyedGetReal(const wchar_t* prompt, double* result) {
-  if (!result) return KyRt::kError;
-  double v = 0;
-  int st = valueRequest(
-      prompt,
-      [&](Request&, const std::wstring& t) { return KyEdInput::parseReal(t, v) ? KyRt::kNorm : 0; },
-      [&](const Request& r) { return checkNumber(r, v); });
-  if (st == KyRt::kNorm) *result = v;
-  return st;
+  return numberRequest(prompt, result, [](Request&, const std::wstring& t, double& v) {
+    return KyEdInput::parseReal(t, v) ? KyRt::kNorm : 0;
+  });
 }
 
 // A distance is a real, or a point measured from the base; without a base a point asks for a
 // second one.
 int kyedGetDist(const double* base, const wchar_t* prompt, double* result) {
-  if (!result) return KyRt::kError;
-  double v = 0;
-  int st = valueRequest(
-      prompt,
-      [&](Request& r, const std::wstring& t) {
-        if (KyEdInput::parseReal(t, v)) return KyRt::kNorm;
-        double p[3];
-        if (parsePointToken(r, t, p) != KyRt::kNorm) return 0;
-        if (base) {
-          v = distance(base, p);
-          return KyRt::kNorm;
-        }
-        double q[3];
-        int s2 = secondPoint(r, q);
-        if (s2 == KyRt::kNorm) v = distance(p, q);
-        return s2;
-      },
-      [&](const Request& r) { return checkNumber(r, v); });
-  if (st == KyRt::kNorm) *result = v;
-  return st;
+  return numberRequest(prompt, result, [&](Request& r, const std::wstring& t, double& v) {
+    if (KyEdInput::parseReal(t, v)) return KyRt::kNorm;
+    double p[3];
+    if (parsePointToken(r, t, p) != KyRt::kNorm) return 0;
+    if (base) {
+      v = distance(base, p);
+      return KyRt::kNorm;
+    }
+    double q[3];
+    int s2 = secondPoint(r, q);
+    if (s2 == KyRt::kNorm) v = distance(p, q);
+    return s2;
+  });
 }
 
 // Degrees typed, radians answered, counter-clockwise from the X axis in [0, 2pi); the drawing's
 // angle base and direction are not applied.
 int kyedGetAngle(const double* base, const wchar_t* prompt, double* result) {
-  if (!result) return KyRt::kError;
-  double v = 0;
-  int st = valueRequest(
-      prompt,
-      [&](Request& r, const std::wstring& t) {
-        double deg;
-        if (KyEdInput::parseReal(t, deg)) {
-          v = normalAngle(deg * std::numbers::pi / 180.0);
-          return KyRt::kNorm;
-        }
-        double p[3];
-        if (parsePointToken(r, t, p) != KyRt::kNorm) return 0;
-        double from[3] = {0, 0, 0};
-        if (base) {
-          for (int i = 0; i < 3; ++i) from[i] = base[i];
-        } else {
-          for (int i = 0; i < 3; ++i) from[i] = p[i];
-          int s2 = secondPoint(r, p);
-          if (s2 != KyRt::kNorm) return s2;
-        }
-        v = normalAngle(std::atan2(p[1] - from[1], p[0] - from[0]));
-        return KyRt::kNorm;
-      },
-      [&](const Request& r) { return checkNumber(r, v); });
-  if (st == KyRt::kNorm) *result = v;
-  return st;
+  return numberRequest(prompt, result, [&](Request& r, const std::wstring& t, double& v) {
+    double deg;
+    if (KyEdInput::parseReal(t, deg)) {
+      v = normalAngle(deg * std::numbers::pi / 180.0);
+      return KyRt::kNorm;
+    }
+    double p[3];
+    if (parsePointToken(r, t, p) != KyRt::kNorm) return 0;
+    double from[3] = {0, 0, 0};
+    if (base) {
+      for (int i = 0; i < 3; ++i) from[i] = base[i];
+    } else {
+      for (int i = 0; i < 3; ++i) from[i] = p[i];
+      int s2 = secondPoint(r, p);
+      if (s2 != KyRt::kNorm) return s2;
+    }
+    v = normalAngle(std::atan2(p[1] - from[1], p[0] - from[0]));
+    return KyRt::kNorm;
+  });
 }
 
 // The setup of kyedInitGet is taken and has no effect: any text is an answer, Enter the empty

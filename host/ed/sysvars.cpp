@@ -82,11 +82,6 @@ const VarDef* find(const wchar_t* name) {
   return nullptr;
 }
 
-KyApDocument* current() {
-  KyApDocManager* m = kyDocManagerPtr();
-  return m ? m->curDocument() : nullptr;
-}
-
 // CLAYER is the database's current layer, by name.
 bool layerName(KyDbDatabase* db, KyHostValue& v) {
   KyDbObjectPointer<KyDbLayerTableRecord> rec(db->clayer(), KyDb::kForRead);
@@ -103,7 +98,7 @@ bool layerId(KyDbDatabase* db, const std::wstring& name, KyDbObjectId& id) {
 
 bool computed(const VarDef& d, KyHostValue& v) {
   std::wstring n = d.name;
-  KyApDocument* doc = current();
+  KyApDocument* doc = kyedCurrentDocument();
   if (n == L"CMDACTIVE") {
     v = static_cast<short>(kyedHostCmdActive());
   } else if (n == L"BLOCKEDITOR") {
@@ -135,8 +130,7 @@ bool read(const VarDef& d, KyHostValue& v) {
     case kComputed:
       return computed(d, v);
     case kDrawing: {
-      KyApDocument* doc = current();
-      KyDbDatabase* db = doc ? doc->database() : nullptr;
+      KyDbDatabase* db = kyedCurrentDatabase();
       if (!db) return false;
       if (std::wstring(d.name) == L"CLAYER") return layerName(db, v);
       if (!db->getHeaderVar(d.name, v) || v.index() == 0) v = d.initial;
@@ -205,8 +199,7 @@ int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
   if (!fromResBuf(*d, rb, v)) return KyRt::kError;
   KyDbDatabase* db = nullptr;
   if (d->scope == kDrawing) {
-    KyApDocument* doc = current();
-    db = doc ? doc->database() : nullptr;
+    db = kyedCurrentDatabase();
     if (!db) return KyRt::kError;
   }
   KyDbObjectId layer;

@@ -151,9 +151,7 @@ std::wstring kyutUpper(const std::wstring& s) {
 }
 
 // Code points that UTF-8 cannot carry (surrogates, beyond U+10FFFF) become U+FFFD.
-std::string kyutToUtf8(const std::wstring& s) {
-  std::string out;
-  out.reserve(s.size());
+void kyutAppendUtf8(std::string& out, const std::wstring& s) {
   for (wchar_t wc : s) {
     auto c = static_cast<std::uint32_t>(wc);
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
@@ -173,6 +171,12 @@ std::string kyutToUtf8(const std::wstring& s) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+}
+
+std::string kyutToUtf8(const std::wstring& s) {
+  std::string out;
+  out.reserve(s.size());
+  kyutAppendUtf8(out, s);
   return out;
 }
 

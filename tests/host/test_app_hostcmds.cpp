@@ -33,22 +33,17 @@ class HostCommands : public HostSession {
   }
   std::vector<KyDbObjectId> modelSpace() { return entitiesOf(db()->modelSpaceId()); }
 
-  KyDbObjectId blockNamed(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
+  template <class Table>
+  KyDbObjectId recordNamed(const wchar_t* name) {
+    Table* t = nullptr;
     KyDbObjectId id;
     if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return id;
     if (t->getAt(name, id) != Zelv::eOk) id = KyDbObjectId();
     t->close();
     return id;
   }
-  KyDbObjectId layerNamed(const wchar_t* name) {
-    KyDbLayerTable* t = nullptr;
-    KyDbObjectId id;
-    if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return id;
-    if (t->getAt(name, id) != Zelv::eOk) id = KyDbObjectId();
-    t->close();
-    return id;
-  }
+  KyDbObjectId blockNamed(const wchar_t* name) { return recordNamed<KyDbBlockTable>(name); }
+  KyDbObjectId layerNamed(const wchar_t* name) { return recordNamed<KyDbLayerTable>(name); }
 
   std::wstring digest(KyDbObjectId id) {
     KyDbEntity* e = nullptr;

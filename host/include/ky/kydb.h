@@ -196,6 +196,25 @@ class KY_HOST_API KyDbDatabaseReactor : public KyRxObject {
   virtual void goodbye(const KyDbDatabase*) {}
 };
 
+// Walks a snapshot of a container's ids, so the container may change meanwhile; erased ids are
+// passed over when asked.
+class KY_HOST_API KyDbIdSnapshotIterator {
+ public:
+  void start(bool atBeginning = true);
+  bool done() const;
+  void step(bool forward = true);
+
+ protected:
+  KyDbIdSnapshotIterator(std::vector<KyDbObjectId> ids, bool skipErased);
+  KyDbObjectId currentId() const;  // null when done
+
+ private:
+  void skip(bool forward);
+  std::vector<KyDbObjectId> ids_;
+  bool skipErased_;
+  long pos_ = 0;
+};
+
 // Opening by id. Statuses: 0; 80 erased (unless openErased); 83 asked in any mode while open
 // for write; 86 asked for write while open for read; 87 an entity on a locked layer opened for
 // write through kydbOpenKyDbEntity; 46 not of the asked class; 16 a null id; 22 an id whose

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
@@ -245,19 +246,15 @@ class KY_HOST_API KyDbAttribute : public KyDbText {
   bool invisible_ = false, constant_ = false, lockPosition_ = false;
 };
 
-// Iterates a snapshot of ids, erased ones skipped.
-class KY_HOST_API KyDbObjectIterator {
+// Iterates a snapshot of ids, erased ones skipped, forward only.
+class KY_HOST_API KyDbObjectIterator : protected KyDbIdSnapshotIterator {
  public:
-  explicit KyDbObjectIterator(std::vector<KyDbObjectId> ids);
-  void start();
-  bool done() const;
-  void step();
-  KyDbObjectId objectId() const;
-
- private:
-  void skip();
-  std::vector<KyDbObjectId> ids_;
-  size_t pos_ = 0;
+  explicit KyDbObjectIterator(std::vector<KyDbObjectId> ids)
+      : KyDbIdSnapshotIterator(std::move(ids), true) {}
+  void start() { KyDbIdSnapshotIterator::start(); }
+  using KyDbIdSnapshotIterator::done;
+  void step() { KyDbIdSnapshotIterator::step(); }
+  KyDbObjectId objectId() const { return currentId(); }
 };
 
 class KY_HOST_API KyDbBlockReference : public KyDbEntity {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
@@ -10,21 +11,13 @@ class KyDbEntity;
 class KyDbSymbolTableRecord;
 
 // Iterates a snapshot of a table's record ids, so the table may change meanwhile.
-class KY_HOST_API KyDbSymbolTableIterator {
+class KY_HOST_API KyDbSymbolTableIterator : public KyDbIdSnapshotIterator {
  public:
-  explicit KyDbSymbolTableIterator(std::vector<KyDbObjectId> ids, bool skipErased = true);
-  void start(bool atBeginning = true);
-  bool done() const;
-  void step(bool forward = true);
+  explicit KyDbSymbolTableIterator(std::vector<KyDbObjectId> ids, bool skipErased = true)
+      : KyDbIdSnapshotIterator(std::move(ids), skipErased) {}
   Zelv::ErrorStatus getRecordId(KyDbObjectId& id) const;
   Zelv::ErrorStatus getRecord(KyDbSymbolTableRecord*& rec, KyDb::OpenMode mode,
                               bool openErased = false) const;
-
- private:
-  void skip(bool forward);
-  std::vector<KyDbObjectId> ids_;
-  bool skipErased_;
-  long pos_ = 0;
 };
 
 // Records in insertion order; names matched without case. Erased records are not found by
@@ -107,20 +100,12 @@ class KY_HOST_API KyDbBlockTable : public KyDbSymbolTable {
   std::wstring admittedName(const std::wstring& name) const override;
 };
 
-class KY_HOST_API KyDbBlockTableRecordIterator {
+class KY_HOST_API KyDbBlockTableRecordIterator : public KyDbIdSnapshotIterator {
  public:
-  explicit KyDbBlockTableRecordIterator(std::vector<KyDbObjectId> ids, bool skipErased = true);
-  void start(bool atBeginning = true);
-  bool done() const;
-  void step(bool forward = true);
+  explicit KyDbBlockTableRecordIterator(std::vector<KyDbObjectId> ids, bool skipErased = true)
+      : KyDbIdSnapshotIterator(std::move(ids), skipErased) {}
   Zelv::ErrorStatus getEntityId(KyDbObjectId& id) const;
   Zelv::ErrorStatus getEntity(KyDbEntity*& ent, KyDb::OpenMode mode, bool openErased = false) const;
-
- private:
-  void skip(bool forward);
-  std::vector<KyDbObjectId> ids_;
-  bool skipErased_;
-  long pos_ = 0;
 };
 
 // A block: its entities in insertion order, which is also its draw order (the stand-in keeps

@@ -204,4 +204,5 @@ class KyArray {
 KY_HOST_API int kyutCompareNoCase(const wchar_t* a, const wchar_t* b);
 KY_HOST_API std::wstring kyutUpper(const std::wstring& s);
 KY_HOST_API std::string kyutToUtf8(const std::wstring& s);
+KY_HOST_API void kyutAppendUtf8(std::string& out, const std::wstring& s);  // onto the end of out
 KY_HOST_API std::wstring kyutFromUtf8(const std::string& s);
