@@ -93,8 +93,11 @@ int getExecutingTool(int reserved, IUnknown** out) {
   return answer;
 }
 
+// Unloaded, the palette shows no scheme any more.
 int entry(int msg, void* appId) {
-  return kysib::serviceEntry(msg, appId, {KySibling::kToolPaletteService});
+  int answer = kysib::serviceEntry(msg, appId, {KySibling::kToolPaletteService});
+  if (msg == KyRx::kUnloadAppMsg && answer == KyRx::kRetOK) gAuthorPaletteShown = false;
+  return answer;
 }
 
 // A tool starts one command: whatever way that command ends, the next one is typed.

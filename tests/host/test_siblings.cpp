@@ -62,8 +62,13 @@ TEST_F(ToolPalette, IsReachedByNameAndGoesWithItsServiceWhenUnloaded) {
       nullptr);
   EXPECT_EQ(symbolOf<void*>(KySibling::kToolPaletteService, "KyTpNothing"), nullptr);
 
+  auto show = symbolOf<KyTpShowSchemeFn>(KySibling::kToolPaletteService, "KyTpShowScheme");
+  ASSERT_EQ(show(KySibling::kAuthorPaletteScheme, KySibling::kShowScheme), 1);
+  EXPECT_EQ(apstate(), 1);
+
   ASSERT_TRUE(kyrxUnloadModule(KySibling::kToolPaletteModule));
   EXPECT_FALSE(kyrxServiceIsRegistered(KySibling::kToolPaletteService));
+  EXPECT_EQ(apstate(), 0);
   EXPECT_EQ(symbolOf<KyTpShowSchemeFn>(KySibling::kToolPaletteService, "KyTpShowScheme"), nullptr);
   EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
 }
