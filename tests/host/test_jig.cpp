@@ -102,6 +102,7 @@ TEST_F(Jig, EachTokenKindEndsTheDragWithItsStatus) {
       {L"xyz 4,4\n", 0, L"Base", J::kNormal, 1, 1, L"", L"Invalid input."},
       {L"~abc 4,4\n", 0, L"", J::kNormal, 1, 1, L"", L"Invalid input."},
       {L"~1,1 ^C\n", 0, L"", J::kCancel, 1, 1, L"", nullptr},
+      {L"K\n", 0, L"A B C D E F G H I J K", static_cast<J::DragStatus>(11), 0, 0, L"K", nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(kyutToUtf8(r.input));

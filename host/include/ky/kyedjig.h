@@ -14,13 +14,13 @@ class KyDbEntity;
 class KY_HOST_API KyEdJig {
  public:
   // What a drag and an acquisition answer.
-  enum DragStatus {
+  enum DragStatus : int {
     kNoChange = -6,  // the sampler saw nothing new
     kCancel = -4,
     kOther = -3,  // text outside the keywords, under kAcceptOtherInputString
     kNull = -1,   // Enter, under kNullResponseAccepted
     kNormal = 0,
-    kKW1 = 1,  // the first keyword of the list; the n-th answers n
+    kKW1 = 1,  // the first keyword of the list; the n-th answers n, past kKW9 too
     kKW2,
     kKW3,
     kKW4,
