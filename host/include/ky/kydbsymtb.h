@@ -147,6 +147,10 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
                                 bool skipErased = true) const;  // caller deletes
   std::vector<KyDbObjectId> entityIds(bool includeErased = false) const;
   bool hasEntities() const;  // live ones
+  // The live block references of this block anywhere in its database, the references inside
+  // erased blocks included (the caller decides whether their owner counts); direct references
+  // only, in block-table then insertion order. 124 when the record is not in a database.
+  Zelv::ErrorStatus getBlockReferenceIds(KyDbObjectIdArray& ids) const;
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
