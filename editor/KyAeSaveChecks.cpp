@@ -46,7 +46,7 @@ bool modelSpaceOpens(KyDbDatabase* db) {
 
 }  // namespace
 
-int kyAeIsReferenceOwnerValid(KyDbObjectId referenceId) {
+KY_EXPORT int kyAeIsReferenceOwnerValid(KyDbObjectId referenceId) {
   KyDbObjectPointer<KyDbBlockReference> ref(referenceId, KyDb::kForRead);
   if (ref.openStatus() != Zelv::eOk) return 0;
   KyDbObject* owner = nullptr;

@@ -23,4 +23,4 @@ constexpr short kSilentCmdActive = 52;
 KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor);
 
 // 1 when the block reference and its owner both open for read, else 0.
-int kyAeIsReferenceOwnerValid(KyDbObjectId referenceId);
+KY_EXPORT int kyAeIsReferenceOwnerValid(KyDbObjectId referenceId);

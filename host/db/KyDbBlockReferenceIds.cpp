@@ -10,7 +10,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::getBlockReferenceIds(KyDbObjectIdArray& 
   KyDbBlockTable* table = nullptr;
   Zelv::ErrorStatus es = db->getSymbolTable(table, KyDb::kForRead);
   if (es != Zelv::eOk) return es;
-  const std::vector<KyDbObjectId> blocks = table->recordIds(true);
+  const std::vector<KyDbObjectId> blocks = table->recordIds();
   table->close();
   const KyDbObjectId self = objectId();
   for (const KyDbObjectId& blockId : blocks) {
@@ -18,7 +18,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::getBlockReferenceIds(KyDbObjectIdArray& 
     if (blockId == self) {
       entities = entityIds();
     } else {
-      KyDbObjectPointer<KyDbBlockTableRecord> block(blockId, KyDb::kForRead, true);
+      KyDbObjectPointer<KyDbBlockTableRecord> block(blockId, KyDb::kForRead);
       if (block.openStatus() != Zelv::eOk) continue;
       entities = block->entityIds();
     }

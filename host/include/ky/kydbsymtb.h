@@ -147,9 +147,9 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
                                 bool skipErased = true) const;  // caller deletes
   std::vector<KyDbObjectId> entityIds(bool includeErased = false) const;
   bool hasEntities() const;  // live ones
-  // The live block references of this block anywhere in its database, the references inside
-  // erased blocks included (the caller decides whether their owner counts); direct references
-  // only, in block-table then insertion order. 124 when the record is not in a database.
+  // The live block references of this block in every block of its database, direct ones only
+  // (a reference of a block that holds this one is not counted), in block-table then insertion
+  // order; a block open for write elsewhere is passed over. 124 when not in a database.
   Zelv::ErrorStatus getBlockReferenceIds(KyDbObjectIdArray& ids) const;
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
