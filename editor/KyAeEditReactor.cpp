@@ -1,5 +1,7 @@
 #include "editor/KyAeEditReactor.h"
 
+#include "ky/kydbdyn.h"
+
 #include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeModule.h"
 #include "editor/KyAeUtil.h"
@@ -171,6 +173,51 @@ KyAeSaveEventGuard::~KyAeSaveEventGuard() {
   if (!mgr) return;
   if (event_.aborted) mgr->fireAborted(event_);
   mgr->fireSaveEnded(event_.blockId, event_.spaceId);
+}
+
+// Laying out the action icons before codes 2 and 4, and holding the visibility manager while an
+// element hears them, belong to the action bars and the visibility states, which keep no state
+// in this module yet.
+void KyAeElemEditReactor::forward(Code code, KyDbObjectId block, KyDbObjectId space) {
+  KyApDocument* doc = kyAeCurrentDocument();
+  KyAeDocState* state = KyAeDocStateMgr::docState(doc);
+  KyElementSetMgrImp* edit = state ? state->elementSetMgr() : nullptr;
+  if (!edit || edit->blockName().isEmpty()) return;
+  KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(doc->database());
+  KyDbObjectIdArray elementIds, entityIds;
+  if (!mgr || mgr->getAll(elementIds, entityIds) != Zelv::eOk) return;
+  for (int i = 0; i < entityIds.length() && i < elementIds.length(); ++i) {
+    if (!entityIds[i].isValid()) continue;
+    {
+      KyDbObjectPointer<KyDbBlockElementEntity> entity(entityIds[i], KyDb::kForRead);
+      if (entity.openStatus() != Zelv::eOk) continue;
+    }
+    KyDbObjectPointer<KyDbBlockElement> element(elementIds[i], KyDb::kForRead);
+    if (element.openStatus() != Zelv::eOk) continue;
+    switch (code) {
+      case kEditBegun:
+        element->editBegun(block, space);
+        break;
+      case kEditBeginAborted:
+        element->editBeginAborted(block, space);
+        break;
+      case kEditWillEnd:
+        element->editWillEnd(block, space);
+        break;
+      case kEditEndAborted:
+        element->editEndAborted(block, space);
+        break;
+      case kSaveWillStart:
+        element->saveWillStart(block, space);
+        break;
+      case kSaveEnded:
+        element->saveEnded(block, space);
+        break;
+      case kSaveAborted:
+        element->saveAborted(block, space);
+        break;
+    }
+  }
 }
 
 KY_EXPORT bool addAeAeEditReactor(KyAeEditReactor* r) {

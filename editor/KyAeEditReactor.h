@@ -105,6 +105,42 @@ KyAeEnvironment* kyAeCurrentEnvironment();
 KY_EXPORT bool addAeAeEditReactor(KyAeEditReactor* r);
 KY_EXPORT bool removeAeAeEditReactor(KyAeEditReactor* r);
 
-// Passes the edit events on to the block elements of the edited block; the module's first
-// listener.
-class KyAeElemEditReactor : public KyAeEditReactor {};
+// Passes the edit events on to every block element of the current document's edited content;
+// the module's first listener. It agrees to every save.
+class KyAeElemEditReactor : public KyAeEditReactor {
+ public:
+  // The element notification each event code reaches.
+  enum Code {
+    kEditBegun = 0,
+    kEditBeginAborted,
+    kEditWillEnd,
+    kEditEndAborted,
+    kSaveWillStart,
+    kSaveEnded,
+    kSaveAborted
+  };
+  void editBegun(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kEditBegun, b, s);
+  }
+  void editBeginAborted(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kEditBeginAborted, b, s);
+  }
+  void editWillEnd(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kEditWillEnd, b, s);
+  }
+  void editEndAborted(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kEditEndAborted, b, s);
+  }
+  bool saveWillStart(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kSaveWillStart, b, s);
+    return true;
+  }
+  void saveEnded(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kSaveEnded, b, s);
+  }
+  void saveAborted(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment*) override {
+    forward(kSaveAborted, b, s);
+  }
+
+  static void forward(Code code, KyDbObjectId block, KyDbObjectId space);
+};

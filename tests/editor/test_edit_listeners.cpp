@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbdyn.h"
 #include "ky/kydbsymtb.h"
 
 #include "../../editor/KyAeEditReactor.h"
@@ -266,4 +267,89 @@ TEST_F(EditListeners, EventsCarryTheEditedBlockTheCurrentSpaceAndTheEnvironment)
   announce(KyAeEditEvent::kEndEdit, kSucceeds);
   EXPECT_EQ(r.lastEnvironment, nullptr);
   EXPECT_TRUE(r.lastBlock.isNull());
+}
+
+namespace {
+
+KyDbObjectId addElement(KyDbDatabase* db) {
+  auto* el = new KyDbBlockElement();
+  KyDbObjectId id;
+  EXPECT_EQ(db->addKyDbObject(id, el), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForWrite);
+    EXPECT_TRUE(el->createElementEntity(ms));
+  }
+  el->close();
+  return id;
+}
+
+std::vector<std::wstring> elementEvents(size_t since) {
+  std::vector<std::wstring> out;
+  for (const std::wstring& line : KyHostEventLog::get().since(since))
+    if (line.rfind(L"element ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
+  ASSERT_TRUE(editBlock(doc(), L"A"));
+  const KyDbObjectId e1 = addElement(db()), e2 = addElement(db());
+  // An element whose authoring entity is gone hears nothing.
+  const KyDbObjectId orphan = addElement(db());
+  {
+    KyDbObjectPointer<KyDbBlockElement> el(orphan, KyDb::kForRead);
+    ASSERT_EQ(el.openStatus(), Zelv::eOk);
+    KyDbObjectPointer<KyDbEntity> ent(el->elementEntityId(), KyDb::kForWrite);
+    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+    ASSERT_EQ(ent->erase(), Zelv::eOk);
+  }
+  const std::wstring tail =
+      L" " + blockA_.handle().toString() + L" " + db()->modelSpaceId().handle().toString();
+
+  struct Case {
+    int kind;
+    Outcome outcome;
+    std::vector<std::wstring> notifications;  // what each element hears, in order
+  };
+  const Case cases[] = {
+      {KyAeEditEvent::kBeginEdit, kSucceeds, {L"editBegun"}},
+      {KyAeEditEvent::kBeginEdit, kFails, {L"editBeginAborted"}},
+      {KyAeEditEvent::kEndEdit, kSucceeds, {L"editWillEnd"}},
+      {KyAeEditEvent::kEndEdit, kFails, {L"editWillEnd", L"editEndAborted"}},
+      {KyAeEditEvent::kSave, kSucceeds, {L"saveWillStart", L"saveEnded"}},
+      {KyAeEditEvent::kSave, kFails, {L"saveWillStart", L"saveAborted", L"saveEnded"}},
+  };
+  Log log;
+  Recorder r("r", log);
+  listen(&r);
+  for (const Case& c : cases) {
+    const size_t m = KyHostEventLog::get().mark();
+    announce(c.kind, c.outcome);
+    std::vector<std::wstring> expected;
+    for (const std::wstring& n : c.notifications)
+      for (KyDbObjectId e : {e1, e2})
+        expected.push_back(L"element " + e.handle().toString() + L" " + n + tail);
+    EXPECT_EQ(elementEvents(m), expected) << c.kind << " " << c.outcome;
+  }
+
+  // The element listener is first: a refusing listener is asked after the elements heard
+  // saveWillStart, and the elements then hear the refusal.
+  r.agrees = false;
+  size_t m = KyHostEventLog::get().mark();
+  EXPECT_EQ(announce(KyAeEditEvent::kSave, kSucceeds) & kWritten, 0);
+  std::vector<std::wstring> expected;
+  for (const wchar_t* n : {L"saveWillStart", L"saveAborted", L"saveEnded"})
+    for (KyDbObjectId e : {e1, e2})
+      expected.push_back(L"element " + e.handle().toString() + L" " + n + tail);
+  EXPECT_EQ(elementEvents(m), expected);
+
+  // A document with elements and an editor record but no edit: its elements hear nothing.
+  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
+  ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
+  addElement(other->database());
+  ASSERT_NE(environmentOf(other), nullptr);
+  m = KyHostEventLog::get().mark();
+  announce(KyAeEditEvent::kBeginEdit, kSucceeds);
+  EXPECT_TRUE(elementEvents(m).empty());
 }
