@@ -1,5 +1,6 @@
 #include "editor/KyAeSaveChecks.h"
 
+#include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
@@ -24,13 +25,28 @@ bool underConstrained(const KyElementSetMgrImp&) {
   return false;
 }
 
-// The references whose owner still opens. The host has no representation blocks of dynamic
-// references yet; without them the direct references are the whole count.
+// The references whose owner still opens.
 bool countValidReferences(const KyDbBlockTableRecord& block, int& count) {
   KyDbObjectIdArray ids;
   if (block.getBlockReferenceIds(ids) != Zelv::eOk) return false;
-  count = 0;
   for (int i = 0; i < ids.length(); ++i) count += kyAeIsReferenceOwnerValid(ids[i]);
+  return true;
+}
+
+// The valid references of the block and of its representation blocks. Without the protocol
+// extension, or when it cannot answer, the direct references are the whole count: a block
+// without dynamic references still gets its warnings.
+bool countAllReferences(const KyDbBlockTableRecord& block, int& count) {
+  count = 0;
+  if (!countValidReferences(block, count)) return false;
+  const KyDbBlockRepresentation* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  KyDbObjectIdArray representations;
+  if (!pe || pe->getRepresentations(block.objectId(), representations) != Zelv::eOk) return true;
+  for (int i = 0; i < representations.length(); ++i) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rep(representations[i], KyDb::kForRead);
+    if (rep.openStatus() == Zelv::eOk) countValidReferences(*rep, count);
+  }
   return true;
 }
 
@@ -76,7 +92,7 @@ KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor) {
     table->close();
     if (es != Zelv::eOk) return kNotAsked;
     under = underConstrained(*edit);
-    const bool counted = countValidReferences(*block, references);
+    const bool counted = countAllReferences(*block, references);
     block->close();
     if (!counted) return kNotAsked;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
@@ -316,4 +317,70 @@ TEST_F(SaveChecks, ScriptsAreNeverAskedButTypedCommandsAre) {
   EXPECT_EQ(g_commandResult, 2);
   EXPECT_EQ(shownSince(m).size(), 1u);
   kyedRegCmds()->removeGroup(L"T");
+}
+
+namespace {
+
+// Stands for the host's dynamic-block representations: the given blocks stand for A, or the
+// extension cannot answer.
+class TestRepresentations : public KyDbBlockRepresentation {
+ public:
+  Zelv::ErrorStatus getRepresentations(KyDbObjectId, KyDbObjectIdArray& ids) const override {
+    ids.setLogicalLength(0);
+    if (fails) return Zelv::eInvalidInput;
+    for (KyDbObjectId id : blocks) ids.append(id);
+    return Zelv::eOk;
+  }
+  std::vector<KyDbObjectId> blocks;
+  bool fails = false;
+};
+
+}  // namespace
+
+TEST_F(SaveChecks, ReferencesOfRepresentationBlocksCountWhenTheExtensionAnswers) {
+  insertA(db()->modelSpaceId(), 1);
+  const KyDbObjectId rep = makeBlock(L"*U");
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
+    ASSERT_EQ(ms.openStatus(), Zelv::eOk);
+    for (int i = 0; i < 2; ++i) {
+      auto* ref = new KyDbBlockReference({0, double(i), 0}, rep);
+      ASSERT_EQ(ms->appendKyDbEntity(ref), Zelv::eOk);
+      ref->close();
+    }
+  }
+  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  TestRepresentations pe;
+  pe.blocks = {rep, KyDbObjectId::kNull};  // a representation that does not open is passed over
+  KyRxClass* refClass = KyDbBlockReference::desc();
+  KyRxObject* hostExtension = refClass->addX(KyDbBlockRepresentation::desc(), &pe);
+  ASSERT_NE(hostExtension, nullptr);
+
+  struct Row {
+    const char* what;
+    bool attached;
+    bool fails;
+    const wchar_t* number;
+  };
+  const Row rows[] = {
+      {"direct and representation references", true, false, L"3"},
+      {"the extension cannot answer", true, true, L"1"},
+      {"no extension", false, false, L"1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    pe.fails = r.fails;
+    if (r.attached) {
+      refClass->addX(KyDbBlockRepresentation::desc(), &pe);
+    } else {
+      refClass->delX(KyDbBlockRepresentation::desc());
+    }
+    expectDialog(kNotSaved, 2);
+    const size_t m = KyHostUi::get().mark();
+    EXPECT_EQ(checkBeforeSave(doc(), false), 3);
+    const auto shown = shownSince(m);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", r.number}}));
+  }
+  refClass->addX(KyDbBlockRepresentation::desc(), hostExtension);
 }

@@ -1,5 +1,6 @@
 // Which references name a block: direct ones only, wherever they are, live ones only.
 #include "db_fixture.h"
+#include "ky/kydbblockrep.h"
 
 namespace {
 
@@ -43,6 +44,18 @@ TEST_F(BlockReferences, ARecordOutsideADatabaseHasNone) {
   KyDbObjectIdArray ids;
   ids.append(KyDbObjectId());
   EXPECT_EQ(rec.getBlockReferenceIds(ids), Zelv::eNoDatabase);
+  EXPECT_TRUE(ids.isEmpty());
+}
+
+TEST_F(BlockReferences, TheRepresentationExtensionGivesAPlainBlockNone) {
+  const KyDbObjectId a = addBlock(L"A");
+  append(new KyDbBlockReference({1, 0, 0}, a));
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  ASSERT_NE(pe, nullptr);
+  KyDbObjectIdArray ids;
+  ids.append(a);
+  EXPECT_EQ(pe->getRepresentations(a, ids), Zelv::eOk);
   EXPECT_TRUE(ids.isEmpty());
 }
 
