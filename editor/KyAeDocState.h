@@ -51,6 +51,9 @@ class KyAeDocState {
   }
   KyDbObjectId undoMarkerId() const { return undoMarkerId_; }
   void setUndoMarkerId(KyDbObjectId id) { undoMarkerId_ = id; }
+  // Cleared when the user answers "save" to a question of the save check: asked once a record.
+  bool askBeforeSave() const { return askBeforeSave_; }
+  void setAskBeforeSave(bool on) { askBeforeSave_ = on; }
   bool keepSystemVariables() const { return keepSysVars_; }
   void setKeepSystemVariables(bool on) { keepSysVars_ = on; }
   bool suppressDefaultContextMenu() const { return suppressContextMenu_; }

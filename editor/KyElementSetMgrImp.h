@@ -24,6 +24,18 @@ class KyElementSetMgrImp {
   bool graphCreatedByEdit() const { return graphCreated_; }
   bool closeDrawingAfterEdit() const { return closeDrawingAfterEdit_; }
   bool saveRefused() const { return saveRefused_; }
+  void setSaveRefused(bool on) { saveRefused_ = on; }
+  // Whether the annotative state of the edited content differs from the state at the begin.
+  bool annotativeChanged() const { return annotativeChanged_; }
+  void setAnnotativeChanged(bool on) { annotativeChanged_ = on; }
+  // The block an edit works on; the begin of an edit sets it, with whether it made the graph.
+  void setEditedBlock(const KyString& name, KyDbObjectId block, KyDbObjectId graph,
+                      bool graphCreated) {
+    blockName_ = name;
+    blockId_ = block;
+    graphId_ = graph;
+    graphCreated_ = graphCreated;
+  }
 
  private:
   KyString blockName_;  // empty for a record made for another module's environment request
@@ -36,4 +48,5 @@ class KyElementSetMgrImp {
   bool graphCreated_ = false;
   bool closeDrawingAfterEdit_ = false;
   bool saveRefused_ = false;
+  bool annotativeChanged_ = false;
 };

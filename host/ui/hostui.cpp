@@ -26,9 +26,16 @@ bool KyHostUi::takeAnswer(const std::wstring& name, int& answer) {
   return false;
 }
 
+bool KyHostUi::loadFails(const std::wstring& name) const {
+  for (const std::wstring& n : unloadable_)
+    if (kyutCompareNoCase(n.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
 void KyHostUi::clear() {
   answers_.clear();
   log_.clear();
+  unloadable_.clear();
 }
 
 namespace {
@@ -65,6 +72,10 @@ bool PuHostTaskDialog::loadFromFile(const wchar_t* resource, const wchar_t* dial
   }
   if (!dialogName || !*dialogName || count < 0 || (count > 0 && !pairs)) {
     say(L"A task dialog needs a name and its placeholder pairs.");
+    return false;
+  }
+  if (KyHostUi::get().loadFails(dialogName)) {
+    say(std::wstring(L"Task dialog ") + dialogName + L" not found.");
     return false;
   }
   std::vector<std::pair<std::wstring, std::wstring>> ph;

@@ -32,6 +32,17 @@ class KY_HOST_API KyDbBlockElement : public KyDbObject {
   // The entity class createElementEntity makes; the family overrides it.
   virtual KyDbBlockElementEntity* newElementEntity() const;
 
+  // What the element hears of an edit of its block, called on the element open for read. The
+  // family reacts to them; this element writes each to the event log as
+  // "element <handle> <notification> <block handle> <space handle>".
+  virtual void editBegun(KyDbObjectId block, KyDbObjectId space);
+  virtual void editBeginAborted(KyDbObjectId block, KyDbObjectId space);
+  virtual void editWillEnd(KyDbObjectId block, KyDbObjectId space);
+  virtual void editEndAborted(KyDbObjectId block, KyDbObjectId space);
+  virtual void saveWillStart(KyDbObjectId block, KyDbObjectId space);
+  virtual void saveEnded(KyDbObjectId block, KyDbObjectId space);
+  virtual void saveAborted(KyDbObjectId block, KyDbObjectId space);
+
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
 

@@ -132,6 +132,10 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
                                 bool skipErased = true) const;  // caller deletes
   std::vector<KyDbObjectId> entityIds(bool includeErased = false) const;
   bool hasEntities() const;  // live ones
+  // The live block references of this block in every block of its database, direct ones only
+  // (a reference of a block that holds this one is not counted), in block-table then insertion
+  // order; a block open for write elsewhere is passed over. 124 when not in a database.
+  Zelv::ErrorStatus getBlockReferenceIds(KyDbObjectIdArray& ids) const;
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;

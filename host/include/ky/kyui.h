@@ -20,6 +20,9 @@ class KY_HOST_API KyHostUi {
   // Removes and answers the first queued answer for the name; false when none.
   bool takeAnswer(const std::wstring& name, int& answer);
   size_t pendingAnswers() const { return answers_.size(); }
+  // A dialog of that name (without case) fails to load, as one missing from the resource does.
+  void failToLoad(const std::wstring& name) { unloadable_.push_back(name); }
+  bool loadFails(const std::wstring& name) const;
 
   struct Shown {
     std::wstring kind;  // "task" or "message"
@@ -34,11 +37,12 @@ class KY_HOST_API KyHostUi {
   void record(const Shown& s) { log_.push_back(s); }
   const std::vector<Shown>& log() const { return log_; }
   size_t mark() const { return log_.size(); }
-  void clear();  // answers and log
+  void clear();  // answers, log and dialogs that fail to load
 
  private:
   std::deque<std::pair<std::wstring, int>> answers_;
   std::vector<Shown> log_;
+  std::vector<std::wstring> unloadable_;
 };
 
 // The task-dialog resource every dialog of the host's hostable UI is loaded from.
@@ -50,7 +54,8 @@ class KY_HOST_API PuHostTaskDialog {
   PuHostTaskDialog() = default;
   virtual ~PuHostTaskDialog() = default;
   // pairs holds 2 * count strings: placeholder name, text, name, text, ... Answers false (and
-  // prints why) for another resource, an empty name or null pairs with a count.
+  // prints why) for another resource, an empty name, null pairs with a count or a dialog the
+  // resource does not hold.
   bool loadFromFile(const wchar_t* resource, const wchar_t* dialogName, const wchar_t* const* pairs,
                     int count);
   void setCommonButtons(int buttons) { buttons_ = buttons; }

@@ -1,0 +1,78 @@
+// Entries through which tests drive what the editor's edit operations (begin, save and end of a
+// block edit) will do once they arrive: put a document into an edit of a block, and announce an
+// event with a given outcome exactly as an announcing operation does.
+#include <stdexcept>
+
+#include "ky/kydbsymtb.h"
+
+#include "editor/KyAeDocStateMgr.h"
+#include "editor/KyAeEditReactor.h"
+#include "editor/KyAeModule.h"
+
+// The document (registered on the way) edits the named block of the working database. False
+// without a registry or when the block is not found.
+KY_EXPORT bool kyAeTestSetEditState(KyApDocument* doc, const wchar_t* blockName, bool graphCreated,
+                                    bool annotativeChanged) {
+  if (!doc || !blockName || !kyAeDocStateMgr()) return false;
+  KyAeDocStateMgr::addDocument(doc);
+  KyAeDocState* state = KyAeDocStateMgr::docState(doc);
+  KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
+  if (!state || !state->elementSetMgr() || !db) return false;
+  KyDbBlockTable* table = nullptr;
+  if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return false;
+  KyDbObjectId block;
+  const Zelv::ErrorStatus es = table->getAt(blockName, block);
+  table->close();
+  if (es != Zelv::eOk) return false;
+  state->elementSetMgr()->setEditedBlock(blockName, block, KyDbObjectId::kNull, graphCreated);
+  state->elementSetMgr()->setAnnotativeChanged(annotativeChanged);
+  return true;
+}
+
+namespace {
+struct WorkFailed : std::runtime_error {
+  WorkFailed() : std::runtime_error("work failed") {}
+};
+}  // namespace
+
+// Outcome 0: the work succeeds; 1: it fails; 2: an exception leaves it. For a save the answer
+// has bit 1 when the block would be written and bit 2 when the edit state's save-refused flag
+// is set afterwards; 0 for other kinds.
+KY_EXPORT int kyAeTestAnnounce(int kind, int outcome) {
+  KyAeEditReactorMgr* mgr = kyAeEditReactorMgr();
+  if (!mgr) return 0;
+  auto refusedFlag = [] {
+    KyAeDocState* state = KyAeDocStateMgr::docState(kyDocManagerPtr()->curDocument());
+    return state && state->elementSetMgr() && state->elementSetMgr()->saveRefused() ? 2 : 0;
+  };
+  if (kind == KyAeEditEvent::kSave) {
+    bool written = false;
+    try {
+      KyAeSaveEventGuard save;
+      if (save.mayWrite()) {
+        if (outcome == 2) throw WorkFailed();
+        if (outcome == 0) {
+          written = true;
+          save.succeeded();
+        }
+      }
+    } catch (const WorkFailed&) {
+    }
+    return (written ? 1 : 0) | refusedFlag();
+  }
+  KyAeEditEvent event(kind);
+  mgr->fireWill(event);
+  try {
+    if (outcome == 2) throw WorkFailed();
+  } catch (const WorkFailed&) {
+    event.finish();
+    return 0;
+  }
+  if (outcome == 0) {
+    event.aborted = false;
+    mgr->fireEnded(event);
+  } else {
+    mgr->fireAborted(event);
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#include "ky/kydbblockrep.h"
+
+#include "ky/kydbents.h"
+#include "ky/kyhost.h"
+
+KY_RX_DEFINE_MEMBERS(KyDbBlockRepresentation)
+
+Zelv::ErrorStatus KyDbBlockRepresentation::getRepresentations(KyDbObjectId,
+                                                              KyDbObjectIdArray& ids) const {
+  ids.setLogicalLength(0);
+  return Zelv::eOk;
+}
+
+namespace {
+
+KyDbBlockRepresentation* gExtension = nullptr;
+
+void repInit() {
+  KyDbBlockRepresentation::gpDesc =
+      newKyRxClass(L"KyDbBlockRepresentation", L"KyRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
+  kyrxBuildClassHierarchy();
+  gExtension = new KyDbBlockRepresentation;
+  KyDbBlockReference::desc()->addX(KyDbBlockRepresentation::desc(), gExtension);
+}
+
+void repTerm() {
+  if (KyDbBlockRepresentation::gpDesc && KyDbBlockReference::desc())
+    KyDbBlockReference::desc()->delX(KyDbBlockRepresentation::gpDesc);
+  delete gExtension;
+  gExtension = nullptr;
+  if (KyDbBlockRepresentation::gpDesc) deleteKyRxClass(KyDbBlockRepresentation::gpDesc);
+  KyDbBlockRepresentation::gpDesc = nullptr;
+}
+
+// After the block elements, before the editor's documents.
+KyHostSubsystemRegistrar gRepSubsystem({"db-rep", 23, &repInit, nullptr, nullptr, nullptr,
+                                        &repTerm});
+
+}  // namespace

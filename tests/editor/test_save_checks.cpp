@@ -1,0 +1,386 @@
+// The questions asked before an edited block is written back, and the module's task dialogs:
+// which dialog each situation shows, with which placeholders and buttons, how each answer maps,
+// that "save" silences the check for the record, and that scripts are never asked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ky/kydbblockrep.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+
+#include "module_test_support.h"
+
+namespace {
+
+template <class Fn>
+Fn moduleEntry(const char* name) {
+  auto fn = reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
+  EXPECT_NE(fn, nullptr) << name;
+  return fn;
+}
+
+int checkBeforeSave(KyApDocument* doc, bool closing) {
+  auto fn = moduleEntry<int (*)(KyApDocument*, bool)>("kyAeCheckBeforeSave");
+  return fn ? fn(doc, closing) : -1;
+}
+
+bool editBlock(KyApDocument* doc, const wchar_t* name, bool graphCreated, bool annoChanged) {
+  auto fn =
+      moduleEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
+  return fn && fn(doc, name, graphCreated, annoChanged);
+}
+
+constexpr wchar_t kNotSaved[] = L"KyAuthEnviron.ParameterChangesNotSaved";
+constexpr wchar_t kUnder[] = L"KyAuthEnviron.ParameterChangesNotSavedUnderConstrained";
+constexpr wchar_t kUnderClosing[] =
+    L"KyAuthEnviron.ParameterChangesNotSavedUnderConstrainedClosingEditor";
+constexpr wchar_t kAnnotative[] = L"KyBlock.AnnotivePropertyChanged";
+constexpr wchar_t kCircular[] = L"Block.CircularReference";
+
+using Placeholders = std::vector<std::pair<std::wstring, std::wstring>>;
+
+int g_commandResult = -1;
+void checkCommand() {
+  g_commandResult = checkBeforeSave(kyDocManagerPtr()->curDocument(), false);
+}
+
+}  // namespace
+
+class SaveChecks : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    ASSERT_TRUE(loadModule());
+    blockA_ = makeBlock(L"A");
+  }
+  KyDbObjectId makeBlock(const wchar_t* name) {
+    KyDbBlockTable* t = nullptr;
+    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbBlockTableRecord;
+    EXPECT_EQ(rec->setName(name), Zelv::eOk);
+    KyDbObjectId id;
+    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
+    rec->appendKyDbEntity(new KyDbLine({0, 0, 0}, {1, 0, 0}));
+    rec->close();
+    t->close();
+    return id;
+  }
+  // Inserts references of block A into the block `into`.
+  void insertA(KyDbObjectId into, int count) {
+    KyDbObjectPointer<KyDbBlockTableRecord> space(into, KyDb::kForWrite);
+    ASSERT_EQ(space.openStatus(), Zelv::eOk);
+    for (int i = 0; i < count; ++i) {
+      auto* ref = new KyDbBlockReference({double(i), 0, 0}, blockA_);
+      ASSERT_EQ(space->appendKyDbEntity(ref), Zelv::eOk);
+      ref->close();
+    }
+  }
+  // The task dialogs shown since the mark.
+  std::vector<KyHostUi::Shown> shownSince(size_t mark) const {
+    const auto& log = KyHostUi::get().log();
+    return {log.begin() + static_cast<long>(mark), log.end()};
+  }
+  KyDbObjectId blockA_;
+};
+
+TEST_F(SaveChecks, EachParameterDialogMapsEachButton) {
+  using Dialog = void (*)(int&, int);
+  struct Row {
+    const char* entry;
+    const wchar_t* name;
+    int buttons;
+    int result;    // the button pressed
+    int expected;  // the answer written; 9 means "left unchanged"
+  };
+  const Row rows[] = {
+      {"kyAeParameterChangesNotSavedDialog", kNotSaved, 8, 2, 3},
+      {"kyAeParameterChangesNotSavedDialog", kNotSaved, 8, 1001, 1},
+      {"kyAeParameterChangesNotSavedDialog", kNotSaved, 8, 1002, 2},
+      {"kyAeParameterChangesNotSavedDialog", kNotSaved, 8, 7, 9},
+      {"kyAeParameterChangesUnderConstrainedDialog", kUnder, 0, 2, 3},
+      {"kyAeParameterChangesUnderConstrainedDialog", kUnder, 0, 1001, 1},
+      // This dialog offers no discard.
+      {"kyAeParameterChangesUnderConstrainedDialog", kUnder, 0, 1002, 9},
+      {"kyAeParameterChangesNotSavedClosingDialog", kUnderClosing, 8, 2, 3},
+      {"kyAeParameterChangesNotSavedClosingDialog", kUnderClosing, 8, 1001, 1},
+      {"kyAeParameterChangesNotSavedClosingDialog", kUnderClosing, 8, 1002, 2},
+      {"kyAeParameterChangesNotSavedClosingDialog", kUnderClosing, 8, 1, 9},
+  };
+  int count = 0;
+  for (const Row& r : rows) {
+    auto dialog = moduleEntry<Dialog>(r.entry);
+    ASSERT_NE(dialog, nullptr);
+    expectDialog(r.name, r.result);
+    const size_t m = KyHostUi::get().mark();
+    int answer = 9;
+    dialog(answer, count);
+    EXPECT_EQ(answer, r.expected) << r.entry << " " << r.result;
+    const auto shown = shownSince(m);
+    ASSERT_EQ(shown.size(), 1u) << r.entry;
+    EXPECT_EQ(shown[0].kind, L"task");
+    EXPECT_EQ(shown[0].name, r.name);
+    EXPECT_EQ(shown[0].buttons, r.buttons) << r.entry;
+    EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", std::to_wstring(count)}}));
+    count += 5;
+  }
+  EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+}
+
+TEST_F(SaveChecks, TheAnnotativeAndCircularReferenceDialogs) {
+  auto annotative = moduleEntry<void (*)(int&)>("kyAeAnnotativePropertyChangedDialog");
+  auto circular = moduleEntry<int (*)()>("kyAeCircularReferenceDialog");
+  ASSERT_NE(annotative, nullptr);
+  ASSERT_NE(circular, nullptr);
+  for (auto [result, expected] : {std::pair{2, 3}, {1001, 1}, {1002, 2}, {5, 0}}) {
+    expectDialog(kAnnotative, result);
+    const size_t m = KyHostUi::get().mark();
+    int answer = 0;
+    annotative(answer);
+    EXPECT_EQ(answer, expected) << result;
+    const auto shown = shownSince(m);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].buttons, 8);
+    EXPECT_TRUE(shown[0].placeholders.empty());
+  }
+  // The circular-reference warning hands the result back as it is.
+  for (int result : {2, 1001, 1002}) {
+    expectDialog(kCircular, result);
+    const size_t m = KyHostUi::get().mark();
+    EXPECT_EQ(circular(), result);
+    const auto shown = shownSince(m);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, kCircular);
+    EXPECT_EQ(shown[0].buttons, 0);
+    EXPECT_TRUE(shown[0].placeholders.empty());
+  }
+}
+
+TEST_F(SaveChecks, ADialogThatDoesNotLoadShowsNothingAndLeavesTheAnswer) {
+  KyHostUi::get().failToLoad(kNotSaved);
+  auto dialog = moduleEntry<void (*)(int&, int)>("kyAeParameterChangesNotSavedDialog");
+  ASSERT_NE(dialog, nullptr);
+  const size_t m = KyHostUi::get().mark();
+  const size_t t = mark();
+  int answer = 4;
+  dialog(answer, 3);
+  EXPECT_EQ(answer, 4);
+  EXPECT_TRUE(shownSince(m).empty());
+  EXPECT_NE(since(t).find(L"KyAuthEnviron.ParameterChangesNotSaved not found"), std::wstring::npos);
+
+  // The check then asks nothing and the save goes ahead.
+  insertA(db()->modelSpaceId(), 3);
+  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  EXPECT_EQ(checkBeforeSave(doc(), false), 0);
+  EXPECT_TRUE(shownSince(m).empty());
+}
+
+TEST_F(SaveChecks, EachSituationAsksItsQuestionOnce) {
+  struct Row {
+    const char* what;
+    int references;
+    bool graphCreated;
+    bool annotativeChanged;
+    bool closing;
+    int button;             // the answer queued
+    const wchar_t* dialog;  // null: nothing is asked
+    int expected;
+  };
+  const Row rows[] = {
+      {"no references", 0, false, false, false, 1001, nullptr, 0},
+      {"no references, annotative changed", 0, false, true, false, 1001, nullptr, 0},
+      {"parameters existed: save", 3, false, false, false, 1001, kNotSaved, 1},
+      {"parameters existed: discard", 3, false, false, false, 1002, kNotSaved, 2},
+      {"parameters existed: cancel", 3, false, false, false, 2, kNotSaved, 3},
+      {"parameters existed, closing", 3, false, false, true, 1001, kNotSaved, 1},
+      {"parameters existed and annotative changed", 2, false, true, false, 1001, kNotSaved, 1},
+      {"new graph", 3, true, false, false, 1001, nullptr, 0},
+      {"new graph, annotative changed: save", 3, true, true, false, 1001, kAnnotative, 1},
+      {"new graph, annotative changed: discard", 3, true, true, false, 1002, kAnnotative, 2},
+      {"new graph, annotative changed: cancel", 1, true, true, true, 2, kAnnotative, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
+    blockA_ = makeBlock(L"A");
+    insertA(db()->modelSpaceId(), r.references);
+    ASSERT_TRUE(editBlock(d, L"A", r.graphCreated, r.annotativeChanged));
+    if (r.dialog) expectDialog(r.dialog, r.button);
+    size_t m = KyHostUi::get().mark();
+    EXPECT_EQ(checkBeforeSave(d, r.closing), r.expected);
+    auto shown = shownSince(m);
+    if (!r.dialog) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, r.dialog);
+    if (r.dialog == kNotSaved) {
+      EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", std::to_wstring(r.references)}}));
+    }
+    // "Save" silences the check for the record; the other answers ask again next time.
+    if (r.expected != 1) expectDialog(r.dialog, 2);
+    m = KyHostUi::get().mark();
+    EXPECT_EQ(checkBeforeSave(d, r.closing), r.expected == 1 ? 0 : 3);
+    EXPECT_EQ(shownSince(m).size(), r.expected == 1 ? 0u : 1u);
+  }
+  EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+}
+
+TEST_F(SaveChecks, ReferencesInsideAnErasedBlockAreNotCounted) {
+  insertA(db()->modelSpaceId(), 2);
+  const KyDbObjectId holder = makeBlock(L"Holder");
+  insertA(holder, 1);
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(holder, KyDb::kForWrite);
+    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+    ASSERT_EQ(rec->erase(), Zelv::eOk);
+  }
+  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  expectDialog(kNotSaved, 2);
+  const size_t m = KyHostUi::get().mark();
+  EXPECT_EQ(checkBeforeSave(doc(), false), 3);
+  const auto shown = shownSince(m);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", L"2"}}));
+}
+
+TEST_F(SaveChecks, AReferenceIsValidWhenItAndItsOwnerOpen) {
+  auto valid = moduleEntry<int (*)(KyDbObjectId)>("kyAeIsReferenceOwnerValid");
+  ASSERT_NE(valid, nullptr);
+  KyDbObjectId live, erased, busy, line;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+    ASSERT_EQ(space.openStatus(), Zelv::eOk);
+    for (KyDbObjectId* id : {&live, &erased, &busy}) {
+      auto* ref = new KyDbBlockReference({0, 0, 0}, blockA_);
+      ASSERT_EQ(space->appendKyDbEntity(*id, ref), Zelv::eOk);
+      if (id == &erased) {
+        ASSERT_EQ(ref->erase(), Zelv::eOk);
+      }
+      ref->close();
+    }
+    auto* l = new KyDbLine({0, 0, 0}, {1, 1, 0});
+    ASSERT_EQ(space->appendKyDbEntity(line, l), Zelv::eOk);
+    l->close();
+  }
+  EXPECT_EQ(valid(live), 1);
+  EXPECT_EQ(valid(erased), 0);
+  EXPECT_EQ(valid(line), 0);
+  EXPECT_EQ(valid(KyDbObjectId::kNull), 0);
+  {
+    // The owner open for write cannot be opened for read.
+    KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+    ASSERT_EQ(space.openStatus(), Zelv::eOk);
+    EXPECT_EQ(valid(busy), 0);
+  }
+  EXPECT_EQ(valid(busy), 1);
+}
+
+TEST_F(SaveChecks, NothingIsAskedWithoutAnEditOfAnExistingBlock) {
+  insertA(db()->modelSpaceId(), 3);
+  const size_t m = KyHostUi::get().mark();
+  // Not registered.
+  EXPECT_EQ(checkBeforeSave(doc(), false), 0);
+  EXPECT_EQ(checkBeforeSave(nullptr, false), 0);
+  // Registered, but editing nothing.
+  ASSERT_NE(environmentOf(doc()), nullptr);
+  EXPECT_EQ(checkBeforeSave(doc(), false), 0);
+  // Editing a block that has gone since.
+  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(blockA_, KyDb::kForWrite);
+    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+    ASSERT_EQ(rec->setName(L"Renamed"), Zelv::eOk);
+  }
+  EXPECT_EQ(checkBeforeSave(doc(), false), 0);
+  EXPECT_TRUE(shownSince(m).empty());
+}
+
+TEST_F(SaveChecks, ScriptsAreNeverAskedButTypedCommandsAre) {
+  insertA(db()->modelSpaceId(), 3);
+  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"CHECKSAVE", L"CHECKSAVE", 0, checkCommand), 0);
+  const size_t m = KyHostUi::get().mark();
+  g_commandResult = -1;
+  kyedHostType(doc(), L"CHECKSAVE\n", true);
+  kyedHostRunUntilIdle();
+  EXPECT_EQ(g_commandResult, 0);
+  EXPECT_TRUE(shownSince(m).empty());
+
+  expectDialog(kNotSaved, 1002);
+  g_commandResult = -1;
+  type(L"CHECKSAVE\n");
+  EXPECT_EQ(g_commandResult, 2);
+  EXPECT_EQ(shownSince(m).size(), 1u);
+  kyedRegCmds()->removeGroup(L"T");
+}
+
+namespace {
+
+// Stands for the host's dynamic-block representations: the given blocks stand for A, or the
+// extension cannot answer.
+class TestRepresentations : public KyDbBlockRepresentation {
+ public:
+  Zelv::ErrorStatus getRepresentations(KyDbObjectId, KyDbObjectIdArray& ids) const override {
+    ids.setLogicalLength(0);
+    if (fails) return Zelv::eInvalidInput;
+    for (KyDbObjectId id : blocks) ids.append(id);
+    return Zelv::eOk;
+  }
+  std::vector<KyDbObjectId> blocks;
+  bool fails = false;
+};
+
+}  // namespace
+
+TEST_F(SaveChecks, ReferencesOfRepresentationBlocksCountWhenTheExtensionAnswers) {
+  insertA(db()->modelSpaceId(), 1);
+  const KyDbObjectId rep = makeBlock(L"*U");
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
+    ASSERT_EQ(ms.openStatus(), Zelv::eOk);
+    for (int i = 0; i < 2; ++i) {
+      auto* ref = new KyDbBlockReference({0, double(i), 0}, rep);
+      ASSERT_EQ(ms->appendKyDbEntity(ref), Zelv::eOk);
+      ref->close();
+    }
+  }
+  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  TestRepresentations pe;
+  pe.blocks = {rep, KyDbObjectId::kNull};  // a representation that does not open is passed over
+  KyRxClass* refClass = KyDbBlockReference::desc();
+  KyRxObject* hostExtension = refClass->addX(KyDbBlockRepresentation::desc(), &pe);
+  ASSERT_NE(hostExtension, nullptr);
+
+  struct Row {
+    const char* what;
+    bool attached;
+    bool fails;
+    const wchar_t* number;
+  };
+  const Row rows[] = {
+      {"direct and representation references", true, false, L"3"},
+      {"the extension cannot answer", true, true, L"1"},
+      {"no extension", false, false, L"1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    pe.fails = r.fails;
+    if (r.attached) {
+      refClass->addX(KyDbBlockRepresentation::desc(), &pe);
+    } else {
+      refClass->delX(KyDbBlockRepresentation::desc());
+    }
+    expectDialog(kNotSaved, 2);
+    const size_t m = KyHostUi::get().mark();
+    EXPECT_EQ(checkBeforeSave(doc(), false), 3);
+    const auto shown = shownSince(m);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", r.number}}));
+  }
+  refClass->addX(KyDbBlockRepresentation::desc(), hostExtension);
+}
