@@ -52,6 +52,12 @@ constexpr unsigned kStrKeyPointSecond = 343;
 constexpr unsigned kStrKeyPointXCorner = 344;
 constexpr unsigned kStrKeyPointYCorner = 345;
 constexpr unsigned kStrKeyPointStart = 347;
+// The key-point prompt (one %s: the default) and its keywords; the second pair for an XY
+// parameter.
+constexpr unsigned kStrKeyPointPrompt = 363;
+constexpr unsigned kKwKeyPoint = 364;
+constexpr unsigned kStrKeyPointPromptXY = 365;
+constexpr unsigned kKwKeyPointXY = 366;
 // The keyword list of every yes/no question.
 constexpr unsigned kKwYesNo = 355;
 // One %s, as every prompt that may show a default: the default in angle brackets, or nothing.

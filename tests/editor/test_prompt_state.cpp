@@ -83,74 +83,7 @@ TEST_F(PromptTables, KeyPointNamesFollowTheParameterKind) {
 
 // ---- The state and its palette tool --------------------------------------------------------
 
-namespace {
-
-class CountedTool : public IKyTpExecutingTool {
- public:
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IKyTpExecutingTool) {
-      *object = static_cast<IKyTpExecutingTool*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT get_GripCount(long* count) override {
-    *count = grips;
-    return gripStatus;
-  }
-  long refs = 1;  // the palette's own reference
-  long grips = 0;
-  HRESULT gripStatus = S_OK;
-};
-
-CountedTool* gTool = nullptr;
-
-HRESULT getExecutingTool(int, IUnknown** tool) {
-  *tool = gTool;
-  if (gTool) gTool->AddRef();
-  return gTool ? S_OK : E_FAIL;
-}
-
-KyRxService* gPaletteService = nullptr;
-
-int paletteEntry(int msg, void* appId) {
-  if (msg == KyRx::kInitAppMsg) {
-    kyrxDynamicLinker()->registerUnloadable(appId);
-    gPaletteService = kyrxRegisterService(L"ZelvToolPalette");
-  } else if ((msg == KyRx::kUnloadAppMsg || msg == KyRx::kPreQuitMsg) && gPaletteService) {
-    kyrxServiceDictionary()->remove(L"ZelvToolPalette");
-    delete gPaletteService;
-    gPaletteService = nullptr;
-  }
-  return KyRx::kRetOK;
-}
-
-}  // namespace
-
-// A tool palette that a test loads, with one executing tool whose references it counts.
-class PromptStateTool : public PromptSession {
- protected:
-  void SetUp() override {
-    PromptSession::SetUp();
-    gTool = &tool_;
-    kyrxDynamicLinker()->addStaticModule(
-        {L"KyTestPalette.kyx",
-         paletteEntry,
-         {{"KyTpGetExecutingTool", reinterpret_cast<void*>(&getExecutingTool)}}});
-    ASSERT_TRUE(kyrxLoadModule(L"KyTestPalette.kyx", false));
-  }
-  void TearDown() override {
-    kyrxUnloadModule(L"KyTestPalette.kyx");
-    kyrxDynamicLinker()->removeStaticModule(L"KyTestPalette.kyx");
-    gTool = nullptr;
-    PromptSession::TearDown();
-  }
-  CountedTool tool_;
-};
+class PromptStateTool : public PaletteToolSession {};
 
 TEST_F(PromptSession, AFreshStateHoldsTheDefaultsAndNoTool) {
   KyAePromptState s;
