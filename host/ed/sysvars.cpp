@@ -8,6 +8,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyhost.h"
+#include "ky/kysiblings.h"
 
 namespace {
 
@@ -111,11 +112,13 @@ bool computed(const VarDef& d, KyHostValue& v) {
     v = static_cast<short>(kyHostOptions().sdi ? 1 : 0);
   } else if (n == L"CPROFILE") {
     v = std::wstring(L"<<Unnamed Profile>>");
+  } else if (n == L"APSTATE") {
+    v = static_cast<short>(KySiblings::authorPaletteShown() ? 1 : 0);
   } else if (n == L"MYDOCUMENTSPREFIX") {
     const char* home = std::getenv("HOME");
     v = (home && *home) ? kyutFromUtf8(home) + L"/Documents" : std::wstring();
   } else {
-    // APSTATE: no authoring palette is shown; CVPORT: the one model-space viewport;
+    // CVPORT: the one model-space viewport;
     // VPMAXIMIZEDSTATE: no layout viewport is ever maximized.
     v = d.initial;
   }
