@@ -196,6 +196,10 @@ void kyedDocSetViewHeight(KyApDocument* doc, double height) {
   doc->impl()->view.height = height;
 }
 
+void kyedDocSetView(KyApDocument* doc, const KyApDocument::View& view) {
+  doc->impl()->view = view;
+}
+
 // ---- Document manager ------------------------------------------------------------------------
 
 void KyApDocManagerReactor::veto() {

@@ -48,6 +48,7 @@ KyEdState* kyedState();
 // True while the pointer names a document of the manager (it may have been closed).
 bool kyedDocumentAlive(const KyApDocument* doc);
 void kyedDocSetViewHeight(KyApDocument* doc, double height);
+void kyedDocSetView(KyApDocument* doc, const KyApDocument::View& view);
 
 // Lifetimes of the parts, called by the subsystem in this order.
 void kyedSysVarsInit(KyEdState& s);

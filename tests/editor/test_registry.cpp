@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ky/kydbdyn.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
@@ -63,17 +64,6 @@ TEST_F(Registry, ActivationFollowsWhetherTheDocumentHasEditorState) {
 
 namespace {
 
-// A stand-in for the host's block element entities, which arrive with the evaluation graph.
-class TestElementEntity : public KyDbEntity {
-  KY_RX_DECLARE_MEMBERS(TestElementEntity);
-
- public:
-  Zelv::ErrorStatus transformBy(const KyGeMatrix3d&) override { return Zelv::eOk; }
-  Zelv::ErrorStatus getGeomExtents(KyDbExtents&) const override { return Zelv::eOk; }
-  std::wstring describeGeometry() const override { return L"element"; }
-};
-KY_RX_DEFINE_MEMBERS(TestElementEntity)
-
 std::vector<KyDbObjectId> g_queuedInsideCommand;
 void zoomInsideCommand() {
   kyedHostSetView(kyDocManagerPtr()->curDocument(), 40.0);
@@ -90,25 +80,16 @@ class RegistryViewChange : public HostSession {
  protected:
   void SetUp() override {
     HostSession::SetUp();
-    TestElementEntity::gpDesc = newKyRxClass(L"KyDbBlockElementEntity", L"KyDbEntity");
-    ASSERT_NE(TestElementEntity::gpDesc, nullptr);
-    kyrxBuildClassHierarchy();
     ASSERT_TRUE(loadModule());
     ASSERT_NE(environmentOf(doc()), nullptr);
 
     KyDbBlockTableRecord* space = nullptr;
     ASSERT_EQ(kydbOpenObject(space, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
-    auto* element = new TestElementEntity;
+    auto* element = new KyDbBlockElementEntity;
     ASSERT_EQ(space->appendKyDbEntity(element_, element), Zelv::eOk);
     element->close();
     space->close();
     kydbHostFlushRegen();
-  }
-  void TearDown() override {
-    // The class goes before the host, which does not own the classes tests make.
-    deleteKyRxClass(TestElementEntity::gpDesc);
-    TestElementEntity::gpDesc = nullptr;
-    HostSession::TearDown();
   }
   KyDbObjectId element_;
 };

@@ -120,6 +120,11 @@ class KY_HOST_API KyApDocument : public KyRxObject {
     double height = 10.0;   // drawing units shown from bottom to top
     int pixelsHigh = 1000;  // of the stand-in's fixed window
     int pixelsWide = 1500;
+    // Where the view looks from and how it is turned (kyedview.h); centre is in display
+    // coordinates of that view.
+    KyGePoint3d target;
+    KyGeVector3d direction{0, 0, 1};
+    double twist = 0;
   };
   const View& view() const;
 

@@ -222,6 +222,12 @@ class KY_HOST_API KyDbLinetypeTableRecord : public KyDbSymbolTableRecord {
   void setComments(const wchar_t* text);
   double patternLength() const { return patternLength_; }
   void setPatternLength(double v);
+  // Dashes of the pattern: positive a dash, 0 a dot, negative a gap. Kept in memory only: the
+  // drawing file keeps the pattern length.
+  int numDashes() const { return static_cast<int>(dashes_.size()); }
+  Zelv::ErrorStatus setNumDashes(int n);  // new dashes are 0; eInvalidInput outside 0..12
+  double dashLengthAt(int i) const;       // 0 outside the dashes
+  Zelv::ErrorStatus setDashLengthAt(int i, double length);
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
@@ -229,6 +235,7 @@ class KY_HOST_API KyDbLinetypeTableRecord : public KyDbSymbolTableRecord {
  private:
   std::wstring comments_;
   double patternLength_ = 0;
+  std::vector<double> dashes_;
 };
 
 class KY_HOST_API KyDbRegAppTable : public KyDbSymbolTable {

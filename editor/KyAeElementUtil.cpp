@@ -1,0 +1,269 @@
+#include "KyAeElementUtil.h"
+
+#include <cmath>
+#include <vector>
+
+#include "ky/kydbdyn.h"
+#include "ky/kyed.h"
+
+namespace {
+
+KyDbDatabase* workingDb() {
+  return kydbHostApplicationServices()->workingDatabase();
+}
+
+bool allowedKind(int kind, const KyArray<int>& allowed) {
+  for (int i = 0; i < allowed.length(); ++i)
+    if (allowed[i] == kind) return true;
+  return false;
+}
+
+int kindByExactClass(const KyRxClass* cls, const std::initializer_list<const wchar_t*>& names) {
+  if (!cls) return 0;
+  int kind = 1;
+  for (const wchar_t* n : names) {
+    if (std::wstring(cls->name()) == n) return kind;
+    ++kind;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Zelv::ErrorStatus KyAeUtil::setElementEntity(KyDbBlockElementEntity* ent, KyDbObjectId elementId) {
+  if (!ent || !elementId.isValid()) return Zelv::eInvalidInput;
+  KyDbObjectPointer<KyDbBlockElement> element(elementId, KyDb::kForWrite);
+  if (element.openStatus() != Zelv::eOk) return element.openStatus();
+  return element->setFromElementEntity(ent);
+}
+
+Zelv::ErrorStatus KyAeUtil::convertElementIds(KyDbObjectIdArray& ids, bool toElements) {
+  Zelv::ErrorStatus last = Zelv::eOk;
+  for (int i = 0; i < ids.length(); ++i) {
+    if (toElements) {
+      KyDbEntity* ent = nullptr;
+      last = kydbOpenKyDbEntity(ent, ids[i], KyDb::kForRead);
+      if (last != Zelv::eOk) continue;
+      if (KyDbBlockElementEntity* ee = KyDbBlockElementEntity::cast(ent)) ids[i] = ee->elementId();
+      ent->close();
+    } else {
+      KyDbObject* obj = nullptr;
+      last = kydbOpenKyDbObject(obj, ids[i], KyDb::kForRead);
+      if (last != Zelv::eOk) continue;
+      if (KyDbBlockElement* el = KyDbBlockElement::cast(obj)) ids[i] = el->elementEntityId();
+      obj->close();
+    }
+  }
+  return last;
+}
+
+int KyAeUtil::removeErasedIds(KyDbObjectIdArray& ids) {
+  int removed = 0;
+  for (int i = ids.length() - 1; i >= 0; --i) {
+    KyDbObject* obj = nullptr;
+    Zelv::ErrorStatus es = kydbOpenKyDbObject(obj, ids[i], KyDb::kForRead);
+    if (es == Zelv::eOk) {
+      obj->close();
+    } else if (es == Zelv::eWasErased) {
+      ids.removeAt(i);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+bool KyAeUtil::blockEntityIds(KyDbObjectId btrId, KyDbObjectIdArray& out) {
+  KyDbObjectPointer<KyDbBlockTableRecord> btr(btrId, KyDb::kForRead);
+  if (btr.openStatus() != Zelv::eOk) return false;
+  KyDbBlockTableRecordIterator* it = nullptr;
+  if (btr->newIterator(it) != Zelv::eOk || !it) return false;
+  for (; !it->done(); it->step()) {
+    KyDbObjectId id;
+    if (it->getEntityId(id) == Zelv::eOk) out.append(id);
+  }
+  delete it;
+  return true;
+}
+
+KyDbBlockTableRecordIterator* KyAeUtil::newModelSpaceIterator() {
+  KyDbDatabase* db = workingDb();
+  if (!db) return nullptr;
+  KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
+  if (space.openStatus() != Zelv::eOk) return nullptr;
+  KyDbBlockTableRecordIterator* it = nullptr;
+  if (space->newIterator(it, true, true) != Zelv::eOk) return nullptr;
+  return it;
+}
+
+bool KyAeUtil::createOrEraseElementEntity(KyDbObjectId id, bool create) {
+  KyDbObject* obj = nullptr;
+  if (kydbOpenKyDbObject(obj, id, KyDb::kForRead) != Zelv::eOk) return false;
+  KyDbBlockElement* element = KyDbBlockElement::cast(obj);
+  if (!element) {
+    obj->close();
+    return true;
+  }
+  KyDbDatabase* db = workingDb();
+  KyDbObjectPointer<KyDbBlockTableRecord> space;
+  if (!db || space.open(db->modelSpaceId(), KyDb::kForWrite) != Zelv::eOk ||
+      element->upgradeOpen() != Zelv::eOk) {
+    obj->close();
+    return false;
+  }
+  bool done = create ? element->createElementEntity(space) : element->removeElementEntity(space);
+  obj->close();
+  return done;
+}
+
+bool KyAeUtil::isOnLockedLayer(KyDbObjectId entityId) {
+  KyDbEntity* ent = nullptr;
+  if (kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead) != Zelv::eOk) return false;
+  KyDbObjectId layerId = ent->layerId();
+  ent->close();
+  KyDbObjectPointer<KyDbLayerTableRecord> layer(layerId, KyDb::kForRead);
+  return layer.openStatus() == Zelv::eOk && layer->isLocked();
+}
+
+Zelv::ErrorStatus KyAeUtil::openForWriteOnLockedLayer(KyDbEntity*& ent, KyDbObjectId entityId) {
+  ent = nullptr;
+  KyDbEntity* e = nullptr;
+  Zelv::ErrorStatus es = kydbOpenKyDbEntity(e, entityId, KyDb::kForRead);
+  if (es != Zelv::eOk) return es;
+  KyDbLayerTableRecord* layer = nullptr;
+  es = kydbOpenObject(layer, e->layerId(), KyDb::kForWrite);
+  if (es != Zelv::eOk) {
+    e->close();
+    return es;
+  }
+  // Only a layer that was locked is locked again: an unlocked one stays as the user left it.
+  const bool wasLocked = layer->isLocked();
+  if (wasLocked) layer->setIsLocked(false);
+  es = e->upgradeOpen();
+  if (wasLocked) layer->setIsLocked(true);
+  layer->close();
+  if (es != Zelv::eOk) {
+    e->close();
+    return es;
+  }
+  ent = e;
+  return Zelv::eOk;
+}
+
+bool KyAeUtil::setEntityVisibility(KyDbObjectId entityId, bool visible) {
+  if (!entityId.isValid() || entityId.isEffectivelyErased()) return false;
+  KyDbEntity* ent = nullptr;
+  if (kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead) != Zelv::eOk) return false;
+  if (ent->visibility() == visible) {
+    ent->close();
+    return true;
+  }
+  ent->close();
+  Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, entityId, KyDb::kForWrite);
+  if (es == Zelv::eOnLockedLayer) es = openForWriteOnLockedLayer(ent, entityId);
+  if (es != Zelv::eOk) return false;
+  // A refused change is a failure, not a success with nothing done.
+  bool changed = ent->setVisibility(visible) == Zelv::eOk;
+  if (changed) {
+    ent->downgradeOpen();
+    KyDbObjectId id = ent->objectId();
+    kydbQueueForRegen(&id, 1);
+  }
+  ent->close();
+  return changed;
+}
+
+int KyAeUtil::alertFlagsAtPoint(const KyGePoint3d& p) {
+  KyDbDatabase* db = workingDb();
+  KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(db);
+  if (!mgr) return 0;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return 0;
+  for (int i = 0; i < entities.length() && i < elements.length(); ++i) {
+    if (!entities[i].isValid()) continue;
+    KyDbObjectPointer<KyDbBlockElementEntity> ent(entities[i], KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk || !ent->visibility() || !ent->alertIconHitTest(p)) continue;
+    KyDbObjectPointer<KyDbBlockElement> element(elements[i], KyDb::kForRead);
+    if (element.openStatus() == Zelv::eOk) return element->alertFlags();
+  }
+  return 0;
+}
+
+int KyAeUtil::actionKindIn(KyDbObjectId entityId, const KyArray<int>& allowed) {
+  KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
+  if (ent.openStatus() != Zelv::eOk) return 0;
+  int kind = kindByExactClass(
+      ent->isA(),
+      {L"KyDbBlockArrayActionEntity", L"KyDbBlockLookupActionEntity", L"KyDbBlockFlipActionEntity",
+       L"KyDbBlockMoveActionEntity", L"KyDbBlockRotateActionEntity", L"KyDbBlockScaleActionEntity",
+       L"KyDbBlockStretchActionEntity", L"KyDbBlockPolarStretchActionEntity"});
+  return allowedKind(kind, allowed) ? kind : 0;
+}
+
+int KyAeUtil::actionKind(KyDbObjectId entityId) {
+  KyArray<int> all;
+  for (int k = 1; k <= 8; ++k) all.append(k);
+  return actionKindIn(entityId, all);
+}
+
+void KyAeUtil::compatibleParameterKinds(int actionKind, KyArray<int>& out) {
+  out.setLogicalLength(0);
+  // Action kinds 1..8; parameter kinds in the order the pick prompts offer them.
+  static const std::vector<int> kKinds[] = {
+      {},            // no action
+      {7, 3, 4},     // array
+      {10},          // lookup
+      {5},           // flip
+      {7, 6, 3, 4},  // move
+      {8},           // rotate
+      {7, 3, 4},     // scale
+      {7, 6, 3, 4},  // stretch
+      {4},           // polar stretch
+  };
+  if (actionKind < 1 || actionKind > 8) return;
+  for (int k : kKinds[actionKind]) out.append(k);
+}
+
+unsigned KyAeUtil::wrongParameterMessageId(int actionKind) {
+  switch (actionKind) {
+    case 1:
+      return 572;
+    case 2:
+      return 573;
+    case 3:
+      return 571;
+    case 4:
+      return 566;
+    case 5:
+      return 570;
+    case 6:
+      return 567;
+    case 7:
+      return 568;
+    case 8:
+      return 569;
+    default:
+      return 294;
+  }
+}
+
+bool KyAeUtil::isScriptOrLispActive() {
+  KyResBuf rb;
+  if (kyedGetVar(L"CMDACTIVE", &rb) != KyRt::kNorm) return false;
+  if (rb.restype == KyRb::kString) {
+    delete[] rb.resval.rstring;
+    return false;
+  }
+  return rb.restype == KyRb::kShort &&
+         (rb.resval.rint & (KyEdCmdActive::kScript | KyEdCmdActive::kExpression)) != 0;
+}
+
+bool KyAeUtil::sendCommand(const wchar_t* command, bool echo) {
+  KyApDocManager* mgr = kyDocManagerPtr();
+  KyDbDatabase* db = workingDb();
+  KyApDocument* doc = mgr && db ? mgr->document(db) : nullptr;
+  if (!doc || !command) return false;
+  if (mgr->lockDocument(doc, KyAp::kWrite, nullptr, nullptr, true) != Zelv::eOk) return false;
+  Zelv::ErrorStatus es = mgr->sendStringToExecute(doc, command, false, true, echo);
+  mgr->unlockDocument(doc);
+  return es == Zelv::eOk;
+}

@@ -1,0 +1,275 @@
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "db/KyDbInternal.h"
+#include "ky/kydbdyn.h"
+#include "ky/kyhost.h"
+
+KY_RX_DEFINE_MEMBERS(KyDbBlockElement)
+KY_RX_DEFINE_MEMBERS(KyDbBlockElementEntity)
+
+namespace {
+
+// The object behind an id, whatever its open state: the manager reads one link field and
+// must answer while the entity is open for write by its caller.
+const KyDbObject* objectInPlace(KyDbObjectId id) {
+  if (!id.isValid() || !id.stub()) return nullptr;
+  return id.stub()->obj;
+}
+
+}  // namespace
+
+// ---- KyDbBlockElement -------------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbBlockElement::setFromElementEntity(KyDbBlockElementEntity* ent) {
+  if (!ent) return Zelv::eNullObjectPointer;
+  if (!isWriteEnabled() || !ent->isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (ent->isNewObject() || isNewObject() || ent->database() != database())
+    return Zelv::eInvalidInput;
+  KyDbObjectId earlier = ent->elementId();
+  if (earlier != objectId() && !earlier.isNull()) {
+    KyDbBlockElement* old = nullptr;
+    if (kydbOpenObject(old, earlier, KyDb::kForWrite) == Zelv::eOk) {
+      if (old->entity_ == ent->objectId()) {
+        old->assertWriteEnabled();
+        old->entity_ = KyDbObjectId::kNull;
+      }
+      old->close();
+    }
+  }
+  assertWriteEnabled();
+  entity_ = ent->objectId();
+  return ent->setElementId(objectId());
+}
+
+void KyDbBlockElement::setAlertFlags(int flags) {
+  assertWriteEnabled();
+  if (isWriteEnabled()) alertFlags_ = flags;
+}
+
+void KyDbBlockElement::refresh() {
+  assertReadEnabled();
+  ++refreshes_;  // a count for callers to check, not a change of the drawing
+  if (entity_.isValid()) kydbQueueForRegen(&entity_, 1);
+}
+
+KyDbBlockElementEntity* KyDbBlockElement::newElementEntity() const {
+  return new KyDbBlockElementEntity();
+}
+
+bool KyDbBlockElement::createElementEntity(KyDbBlockTableRecord* space) {
+  if (!space || !space->isWriteEnabled() || !isWriteEnabled()) return false;
+  if (entity_.isValid() && !entity_.isErased()) return false;
+  KyDbBlockElementEntity* ent = newElementEntity();
+  KyDbObjectId id;
+  if (space->appendKyDbEntity(id, ent) != Zelv::eOk) {
+    delete ent;
+    return false;
+  }
+  Zelv::ErrorStatus es = setFromElementEntity(ent);
+  ent->close();
+  return es == Zelv::eOk;
+}
+
+bool KyDbBlockElement::removeElementEntity(KyDbBlockTableRecord* space) {
+  if (!space || !isWriteEnabled() || !entity_.isValid() || entity_.isErased()) return false;
+  if (entity_.database() != space->database()) return false;
+  KyDbObjectId owner = KyDbObjectId(entity_.stub()->owner);
+  if (owner != space->objectId()) return false;
+  KyDbEntity* ent = nullptr;
+  if (kydbOpenKyDbEntity(ent, entity_, KyDb::kForWrite) != Zelv::eOk) return false;
+  Zelv::ErrorStatus es = ent->erase();
+  ent->close();
+  return es == Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockElement::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbObject::dwgOutFields(f);
+  f->setFieldName("element entity");
+  f->writeSoftPointerId(entity_);
+  f->setFieldName("alert flags");
+  f->writeInt32(alertFlags_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbBlockElement::dwgInFields(KyDbDwgFiler* f) {
+  KyDbObject::dwgInFields(f);
+  assertWriteEnabled();
+  f->setFieldName("element entity");
+  f->readSoftPointerId(&entity_);
+  std::int32_t flags = 0;
+  f->setFieldName("alert flags");
+  f->readInt32(&flags);
+  alertFlags_ = flags;
+  return f->filerStatus();
+}
+
+// ---- KyDbBlockElementEntity -------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbBlockElementEntity::setElementId(KyDbObjectId element) {
+  assertWriteEnabled();
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  element_ = element;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntity::setPosition(const KyGePoint3d& p) {
+  assertWriteEnabled();
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  position_ = p;
+  return Zelv::eOk;
+}
+
+bool KyDbBlockElementEntity::alertIconHitTest(const KyGePoint3d& p) const {
+  return std::fabs(p.x - position_.x) <= kAlertIconHalfSize &&
+         std::fabs(p.y - position_.y) <= kAlertIconHalfSize;
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntity::transformBy(const KyGeMatrix3d& m) {
+  assertWriteEnabled();
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  position_ = m * position_;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntity::getGeomExtents(KyDbExtents& ext) const {
+  ext = KyDbExtents(position_, position_);
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntity::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbEntity::dwgOutFields(f);
+  f->setFieldName("element");
+  f->writeSoftPointerId(element_);
+  f->setFieldName("position");
+  f->writePoint3d(position_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntity::dwgInFields(KyDbDwgFiler* f) {
+  KyDbEntity::dwgInFields(f);
+  assertWriteEnabled();
+  f->setFieldName("element");
+  f->readSoftPointerId(&element_);
+  f->setFieldName("position");
+  f->readPoint3d(&position_);
+  return f->filerStatus();
+}
+
+std::wstring KyDbBlockElementEntity::describeGeometry() const {
+  return L"at " + kydbRoundedText(position_.x) + L"," + kydbRoundedText(position_.y) + L"," +
+         kydbRoundedText(position_.z);
+}
+
+// ---- The manager ------------------------------------------------------------------------------
+
+KyDbBlockElementEntityMgr::KyDbBlockElementEntityMgr(KyDbDatabase* db) : db_(db) {}
+
+KyDbObjectId KyDbBlockElementEntityMgr::blockTableRecordId() const {
+  if (btr_.isValid() && !btr_.isErased()) return btr_;
+  return db_->modelSpaceId();
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntityMgr::setBlockTableRecordId(KyDbObjectId btr) {
+  if (!btr.isValid() || btr.database() != db_ || !btr.objectClass() ||
+      !btr.objectClass()->isDerivedFrom(KyDbBlockTableRecord::desc()))
+    return Zelv::eInvalidInput;
+  btr_ = btr;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntityMgr::getAll(KyDbObjectIdArray& elementIds,
+                                                    KyDbObjectIdArray& entityIds) const {
+  elementIds.setLogicalLength(0);
+  entityIds.setLogicalLength(0);
+  const KyDbBlockTableRecord* space =
+      KyDbBlockTableRecord::cast(objectInPlace(blockTableRecordId()));
+  if (!space) return Zelv::eNullObjectId;
+  for (const KyDbObjectId& id : space->entityIds()) {
+    const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(objectInPlace(id));
+    if (!ent || id.isEffectivelyErased()) continue;
+    KyDbObjectId element = ent->elementId();
+    if (!element.isValid() || element.isErased()) continue;
+    elementIds.append(element);
+    entityIds.append(id);
+  }
+  return Zelv::eOk;
+}
+
+KyDbObjectId KyDbBlockElementEntityMgr::findElement(KyDbObjectId entityId) const {
+  if (entityId.database() != db_) return KyDbObjectId::kNull;
+  const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(objectInPlace(entityId));
+  if (!ent || entityId.isErased()) return KyDbObjectId::kNull;
+  KyDbObjectId element = ent->elementId();
+  return element.isValid() && !element.isErased() ? element : KyDbObjectId::kNull;
+}
+
+KyDbObjectId KyDbBlockElementEntityMgr::findEntity(KyDbObjectId elementId) const {
+  if (elementId.database() != db_) return KyDbObjectId::kNull;
+  const KyDbBlockElement* el = KyDbBlockElement::cast(objectInPlace(elementId));
+  if (!el || elementId.isErased()) return KyDbObjectId::kNull;
+  KyDbObjectId ent = el->elementEntityId();
+  return ent.isValid() && !ent.isErased() ? ent : KyDbObjectId::kNull;
+}
+
+namespace {
+
+// One manager per live database; each goes with its database's goodbye.
+class MgrRegistry : public KyDbDatabaseReactor {
+ public:
+  KyDbBlockElementEntityMgr* get(KyDbDatabase* db) {
+    auto it = mgrs_.find(db);
+    if (it != mgrs_.end()) return it->second.get();
+    auto mgr = std::make_unique<KyDbBlockElementEntityMgr>(db);
+    KyDbBlockElementEntityMgr* p = mgr.get();
+    mgrs_.emplace(db, std::move(mgr));
+    db->addReactor(this);
+    return p;
+  }
+  void goodbye(const KyDbDatabase* db) override { mgrs_.erase(const_cast<KyDbDatabase*>(db)); }
+  void clear() {
+    for (auto& [db, mgr] : mgrs_) db->removeReactor(this);
+    mgrs_.clear();
+  }
+
+ private:
+  std::map<KyDbDatabase*, std::unique_ptr<KyDbBlockElementEntityMgr>> mgrs_;
+};
+
+MgrRegistry* gRegistry = nullptr;
+
+template <class T>
+KyRxObject* make() {
+  return new T();
+}
+
+void dynInit() {
+  KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbObject", 0, 0, 0,
+                                          &make<KyDbBlockElement>, nullptr, nullptr);
+  KyDbBlockElementEntity::gpDesc = newKyRxClass(L"KyDbBlockElementEntity", L"KyDbEntity", 0, 0, 0,
+                                                &make<KyDbBlockElementEntity>, nullptr, nullptr);
+  kyrxBuildClassHierarchy();
+  gRegistry = new MgrRegistry;
+}
+
+void dynTerm() {
+  if (gRegistry) gRegistry->clear();
+  delete gRegistry;
+  gRegistry = nullptr;
+  for (KyRxClass** slot : {&KyDbBlockElementEntity::gpDesc, &KyDbBlockElement::gpDesc}) {
+    if (*slot) deleteKyRxClass(*slot);
+    *slot = nullptr;
+  }
+}
+
+// After the database's classes, before the editor's documents.
+KyHostSubsystemRegistrar gDynSubsystem({"db-dyn", 22, &dynInit, nullptr, nullptr, nullptr,
+                                        &dynTerm});
+
+}  // namespace
+
+KyDbBlockElementEntityMgr* kydbGetBlockElementEntityMgr(KyDbDatabase* db) {
+  if (!db || !gRegistry) return nullptr;
+  return gRegistry->get(db);
+}
