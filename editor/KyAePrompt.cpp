@@ -68,9 +68,10 @@ int KyAePrompt::run(KyAePromptState& state) {
 
 int KyAePrompt::getGripCount(KyAePromptState& state, int& count, int maximum, int defaultCount,
                              unsigned promptId, bool takeDefault) {
-  if (IKyTpExecutingTool* tool = state.executingTool()) {
+  if (state.executingTool().hasTool()) {
+    // A tool whose call fails answers 0, which the rule accepts.
     long fromTool = 0;
-    if (FAILED(tool->get_GripCount(&fromTool))) fromTool = 0;
+    if (FAILED(state.executingTool().tool()->get_GripCount(&fromTool))) fromTool = 0;
     count = validGripCount(fromTool, maximum) ? static_cast<int>(fromTool) : defaultCount;
     state.presetGripCount = static_cast<std::uint32_t>(count);
     return KyRt::kNorm;

@@ -4,40 +4,29 @@
 
 #include <cstdint>
 
-#include "ky/kyatl.h"
 #include "ky/kydb.h"
 #include "ky/kyge.h"
 #include "ky/kymfc.h"
 
 #include "KyAeKeywordTables.h"
-
-// The interface of an executing palette tool.
-inline constexpr IID IID_IKyTpExecutingTool = {
-    0x05A5D1A0, 0x1F38, 0x4BDB, {0x87, 0xDE, 0xD8, 0x79, 0xF3, 0xEE, 0x4C, 0x2E}};
-
-// The prompt framework asks the tool only for its grip count.
-struct IKyTpExecutingTool : IUnknown {
-  virtual HRESULT get_GripCount(long* count) = 0;
-
- protected:
-  ~IKyTpExecutingTool() = default;
-};
+#include "KyAeSiblingBridges.h"
 
 class KyAePromptState {
  public:
   // Loads the defaults under the module's resource handle and asks the tool palette for the
   // executing tool: a state is made on the user-interface thread with documents available.
   KyAePromptState();
-  ~KyAePromptState();
+  ~KyAePromptState() = default;
   // The tool is shared: a copy takes one more reference on it.
-  KyAePromptState(const KyAePromptState& other);
-  // Copy and swap, so that the tool reference is taken before the old one is released.
+  KyAePromptState(const KyAePromptState& other) = default;
+  // Copy and swap: whatever a member's own assignment does, a state assigned to another (or
+  // to itself) holds every reference it counts.
   KyAePromptState& operator=(const KyAePromptState& other);
   void swap(KyAePromptState& other) noexcept;
 
   // The palette tool that started the running command, or none; an earlier one is released.
-  void fetchExecutingTool();
-  IKyTpExecutingTool* executingTool() const { return tool_; }
+  void fetchExecutingTool() { tool_.fetch(); }
+  const KyAePaletteTool& executingTool() const { return tool_; }
 
   CString defaultParameterKeyword() const { return defaultParameterKeyword_; }
   void setDefaultParameterKeyword(const wchar_t* keyword) { defaultParameterKeyword_ = keyword; }
@@ -65,7 +54,7 @@ class KyAePromptState {
   CString visStateNewStateAnswer;
 
  private:
-  IKyTpExecutingTool* tool_ = nullptr;
+  KyAePaletteTool tool_;
   CString defaultParameterKeyword_;
   CString defaultActionKeyword_;
   CString defaultShowHide_;

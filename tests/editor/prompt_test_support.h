@@ -8,6 +8,7 @@
 
 #include "ky/kyedinput.h"
 #include "ky/kyrx.h"
+#include "ky/kysiblings.h"
 #include "ky/kymfc.h"
 
 #include "KyAeResIds.h"
@@ -48,69 +49,21 @@ class PromptSession : public HostSession {
   static inline std::function<void()> body_;
 };
 
-// ---- A tool palette with one executing tool whose references it counts ------------------
-
-class CountedTool : public IKyTpExecutingTool {
- public:
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IKyTpExecutingTool) {
-      *object = static_cast<IKyTpExecutingTool*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT get_GripCount(long* count) override {
-    *count = grips;
-    return gripStatus;
-  }
-  long refs = 1;  // the palette's own reference
-  long grips = 0;
-  HRESULT gripStatus = S_OK;
-};
-
-inline CountedTool* gTool = nullptr;
-
-inline HRESULT getExecutingTool(int, IUnknown** tool) {
-  *tool = gTool;
-  if (gTool) gTool->AddRef();
-  return gTool ? S_OK : E_FAIL;
-}
-
-inline KyRxService* gPaletteService = nullptr;
-
-inline int paletteEntry(int msg, void* appId) {
-  if (msg == KyRx::kInitAppMsg) {
-    kyrxDynamicLinker()->registerUnloadable(appId);
-    gPaletteService = kyrxRegisterService(L"ZelvToolPalette");
-  } else if ((msg == KyRx::kUnloadAppMsg || msg == KyRx::kPreQuitMsg) && gPaletteService) {
-    kyrxServiceDictionary()->remove(L"ZelvToolPalette");
-    delete gPaletteService;
-    gPaletteService = nullptr;
-  }
-  return KyRx::kRetOK;
-}
-
-// A tool palette that a test loads, with one executing tool whose references it counts.
+// ---- The host's tool palette, loaded, with a tool a test sets ----------------------------------
 class PaletteToolSession : public PromptSession {
  protected:
   void SetUp() override {
     PromptSession::SetUp();
-    gTool = &tool_;
-    kyrxDynamicLinker()->addStaticModule(
-        {L"KyTestPalette.kyx",
-         paletteEntry,
-         {{"KyTpGetExecutingTool", reinterpret_cast<void*>(&getExecutingTool)}}});
-    ASSERT_TRUE(kyrxLoadModule(L"KyTestPalette.kyx", false));
+    ASSERT_TRUE(kyrxLoadModule(KySibling::kToolPaletteModule, false));
   }
   void TearDown() override {
-    kyrxUnloadModule(L"KyTestPalette.kyx");
-    kyrxDynamicLinker()->removeStaticModule(L"KyTestPalette.kyx");
-    gTool = nullptr;
+    KySiblings::clearExecutingTool();
     PromptSession::TearDown();
   }
-  CountedTool tool_;
+  static void setTool(long grips) {
+    KySiblings::ToolData tool;
+    tool.parameterType = L"Linear";
+    tool.gripCount = grips;
+    KySiblings::setExecutingTool(tool);
+  }
 };

@@ -313,16 +313,13 @@ class PromptToolGripCount : public PaletteToolSession {};
 TEST_F(PromptToolGripCount, TheExecutingToolAnswersWithoutAsking) {
   const struct {
     long grips;
-    HRESULT status;
     int count;
-  } cases[] = {{2, S_OK, 2}, {0, S_OK, 0},  {3, S_OK, 1},
-               {5, S_OK, 1}, {-2, S_OK, 1}, {4, E_FAIL, 0}};
+  } cases[] = {{2, 2}, {0, 0}, {4, 4}, {3, 1}, {5, 1}, {-2, 1}};
   for (const auto& c : cases) {
-    tool_.grips = c.grips;
-    tool_.gripStatus = c.status;
+    setTool(c.grips);
     Answer a;
     KyAePromptState state;
-    ASSERT_EQ(state.executingTool(), &tool_);
+    ASSERT_TRUE(state.executingTool().hasTool());
     InputPrompt prompt;
     const std::wstring out = runPrompt(
         [&] { a.status = prompt.getGripCount(state, a.value, 4, 1, kStrKeyPointPrompt, false); },

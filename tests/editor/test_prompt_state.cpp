@@ -87,7 +87,7 @@ class PromptStateTool : public PaletteToolSession {};
 
 TEST_F(PromptSession, AFreshStateHoldsTheDefaultsAndNoTool) {
   KyAePromptState s;
-  EXPECT_EQ(s.executingTool(), nullptr);
+  EXPECT_FALSE(s.executingTool().hasTool());
   EXPECT_FALSE(s.parameterAlreadyChosen);
   EXPECT_TRUE(s.constructionFlag);
   EXPECT_EQ(s.keyPoint, 1u);
@@ -103,15 +103,16 @@ TEST_F(PromptSession, AFreshStateHoldsTheDefaultsAndNoTool) {
 }
 
 TEST_F(PromptStateTool, CopiesShareTheToolAndAssignmentKeepsTheCountsRight) {
+  setTool(2);
   {
     KyAePromptState a;
-    ASSERT_EQ(a.executingTool(), &tool_);
-    EXPECT_EQ(tool_.refs, 2);
+    ASSERT_TRUE(a.executingTool().hasTool());
+    EXPECT_EQ(KySiblings::toolReferences(), 1);
     a.parameterIds.append(KyDbObjectId());
     a.setDefaultParameterKeyword(L"Linear");
     KyAePromptState b(a);
-    EXPECT_EQ(tool_.refs, 3);
-    EXPECT_EQ(b.executingTool(), &tool_);
+    EXPECT_EQ(KySiblings::toolReferences(), 2);
+    EXPECT_EQ(b.executingTool().tool(), a.executingTool().tool());
     EXPECT_EQ(b.parameterIds.length(), 1);
     EXPECT_EQ(std::wstring(b.defaultParameterKeyword()), L"Linear");
 
@@ -122,37 +123,39 @@ TEST_F(PromptStateTool, CopiesShareTheToolAndAssignmentKeepsTheCountsRight) {
     // Both hold the tool already: assigning changes no count, in either direction or onto
     // itself.
     b = a;
-    EXPECT_EQ(tool_.refs, 3);
+    EXPECT_EQ(KySiblings::toolReferences(), 2);
     EXPECT_EQ(b.parameterIds.length(), 2);
     a = b;
     b = *&b;
-    EXPECT_EQ(tool_.refs, 3);
+    EXPECT_EQ(KySiblings::toolReferences(), 2);
 
     // A state without a tool assigned from one with it takes a reference; the other way round
     // gives one back.
-    gTool = nullptr;
+    KySiblings::clearExecutingTool();
     KyAePromptState none;
-    EXPECT_EQ(none.executingTool(), nullptr);
+    EXPECT_FALSE(none.executingTool().hasTool());
     none = a;
-    EXPECT_EQ(tool_.refs, 4);
+    EXPECT_EQ(KySiblings::toolReferences(), 3);
     KyAePromptState empty;
     none = empty;
-    EXPECT_EQ(tool_.refs, 3);
-    EXPECT_EQ(none.executingTool(), nullptr);
+    EXPECT_EQ(KySiblings::toolReferences(), 2);
+    EXPECT_FALSE(none.executingTool().hasTool());
 
     a.swap(none);
-    EXPECT_EQ(a.executingTool(), nullptr);
-    EXPECT_EQ(none.executingTool(), &tool_);
-    EXPECT_EQ(tool_.refs, 3);
+    EXPECT_FALSE(a.executingTool().hasTool());
+    EXPECT_EQ(none.executingTool().tool(), b.executingTool().tool());
+    EXPECT_EQ(KySiblings::toolReferences(), 2);
   }
-  EXPECT_EQ(tool_.refs, 1);
+  EXPECT_EQ(KySiblings::toolReferences(), 0);
+  EXPECT_EQ(KySiblings::liveToolObjects(), 0);
 }
 
 TEST_F(PromptStateTool, ASecondFetchReleasesTheFirstTool) {
+  setTool(2);
   KyAePromptState s;
-  EXPECT_EQ(tool_.refs, 2);
-  gTool = nullptr;
+  EXPECT_EQ(KySiblings::liveToolObjects(), 1);
+  KySiblings::clearExecutingTool();
   s.fetchExecutingTool();
-  EXPECT_EQ(s.executingTool(), nullptr);
-  EXPECT_EQ(tool_.refs, 1);
+  EXPECT_FALSE(s.executingTool().hasTool());
+  EXPECT_EQ(KySiblings::liveToolObjects(), 0);
 }
