@@ -5,6 +5,7 @@
 
 #include "ky/kydbdyn.h"
 #include "ky/kyed.h"
+#include "ky/kyedinput.h"
 
 namespace {
 
@@ -26,6 +27,32 @@ int kindByExactClass(const KyRxClass* cls, const std::initializer_list<const wch
     ++kind;
   }
   return 0;
+}
+
+const KyRxClass* classNamed(const wchar_t* name) {
+  KyRxObject* o = kyrxClassDictionary()->at(name);
+  return o && o->isKindOf(KyRxClass::desc()) ? static_cast<const KyRxClass*>(o) : nullptr;
+}
+
+// The pick-first set as ids, the set and its buffer released again. False when it cannot be
+// read.
+bool readPickFirst(std::vector<KyDbObjectId>& ids) {
+  KyResBuf* pset = nullptr;
+  if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm) return false;
+  if (!pset) return true;
+  int n = 0;
+  if (pset->restype == KyRb::kSelection && kyedSSLength(pset->resval.rlname, &n) == KyRt::kNorm) {
+    for (int i = 0; i < n; ++i) {
+      KyEName name;
+      KyDbObjectId id;
+      if (kyedSSName(pset->resval.rlname, i, name) == KyRt::kNorm &&
+          kydbGetObjectId(id, name) == Zelv::eOk)
+        ids.push_back(id);
+    }
+  }
+  if (pset->restype == KyRb::kSelection) kyedSSFree(pset->resval.rlname);
+  kyutRelRb(pset);
+  return true;
 }
 
 }  // namespace
@@ -266,4 +293,104 @@ bool KyAeUtil::sendCommand(const wchar_t* command, bool echo) {
   Zelv::ErrorStatus es = mgr->sendStringToExecute(doc, command, false, true, echo);
   mgr->unlockDocument(doc);
   return es == Zelv::eOk;
+}
+
+int KyAeUtil::parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowed) {
+  KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
+  if (ent.openStatus() != Zelv::eOk) return 0;
+  static const struct {
+    const wchar_t* cls;
+    int kind;
+  } kTable[] = {
+      {L"KyDbBlockXYParameterEntity", 7},
+      {L"KyDbBlockLinearParameterEntity", 3},
+      {L"KyDbBlockAlignedConstraintParameterEntity", 15},
+      {L"KyDbBlockHorizontalConstraintParameterEntity", 13},
+      {L"KyDbBlockVerticalConstraintParameterEntity", 14},
+      {L"KyDbBlockAngularConstraintParameterEntity", 16},
+      {L"KyDbBlockRadialConstraintParameterEntity", 17},
+      {L"KyDbBlockDiametricConstraintParameterEntity", 18},
+      {L"KyDbBlockPolarParameterEntity", 4},
+      {L"KyDbBlockPointParameterEntity", 6},
+      {L"KyDbBlockRotationParameterEntity", 8},
+      {L"KyDbBlockLookupParameterEntity", 10},
+      {L"KyDbBlockFlipParameterEntity", 5},
+      {L"KyDbBlockAlignmentParameterEntity", 2},
+      {L"KyDbBlockVisibilityParameterEntity", 9},
+      {L"KyDbBlockBasepointParameterEntity", 11},
+  };
+  const std::wstring name = ent->isA()->name();
+  for (const auto& row : kTable)
+    if (name == row.cls) return allowedKind(row.kind, allowed) ? row.kind : 0;
+  return 0;
+}
+
+int KyAeUtil::parameterKind(KyDbObjectId& entityId) {
+  KyArray<int> all;
+  for (int k : {7, 3, 15, 13, 14, 16, 17, 18, 4, 6, 8, 10, 5, 2, 9, 11}) all.append(k);
+  return parameterKindIn(entityId, all);
+}
+
+void KyAeUtil::refreshActionElements() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyDbBlockElementEntityMgr* mgr = doc ? kydbGetBlockElementEntityMgr(doc->database()) : nullptr;
+  const KyRxClass* actionClass = classNamed(L"KyDbBlockActionEntity");
+  if (!mgr || !actionClass) return;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return;
+  for (int i = 0; i < entities.length() && i < elements.length(); ++i) {
+    const KyRxClass* cls = entities[i].objectClass();
+    if (!cls || !cls->isDerivedFrom(actionClass)) continue;
+    KyDbObjectPointer<KyDbBlockElement> element(elements[i], KyDb::kForRead);
+    if (element.openStatus() == Zelv::eOk) element->refresh();
+  }
+}
+
+double KyAeUtil::distance(const KyGePoint3d& a, const KyGePoint3d& b) {
+  return a.distanceTo(b);
+}
+
+bool KyAeUtil::pickFirstIds(KyDbObjectIdArray& out) {
+  std::vector<KyDbObjectId> ids;
+  if (!readPickFirst(ids)) return false;
+  for (const KyDbObjectId& id : ids) out.append(id);
+  return !ids.empty();
+}
+
+bool KyAeUtil::singlePickFirstId(KyDbObjectId& id) {
+  std::vector<KyDbObjectId> ids;
+  if (!readPickFirst(ids) || ids.size() != 1) return false;
+  id = ids[0];
+  return true;
+}
+
+bool KyAeUtil::pickFirstAllElementEntities() {
+  std::vector<KyDbObjectId> ids;
+  if (!readPickFirst(ids) || ids.empty()) return false;
+  // A set none of whose members opens says nothing about element entities.
+  bool anyOpened = false;
+  for (const KyDbObjectId& id : ids) {
+    KyDbEntity* ent = nullptr;
+    if (kydbOpenKyDbEntity(ent, id, KyDb::kForRead) != Zelv::eOk) continue;
+    bool element = KyDbBlockElementEntity::cast(ent) != nullptr;
+    ent->close();
+    if (!element) return false;
+    anyOpened = true;
+  }
+  return anyOpened;
+}
+
+void KyAeUtil::removeFromPickFirst(KyDbObjectId id) {
+  KyResBuf* pset = nullptr;
+  if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm || !pset) return;
+  if (pset->restype == KyRb::kSelection) {
+    KyEName name;
+    if (kydbGetAdsName(name, id) == Zelv::eOk &&
+        kyedSSDel(name, pset->resval.rlname) == KyRt::kNorm) {
+      kyedSSSetFirst(nullptr, nullptr);
+      kyedSSSetFirst(nullptr, pset->resval.rlname);
+    }
+    kyedSSFree(pset->resval.rlname);
+  }
+  kyutRelRb(pset);
 }

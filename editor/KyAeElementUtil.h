@@ -45,6 +45,24 @@ int actionKind(KyDbObjectId entityId);
 void compatibleParameterKinds(int actionKind, KyArray<int>& out);
 unsigned wrongParameterMessageId(int actionKind);
 
+// Parameter kinds by the exact class of the authoring entity, 0 for other classes or kinds not
+// allowed. A grip entity gives no kind until grips know their parameters.
+int parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowed);
+int parameterKind(KyDbObjectId& entityId);
+
+// Refreshes every action element whose authoring entity is an action entity. A refresh only
+// changes the display, so the elements are read, not written: the drawing stays unmodified.
+void refreshActionElements();
+double distance(const KyGePoint3d& a, const KyGePoint3d& b);
+
+// The pick-first set: its ids appended in its order (true when it has members), its only
+// member, whether every member that opens is an element entity (false when none opens), and
+// removing one object from it.
+bool pickFirstIds(KyDbObjectIdArray& out);
+bool singlePickFirstId(KyDbObjectId& id);
+bool pickFirstAllElementEntities();
+void removeFromPickFirst(KyDbObjectId id);
+
 // CMDACTIVE shows a script or an expression running.
 bool isScriptOrLispActive();
 // Queues the string on the document of the working database, to run when that document next

@@ -439,7 +439,7 @@ Zelv::ErrorStatus KyDbDatabase::readDwgBuffer(const char* data, size_t n, std::w
   for (KyDbStub& s : fresh.impl_->stubs) s.db = &fresh;
   // Reactors and the undo switch belong to the database object, not to its content.
   std::swap(impl_->reactors, fresh.impl_->reactors);
-  impl_->undo = fresh.impl_->undo;
+  impl_->undo.takeOver(fresh.impl_->undo);
   impl_->filename = fresh.impl_->filename;
   kydbi::forgetRegen(this);
   return Zelv::eOk;
@@ -560,30 +560,6 @@ KyDbDisableAnnoAutoScale::~KyDbDisableAnnoAutoScale() {
 }
 int KyDbDisableAnnoAutoScale::count() {
   return gAnnoAutoScaleOff;
-}
-
-// ---- Undo controller -------------------------------------------------------------------------
-
-Zelv::ErrorStatus KyDbUndoController::setMark(int, int) {
-  return Zelv::eNotImplementedYet;
-}
-Zelv::ErrorStatus KyDbUndoController::undoToMark(int) {
-  return Zelv::eNotImplementedYet;
-}
-Zelv::ErrorStatus KyDbUndoController::beginGroup(const wchar_t*) {
-  return Zelv::eNotImplementedYet;
-}
-Zelv::ErrorStatus KyDbUndoController::endGroup() {
-  return Zelv::eNotImplementedYet;
-}
-
-KyDbUndoRecordingOff::KyDbUndoRecordingOff(KyDbDatabase* db)
-    : ctl_(db ? db->undoController() : nullptr), was_(ctl_ && ctl_->isRecording()) {
-  if (ctl_) ctl_->setRecording(false);
-}
-
-KyDbUndoRecordingOff::~KyDbUndoRecordingOff() {
-  if (ctl_) ctl_->setRecording(was_);
 }
 
 // ---- The subsystem ---------------------------------------------------------------------------

@@ -407,7 +407,9 @@ std::vector<std::pair<std::wstring, KyDbObjectId>> KyDbDictionary::entries(
 
 Zelv::ErrorStatus KyDbDictionary::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbObject::dwgOutFields(f);
-  std::vector<std::pair<std::wstring, KyDbObjectId>> live = entries();
+  // The undo history keeps erased entries in place, for an undone erase.
+  std::vector<std::pair<std::wstring, KyDbObjectId>> live =
+      entries(f->filerType() == KyDb::kUndoFiler);
   f->setFieldName("entries");
   f->writeInt32(static_cast<std::int32_t>(live.size()));
   for (const auto& e : live) {

@@ -967,13 +967,15 @@ Zelv::ErrorStatus KyDbBlockReference::dwgOutFields(KyDbDwgFiler* f) const {
   f->writeVector3d(scale_);
   f->setFieldName("rotation");
   f->writeDouble(rotation_);
+  // The undo history keeps erased attributes in place, for an undone erase.
+  const bool all = f->filerType() == KyDb::kUndoFiler;
   std::int32_t n = 0;
   for (const KyDbObjectId& id : attributes_)
-    if (!id.isEffectivelyErased()) ++n;
+    if (all || !id.isEffectivelyErased()) ++n;
   f->setFieldName("attributes");
   f->writeInt32(n);
   for (const KyDbObjectId& id : attributes_)
-    if (!id.isEffectivelyErased()) f->writeHardOwnershipId(id);
+    if (all || !id.isEffectivelyErased()) f->writeHardOwnershipId(id);
   return f->filerStatus();
 }
 

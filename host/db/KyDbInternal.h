@@ -32,6 +32,7 @@ struct KyDbObject::Impl {
   std::vector<std::pair<std::wstring, std::vector<KyDbGroup>>> xdata;
   KyDbObjectId extDict;
   std::unique_ptr<KyDbMemoryFiler> before;  // filed state at the first write of a session
+  bool undoFiled = false;                   // this write session's state is in the undo group
 };
 
 struct KyDbDatabase::Impl {
@@ -76,6 +77,10 @@ struct KyDbOpenAccess {
   static Zelv::ErrorStatus open(KyDbObject* o, KyDb::OpenMode mode);
   static void fireGoodbye(KyDbObject* o);
   static void fireAppended(KyDbObject* o);
+  // The undo replay's notifications (KyDbUndo.cpp).
+  static void fireModifyUndone(KyDbObject* o);
+  static void fireUnappended(KyDbObject* o, bool reappended);
+  static void setErasedByUndo(KyDbObject* o, bool erased);
 };
 
 namespace kydbi {

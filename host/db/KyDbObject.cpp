@@ -150,7 +150,35 @@ void KyDbOpenAccess::fireGoodbye(KyDbObject* o) {
 
 void KyDbOpenAccess::fireAppended(KyDbObject* o) {
   KyDbDatabase* db = o->database();
+  db->undoController()->recordAppend(o);
+  // A new object's state before this session is nothing: undoing the append covers it.
+  o->impl().undoFiled = true;
   notifyDatabase(db, [&](KyDbDatabaseReactor* r) { r->objectAppended(db, o); });
+}
+
+void KyDbOpenAccess::fireModifyUndone(KyDbObject* o) {
+  notify(o, L"modifyUndone", [&](KyDbObjectReactor* r) { r->modifyUndone(o); });
+}
+
+void KyDbOpenAccess::fireUnappended(KyDbObject* o, bool reappended) {
+  o->stub_->erased = !reappended;
+  if (reappended)
+    notify(o, L"reappended", [&](KyDbObjectReactor* r) { r->reappended(o); });
+  else
+    notify(o, L"unappended", [&](KyDbObjectReactor* r) { r->unappended(o); });
+  KyDbDatabase* db = o->database();
+  notifyDatabase(db, [&](KyDbDatabaseReactor* r) { r->objectErased(db, o, !reappended); });
+}
+
+// The undo of an erase puts the flag back without the class's own erase work: what that work
+// changed was recorded on its own and is replayed on its own.
+void KyDbOpenAccess::setErasedByUndo(KyDbObject* o, bool erased) {
+  if (o->stub_->erased == erased) return;
+  o->stub_->db->undoController()->recordErase(o, o->stub_->erased);
+  o->stub_->erased = erased;
+  notify(o, erased ? L"erased" : L"unerased", [&](KyDbObjectReactor* r) { r->erased(o, erased); });
+  KyDbDatabase* db = o->stub_->db;
+  notifyDatabase(db, [&](KyDbDatabaseReactor* r) { r->objectErased(db, o, erased); });
 }
 
 int kydbHostOpenObjectCount() {
@@ -295,12 +323,20 @@ KyDb::OpenMode KyDbObject::openMode() const {
   return KyDb::kNotOpen;
 }
 
-void KyDbObject::assertWriteEnabled(bool, bool recordModified) {
+// Copy on first write: the state before the session's first change goes to the undo group.
+static void fileForUndo(const KyDbObject* o, KyDbObject::Impl& im) {
+  if (im.undoFiled) return;
+  im.undoFiled = true;
+  o->database()->undoController()->recordImage(o);
+}
+
+void KyDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
   if (!stub_) return;
   if (!writer_) {
     kyHostDiag(KyDiag::kOther, L"change of " + kydbi::describe(this) + L" not open for write");
     return;
   }
+  if (autoUndo) fileForUndo(this, impl());
   if (recordModified && !dirty_) {
     dirty_ = true;
     auto before = std::make_unique<KyDbMemoryFiler>(stub_->db);
@@ -314,6 +350,7 @@ void KyDbObject::recordCertainChange() {
     assertWriteEnabled();
     return;
   }
+  fileForUndo(this, impl());
   dirty_ = true;  // with no kept state, close() takes the session as changed
 }
 
@@ -349,6 +386,7 @@ Zelv::ErrorStatus KyDbObject::close() {
     --notifiers_;
   } else if (writer_) {
     writer_ = false;
+    if (impl_) impl_->undoFiled = false;
     endWriteSession(this, dirty_, impl_);
   } else {
     --readers_;
@@ -376,6 +414,7 @@ Zelv::ErrorStatus KyDbObject::downgradeOpen() {
   if (!writer_) return readers_ > 0 ? Zelv::eOk : Zelv::eInvalidOpenState;
   writer_ = false;
   readers_ = 1;
+  if (impl_) impl_->undoFiled = false;
   endWriteSession(this, dirty_, impl_);
   return Zelv::eOk;
 }
@@ -387,6 +426,7 @@ Zelv::ErrorStatus KyDbObject::erase(bool erasing) {
   if (stub_->erased == erasing) return Zelv::eOk;
   Zelv::ErrorStatus es = subErase(erasing);
   if (es != Zelv::eOk) return es;
+  stub_->db->undoController()->recordErase(this, stub_->erased);
   stub_->erased = erasing;
   notify(this, erasing ? L"erased" : L"unerased",
          [&](KyDbObjectReactor* r) { r->erased(this, erasing); });

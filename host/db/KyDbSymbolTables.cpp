@@ -28,14 +28,16 @@ long skipTo(const std::vector<KyDbObjectId>& ids, long pos, bool forward, bool s
 }
 
 Zelv::ErrorStatus fileIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids, const char* what) {
-  // Erased members are not written (their objects are not either).
+  // Erased members are not written (their objects are not either), except into the undo
+  // history: an undone erase must find its member in place.
+  const bool all = f->filerType() == KyDb::kUndoFiler;
   std::int32_t n = 0;
   for (const KyDbObjectId& id : ids)
-    if (!id.isEffectivelyErased()) ++n;
+    if (all || !id.isEffectivelyErased()) ++n;
   f->setFieldName(what);
   f->writeInt32(n);
   for (const KyDbObjectId& id : ids)
-    if (!id.isEffectivelyErased()) f->writeHardOwnershipId(id);
+    if (all || !id.isEffectivelyErased()) f->writeHardOwnershipId(id);
   return f->filerStatus();
 }
 

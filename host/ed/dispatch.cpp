@@ -5,6 +5,7 @@
 #include "ed/edstate.h"
 #include "ed/peers.h"
 #include "ky/kyap.h"
+#include "ky/kydbundo.h"
 #include "ky/kyed.h"
 #include "ky/kyhost.h"
 #include "ky/kyhostcmd.h"
@@ -97,6 +98,10 @@ int versionOf(const Token& tok) {
   }
 }
 
+bool kyedIsUndoCommand(const std::wstring& global) {
+  return global == L"UNDO" || global == L"U" || global == L"REDO" || global == L"MREDO";
+}
+
 void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nested) {
   KyEdState& s = *kyedState();
   KyApDocManager* m = s.docs;
@@ -112,6 +117,10 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   int sets0 = kyedPeerOpenSelectionSets();
 
   s.editor->fireCommandWillStart(r.global.c_str());
+  // Every command is an undo group, except those that replay groups; a transparent command
+  // records into the group of the command it interrupts.
+  KyDbDatabase* undoDb = nested || kyedIsUndoCommand(r.global) ? nullptr : doc->database();
+  if (undoDb) undoDb->undoController()->beginGroup(r.global.c_str());
   int bits = nested ? KyEdCmdActive::kTransparent : KyEdCmdActive::kCommand;
   if (tok.source == KyEdInputStream::kScript) bits |= KyEdCmdActive::kScript;
   if (tok.source == KyEdInputStream::kExpression) bits |= KyEdCmdActive::kExpression;
@@ -124,6 +133,8 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   // The release runs before the command is over, so that what the release triggers belongs to
   // the command.
   if (locked && kyedDocumentAlive(doc)) m->unlockDocument(doc);
+  if (undoDb && kyedDocumentAlive(doc) && doc->database() == undoDb)
+    undoDb->undoController()->endGroup();
   // A command whose handler threw has failed; one that ran to its end has ended, also when its
   // answers were cancels.
   if (ok)

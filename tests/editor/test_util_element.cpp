@@ -13,12 +13,29 @@
 
 namespace {
 
+// Stand-ins for two classes of the element family, which arrives with the parameters.
+class TestActionEntity : public KyDbBlockElementEntity {
+  KY_RX_DECLARE_MEMBERS(TestActionEntity);
+};
+KY_RX_DEFINE_MEMBERS(TestActionEntity)
+class TestPointParameterEntity : public KyDbBlockElementEntity {
+  KY_RX_DECLARE_MEMBERS(TestPointParameterEntity);
+};
+KY_RX_DEFINE_MEMBERS(TestPointParameterEntity)
+
+template <class Ent>
+class TestElement : public KyDbBlockElement {
+ public:
+  KyDbBlockElementEntity* newElementEntity() const override { return new Ent(); }
+};
+
 class ElementUtil : public HostSession {
  protected:
   // An element with its authoring entity at p in model space.
+  template <class El = KyDbBlockElement>
   void addElement(KyDbObjectId& element, KyDbObjectId& entity, const KyGePoint3d& p,
                   int alertFlags = 0) {
-    auto* el = new KyDbBlockElement();
+    auto* el = new El();
     el->setAlertFlags(alertFlags);
     ASSERT_EQ(db()->addKyDbObject(element, el), Zelv::eOk);
     KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
@@ -251,3 +268,88 @@ TEST_F(ElementUtil, SentCommandsRunWhenTheDocumentNextReadsInput) {
 }
 
 }  // namespace
+
+class ElementFamily : public ElementUtil {
+ protected:
+  void SetUp() override {
+    ElementUtil::SetUp();
+    TestActionEntity::gpDesc = newKyRxClass(L"KyDbBlockActionEntity", L"KyDbBlockElementEntity");
+    TestPointParameterEntity::gpDesc =
+        newKyRxClass(L"KyDbBlockPointParameterEntity", L"KyDbBlockElementEntity");
+    ASSERT_NE(TestActionEntity::gpDesc, nullptr);
+    ASSERT_NE(TestPointParameterEntity::gpDesc, nullptr);
+    kyrxBuildClassHierarchy();
+  }
+  void TearDown() override {
+    // Made by the test, so deleted by it before the host goes.
+    for (KyRxClass** c : {&TestActionEntity::gpDesc, &TestPointParameterEntity::gpDesc}) {
+      deleteKyRxClass(*c);
+      *c = nullptr;
+    }
+    ElementUtil::TearDown();
+  }
+};
+
+TEST_F(ElementFamily, ParameterKindsByExactClassAndAllowedKinds) {
+  KyDbObjectId el, ent, actEl, actEnt;
+  addElement<TestElement<TestPointParameterEntity>>(el, ent, {0, 0, 0});
+  addElement<TestElement<TestActionEntity>>(actEl, actEnt, {3, 0, 0});
+  KyDbObjectId id = ent;
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 6);
+  KyArray<int> xyLinear;
+  xyLinear.append(7);
+  xyLinear.append(3);
+  EXPECT_EQ(KyAeUtil::parameterKindIn(id, xyLinear), 0);
+  id = actEnt;
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 0);
+  id = addLine();
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 0);
+}
+
+TEST_F(ElementFamily, RefreshingActionsLeavesTheDrawingUnmodified) {
+  KyDbObjectId paramEl, paramEnt, actEl, actEnt;
+  addElement<TestElement<TestPointParameterEntity>>(paramEl, paramEnt, {0, 0, 0});
+  addElement<TestElement<TestActionEntity>>(actEl, actEnt, {3, 0, 0});
+  kydbHostFlushRegen();
+  size_t m = KyHostEventLog::get().mark();
+  KyAeUtil::refreshActionElements();
+  auto refreshes = [](KyDbObjectId id) {
+    KyDbObjectPointer<KyDbBlockElement> el(id, KyDb::kForRead);
+    return el->refreshCount();
+  };
+  EXPECT_EQ(refreshes(actEl), 1);
+  EXPECT_EQ(refreshes(paramEl), 0);
+  EXPECT_EQ(kydbHostFlushRegen(), std::vector<KyDbObjectId>{actEnt});
+  for (const std::wstring& e : eventsSince(m)) EXPECT_EQ(e.find(L"modified"), std::wstring::npos);
+}
+
+TEST_F(ElementUtil, PickFirstQueries) {
+  KyDbObjectId el, ent;
+  addElement(el, ent, {0, 0, 0});
+  KyDbObjectId line = addLine(), gone = addLine();
+  erase(gone);
+  auto pick = [&](std::initializer_list<KyDbObjectId> ids) {
+    KyDbObjectIdArray a;
+    for (KyDbObjectId id : ids) a.append(id);
+    doc()->inputStream()->setPickfirst(a);
+  };
+  pick({});
+  KyDbObjectIdArray out;
+  KyDbObjectId one;
+  EXPECT_FALSE(KyAeUtil::pickFirstIds(out));
+  EXPECT_FALSE(KyAeUtil::pickFirstAllElementEntities());
+  pick({ent, line});
+  EXPECT_TRUE(KyAeUtil::pickFirstIds(out));
+  ASSERT_EQ(out.length(), 2);
+  EXPECT_EQ(out[1], line);
+  EXPECT_FALSE(KyAeUtil::singlePickFirstId(one));
+  EXPECT_FALSE(KyAeUtil::pickFirstAllElementEntities());
+  pick({ent, gone});
+  EXPECT_TRUE(KyAeUtil::pickFirstAllElementEntities());
+  pick({gone});  // nothing opens: nothing says these are element entities
+  EXPECT_FALSE(KyAeUtil::pickFirstAllElementEntities());
+  pick({ent, line});
+  KyAeUtil::removeFromPickFirst(ent);
+  ASSERT_TRUE(KyAeUtil::singlePickFirstId(one));
+  EXPECT_EQ(one, line);
+}

@@ -189,3 +189,43 @@ TEST_F(ViewUtil, BlockNameChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring joined(const std::vector<std::wstring>& lines) {
+  std::wstring all;
+  for (const std::wstring& l : lines) all += l + L"\n";
+  return all;
+}
+
+TEST_F(ViewUtil, TemporaryLinetypesLeaveNoTraceInTheUndoHistory) {
+  KyDbUndoController* undo = db()->undoController();
+  ASSERT_EQ(undo->beginGroup(L"DRAW"), Zelv::eOk);
+  KyDbObjectId lt;
+  ASSERT_EQ(KyAeUtil::getOrCreateLinetype(L"{CF5FEAFE}", lt, true), Zelv::eOk);
+  KyDbObjectId line = addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0});
+  {
+    KyDbUndoRecordingOff off(db());
+    KyDbObjectPointer<KyDbLinetypeTableRecord> rec(lt, KyDb::kForWrite);
+    ASSERT_EQ(rec->erase(), Zelv::eOk);
+  }
+  ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+  const std::wstring history = joined(undo->describeUndo());
+  EXPECT_NE(history.find(L"KyDbLine"), std::wstring::npos)
+      << std::string(history.begin(), history.end());
+  EXPECT_EQ(history.find(L"KyDbLinetypeTableRecord"), std::wstring::npos);
+  EXPECT_EQ(history.find(L"KyDbLinetypeTable "), std::wstring::npos);
+
+  // UNDO takes the line back and neither restores nor removes the linetype.
+  ASSERT_EQ(undo->undoGroups(1), 1);
+  EXPECT_TRUE(line.isErased());
+  EXPECT_TRUE(lt.isErased());
+  ASSERT_EQ(undo->redoGroups(1), 1);
+  EXPECT_FALSE(line.isErased());
+  KyDbObjectId again;
+  ASSERT_EQ(KyAeUtil::getOrCreateLinetype(L"{CF5FEAFE}", again, true), Zelv::eOk);
+  EXPECT_EQ(again, lt);
+  EXPECT_EQ(undo->undoCount(), 1);
+}
+
+}  // namespace

@@ -337,8 +337,9 @@ TEST_F(DbTest, UndoRecordingSwitchAndAnnoScaleCounter) {
     EXPECT_FALSE(u->isRecording());  // put back as it was, not switched on
   }
   EXPECT_TRUE(u->isRecording());
-  EXPECT_EQ(u->setMark(4, 0), Zelv::eNotImplementedYet);
-  EXPECT_EQ(u->undoToMark(1), Zelv::eNotImplementedYet);
+  // Marks belong to a group; none is open here.
+  EXPECT_EQ(u->setMark(4, 0), Zelv::eNotApplicable);
+  EXPECT_EQ(u->undoToMark(1), Zelv::eNotApplicable);
   EXPECT_EQ(KyDbDisableAnnoAutoScale::count(), 0);
   {
     KyDbDisableAnnoAutoScale a, b;

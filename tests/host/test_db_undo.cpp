@@ -1,0 +1,297 @@
+// The undo history of a drawing: each command's group, copy on first write, marks and rollback
+// inside a command, recording switched off, and the UNDO, U, REDO and MREDO commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_session.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kydbundo.h"
+#include "ky/kyed.h"
+
+namespace {
+
+class DbUndo : public HostSession {
+ protected:
+  KyDbUndoController* undo() const { return db()->undoController(); }
+  std::wstring census() const { return kydbCensusOf(db()); }
+  std::vector<KyDbObjectId> modelSpace(bool includeErased = false) const {
+    KyDbBlockTableRecord* ms = nullptr;
+    if (kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForRead) != Zelv::eOk) return {};
+    std::vector<KyDbObjectId> ids = ms->entityIds(includeErased);
+    ms->close();
+    return ids;
+  }
+  KyDbObjectId appendLine(const KyGePoint3d& a, const KyGePoint3d& b) {
+    KyDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+    KyDbObjectId id;
+    auto* line = new KyDbLine(a, b);
+    EXPECT_EQ(ms->appendKyDbEntity(id, line), Zelv::eOk);
+    line->close();
+    ms->close();
+    return id;
+  }
+  void moveStart(KyDbObjectId id, const KyGePoint3d& p) {
+    KyDbLine* line = nullptr;
+    ASSERT_EQ(kydbOpenObject(line, id, KyDb::kForWrite), Zelv::eOk);
+    line->setStartPoint(p);
+    line->close();
+  }
+  KyGePoint3d startOf(KyDbObjectId id) {
+    KyDbLine* line = nullptr;
+    if (kydbOpenObject(line, id, KyDb::kForRead, true) != Zelv::eOk) return {};
+    KyGePoint3d p = line->startPoint();
+    line->close();
+    return p;
+  }
+  std::wstring said(size_t from) const { return since(from); }
+};
+
+// What each read-back of an object looks like to its reactor.
+struct StartPointWatch : KyDbObjectReactor {
+  std::vector<double> startX;
+  void modifyUndone(const KyDbObject* o) override {
+    if (auto* line = KyDbLine::cast(o)) startX.push_back(line->startPoint().x);
+  }
+};
+
+struct CommandCase {
+  const char* what;
+  const wchar_t* script;
+};
+
+class DbUndoCommands : public DbUndo, public ::testing::WithParamInterface<CommandCase> {};
+
+// A drawing with a line and a circle; the command of the row runs, and U takes the drawing
+// back to what it was, REDO forward to what the command made, and U back again.
+TEST_P(DbUndoCommands, UTakesTheCommandBackAndRedoBringsItAgain) {
+  type(L"LINE 0,0 5,0 \nCIRCLE 10,10 2\n");
+  const std::wstring before = census();
+  const int groups = undo()->undoCount();
+  type(GetParam().script);
+  const std::wstring after = census();
+  ASSERT_NE(after, before) << "the command changed nothing";
+  EXPECT_EQ(undo()->undoCount(), groups + 1);
+
+  type(L"U\n");
+  EXPECT_EQ(census(), before);
+  EXPECT_EQ(undo()->redoCount(), 1);
+  type(L"REDO\n");
+  EXPECT_EQ(census(), after);
+  EXPECT_EQ(undo()->redoCount(), 0);
+  type(L"U\n");
+  EXPECT_EQ(census(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DbUndoCommands,
+                         ::testing::Values(CommandCase{"append", L"LINE 1,1 2,2 3,1 \n"},
+                                           CommandCase{"erase", L"ERASE ALL \n"},
+                                           CommandCase{"layer", L"-LAYER M Walls \n"},
+                                           CommandCase{"block of entities",
+                                                       L"-BLOCK Door 0,0 ALL \n"}),
+                         [](const auto& info) {
+                           std::string s = info.param.what;
+                           for (char& c : s)
+                             if (c == ' ') c = '_';
+                           return s;
+                         });
+
+TEST_F(DbUndo, AnObjectOpenedTwiceInACommandComesBackThroughBothStates) {
+  KyDbObjectId line = appendLine({0, 0, 0}, {9, 0, 0});
+  StartPointWatch watch;
+  {
+    KyDbObject* o = nullptr;
+    ASSERT_EQ(kydbOpenKyDbObject(o, line, KyDb::kForRead), Zelv::eOk);
+    o->addReactor(&watch);
+    o->close();
+  }
+  undo()->beginGroup(L"EDIT");
+  moveStart(line, {1, 0, 0});
+  moveStart(line, {2, 0, 0});
+  undo()->endGroup();
+  ASSERT_EQ(undo()->describeUndo().front(), L"EDIT: image KyDbLine " + line.handle().toString() +
+                                                L", image KyDbLine " + line.handle().toString());
+
+  size_t events = KyHostEventLog::get().mark();
+  type(L"U\n");
+  EXPECT_EQ(startOf(line).x, 0.0);
+  // Each state read back is told at once, newest first.
+  EXPECT_EQ(watch.startX, (std::vector<double>{1.0, 0.0}));
+  int undone = 0;
+  for (const std::wstring& e : eventsSince(events))
+    if (e == L"modifyUndone KyDbLine " + line.handle().toString()) ++undone;
+  EXPECT_EQ(undone, 2);
+
+  watch.startX.clear();
+  type(L"REDO\n");
+  EXPECT_EQ(startOf(line).x, 2.0);
+  EXPECT_EQ(watch.startX, (std::vector<double>{1.0, 2.0}));
+
+  KyDbObject* o = nullptr;
+  ASSERT_EQ(kydbOpenKyDbObject(o, line, KyDb::kForRead), Zelv::eOk);
+  o->removeReactor(&watch);
+  o->close();
+}
+
+TEST_F(DbUndo, AnUndoneAppendIsErasedAndItsReactorsAreTold) {
+  undo()->beginGroup(L"ADD");
+  KyDbObjectId line = appendLine({0, 0, 0}, {1, 1, 0});
+  undo()->endGroup();
+  type(L"U\n");
+  EXPECT_TRUE(line.isErased());
+  EXPECT_TRUE(modelSpace().empty());
+  EXPECT_TRUE(KyHostEventLog::get().contains(L"commandEnded U"));
+  type(L"REDO\n");
+  EXPECT_FALSE(line.isErased());
+  EXPECT_EQ(modelSpace(), std::vector<KyDbObjectId>{line});
+}
+
+// The block's filed state in the history keeps its erased member, so undoing the later
+// command does not drop it from the block before the erase is undone.
+TEST_F(DbUndo, AnErasedEntityComesBackAfterALaterChangeToItsBlockIsUndone) {
+  type(L"LINE 0,0 1,0 \n");
+  const std::wstring before = census();
+  type(L"ERASE L \nCIRCLE 0,0 1\nUNDO 2\n");
+  EXPECT_EQ(census(), before);
+  ASSERT_EQ(modelSpace().size(), 1u);
+}
+
+TEST_F(DbUndo, UndoToTheMarkTakesBackOnlyWhatFollowsItAndLeavesNothingToRedo) {
+  KyDbObjectId kept = appendLine({0, 0, 0}, {1, 0, 0});
+  undo()->beginGroup(L"WORK");
+  moveStart(kept, {5, 0, 0});
+  ASSERT_EQ(undo()->control(KyDbUndo::kMark), Zelv::eOk);
+  KyDbObjectId dropped = appendLine({0, 0, 0}, {2, 0, 0});
+  moveStart(kept, {7, 0, 0});
+  ASSERT_EQ(undo()->control(KyDbUndo::kUndoToMark), Zelv::eOk);
+  EXPECT_TRUE(dropped.isErased());
+  EXPECT_EQ(startOf(kept).x, 5.0);
+  // The mark went with what followed it; a second rollback reaches the group's start.
+  ASSERT_EQ(undo()->undoToMark(1), Zelv::eOk);
+  EXPECT_EQ(startOf(kept).x, 0.0);
+  moveStart(kept, {3, 0, 0});
+  undo()->endGroup();
+
+  EXPECT_EQ(undo()->redoCount(), 0);
+  type(L"U\n");
+  EXPECT_EQ(startOf(kept).x, 0.0);
+  EXPECT_TRUE(dropped.isErased());
+}
+
+TEST_F(DbUndo, ANestedGroupRolledBackLeavesAGroupWithNothingAndIsDropped) {
+  const int groups = undo()->undoCount();
+  const std::wstring before = census();
+  undo()->beginGroup(L"TEST");
+  ASSERT_EQ(undo()->control(KyDbUndo::kBeginGroup), Zelv::eOk);
+  appendLine({0, 0, 0}, {1, 0, 0});
+  appendLine({0, 0, 0}, {0, 1, 0});
+  ASSERT_EQ(undo()->control(KyDbUndo::kEndGroup), Zelv::eOk);
+  ASSERT_EQ(undo()->control(KyDbUndo::kUndoToMark), Zelv::eOk);
+  EXPECT_EQ(undo()->endGroup(), Zelv::eOk);
+  EXPECT_FALSE(undo()->isGroupOpen());
+  EXPECT_EQ(undo()->undoCount(), groups);
+  EXPECT_EQ(census(), before);
+}
+
+TEST_F(DbUndo, WritesWithRecordingOffLeaveNoTrace) {
+  type(L"LINE 0,0 1,0 \n");
+  const std::vector<std::wstring> history = undo()->describeUndo();
+  const std::wstring before = census();
+  // A temporary record, made and erased with recording off, as the editor makes its own.
+  undo()->beginGroup(L"TEMP");
+  KyDbObjectId temp;
+  {
+    KyDbUndoRecordingOff off(db());
+    EXPECT_FALSE(undo()->isRecording());
+    temp = appendLine({0, 0, 0}, {0, 3, 0});
+    moveStart(temp, {0, 1, 0});
+    KyDbObject* o = nullptr;
+    ASSERT_EQ(kydbOpenKyDbObject(o, temp, KyDb::kForWrite), Zelv::eOk);
+    o->erase();
+    o->close();
+  }
+  EXPECT_TRUE(undo()->isRecording());
+  undo()->endGroup();
+  EXPECT_EQ(undo()->describeUndo(), history);
+  EXPECT_EQ(census(), before);
+  // U takes back the LINE command; the temporary line stays erased.
+  type(L"U\nREDO\nU\n");
+  EXPECT_TRUE(temp.isErased());
+  EXPECT_TRUE(modelSpace().empty());
+  EXPECT_EQ(undo()->undoCount(), 0);
+}
+
+TEST_F(DbUndo, UndoCountMarkBackAndMredo) {
+  type(L"LINE 0,0 1,0 \nUNDO Mark\nLINE 0,0 2,0 \nLINE 0,0 3,0 \nLINE 0,0 4,0 \n");
+  ASSERT_EQ(modelSpace().size(), 4u);
+
+  size_t from = mark();
+  type(L"UNDO 2\n");
+  EXPECT_EQ(modelSpace().size(), 2u);
+  EXPECT_NE(said(from).find(L"Undone: LINE\nUndone: LINE"), std::wstring::npos) << said(from);
+  type(L"MREDO All\n");
+  EXPECT_EQ(modelSpace().size(), 4u);
+
+  type(L"UNDO Back\n");
+  EXPECT_EQ(modelSpace().size(), 1u);  // back to the mark, which is used up
+  type(L"MREDO 1\n");
+  EXPECT_EQ(modelSpace().size(), 2u);
+  type(L"MREDO Last\n");
+  EXPECT_EQ(modelSpace().size(), 3u);
+
+  type(L"UNDO Back\n");  // no mark left: everything goes
+  EXPECT_TRUE(modelSpace().empty());
+  EXPECT_EQ(undo()->undoCount(), 0);
+  from = mark();
+  type(L"U\n");
+  EXPECT_NE(said(from).find(L"There is nothing to undo."), std::wstring::npos);
+}
+
+TEST_F(DbUndo, ACommandThatRecordsClearsWhatCouldBeRedone) {
+  type(L"LINE 0,0 1,0 \nU\n");
+  EXPECT_EQ(undo()->redoCount(), 1);
+  type(L"SETVAR CMDECHO 1\n");  // records nothing in the drawing
+  EXPECT_EQ(undo()->redoCount(), 1);
+  type(L"CIRCLE 0,0 1\n");
+  EXPECT_EQ(undo()->redoCount(), 0);
+  size_t from = mark();
+  type(L"REDO\n");
+  EXPECT_NE(said(from).find(L"There is nothing to redo."), std::wstring::npos);
+  EXPECT_EQ(modelSpace().size(), 1u);
+}
+
+TEST_F(DbUndo, WrongControlCallsAreRefusedAndChangeNothing) {
+  EXPECT_EQ(undo()->control(2), Zelv::eInvalidInput);
+  EXPECT_EQ(undo()->setMark(), Zelv::eNotApplicable);  // outside a group
+  EXPECT_EQ(undo()->undoToMark(), Zelv::eNotApplicable);
+  EXPECT_EQ(undo()->endGroup(), Zelv::eNotApplicable);
+  EXPECT_EQ(undo()->setMark(8), Zelv::eInvalidInput);
+  EXPECT_FALSE(undo()->isGroupOpen());
+  EXPECT_EQ(undo()->undoCount(), 0);
+
+  // Groups are not replayed from inside a group.
+  undo()->beginGroup(L"OUTER");
+  EXPECT_EQ(undo()->undoGroups(1), 0);
+  EXPECT_EQ(undo()->placeMark(), Zelv::eInvalidOpenState);
+  undo()->endGroup();
+}
+
+TEST_F(DbUndo, AnObjectOpenElsewhereIsNotOverwrittenByTheReplay) {
+  KyDbObjectId line = appendLine({0, 0, 0}, {1, 0, 0});
+  undo()->beginGroup(L"EDIT");
+  moveStart(line, {4, 0, 0});
+  undo()->endGroup();
+  KyDbObject* reader = nullptr;
+  ASSERT_EQ(kydbOpenKyDbObject(reader, line, KyDb::kForRead), Zelv::eOk);
+  type(L"U\n");
+  reader->close();
+  EXPECT_EQ(startOf(line).x, 4.0);
+  auto diags = takeDiagnostics(KyDiag::kOther);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_NE(diags[0].text.find(L"it is open"), std::wstring::npos);
+}
+
+}  // namespace
