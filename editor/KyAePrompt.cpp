@@ -4,6 +4,7 @@
 #include "ky/kyedinput.h"
 #include "ky/kyui.h"
 
+#include "KyAeElementUtil.h"
 #include "KyAeResIds.h"
 #include "KyAePromptInput.h"
 #include "KyAeResourceScope.h"
@@ -100,6 +101,137 @@ int KyAePrompt::getGripCount(KyAePromptState& state, int& count, int maximum, in
       return status;
     }
   }
+}
+
+int KyAePrompt::pickParameter(KyDbObjectIdArray& ids, std::uint32_t& kind,
+                              const KyArray<int>& allowed, unsigned wrongPickId) {
+  const CString prompt = kyAeLoadString(kStrPickParameter);
+  if (prompt.IsEmpty()) return KyRt::kError;
+  kyedSSSetFirst(nullptr, nullptr);
+  KyDbObjectId picked;
+  double pt[3] = {0, 0, 0};
+  for (;;) {
+    kyedInitGet(1, nullptr);
+    KyEName ename = {0, 0};
+    const int status = kyedNEntSelP(prompt, ename, pt, 0, nullptr, nullptr, nullptr);
+    if (status == KyRt::kCancel || status == KyRt::kFail) return status;
+    if (status == KyRt::kError) {
+      if (ids.length() > 0) return KyRt::kNorm;
+      continue;
+    }
+    if (status != KyRt::kNorm || kydbGetObjectId(picked, ename) != Zelv::eOk) continue;
+    // A grip entity stands for its parameter, whose id then replaces the picked one.
+    const int found = KyAeUtil::parameterKindIn(picked, allowed);
+    if (found != 0) {
+      kind = static_cast<std::uint32_t>(found);
+      break;
+    }
+    const CString wrong = kyAeLoadString(wrongPickId);
+    kyedPrompt(wrong);
+  }
+  ids.append(picked);
+  lastPickedPoint_ = KyGePoint3d(pt[0], pt[1], pt[2]);
+  return KyRt::kNorm;
+}
+
+int KyAePrompt::pickAction(KyDbObjectIdArray& ids, std::uint32_t& kind,
+                           const KyArray<int>& allowed) {
+  const CString prompt = kyAeLoadString(kStrPickAction);
+  if (prompt.IsEmpty()) return KyRt::kError;
+  kyedSSSetFirst(nullptr, nullptr);
+  const wchar_t* const prompts[2] = {prompt, prompt};
+  for (;;) {
+    KyEName ss = {0, 0};
+    const int status = kyedSSGet(L"_:$:S", prompts, nullptr, nullptr, ss);
+    if (status == KyRt::kCancel || status == KyRt::kFail) return status;
+    if (status == KyRt::kError) {
+      if (ids.length() > 0) return KyRt::kNorm;
+      continue;
+    }
+    if (status != KyRt::kNorm) continue;
+    KyEName ename = {0, 0};
+    KyDbObjectId picked;
+    const bool named =
+        kyedSSName(ss, 0, ename) == KyRt::kNorm && kydbGetObjectId(picked, ename) == Zelv::eOk;
+    kyedSSFree(ss);
+    const int found = named ? KyAeUtil::actionKindIn(picked, allowed) : 0;
+    if (found != 0) {
+      kind = static_cast<std::uint32_t>(found);
+      ids.append(picked);
+      return KyRt::kNorm;
+    }
+    const CString wrong = kyAeLoadString(kStrNotAnAction);
+    kyedPrompt(wrong);
+  }
+}
+
+int KyAePrompt::getKeyPoint(KyDbObjectId parameterId, std::uint32_t parameterKind) {
+  delete keyPointHelper_;
+  keyPointHelper_ =
+      new KyAeKeyPointHelper(kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr,
+                             parameterId, lastPickedPoint_);
+  state_.keyPoint = keyPointHelper_->currentKeyPoint();
+  const CString defaultText = kyAeKeyPointLocalName(state_.keyPoint, parameterKind);
+  const bool xy = parameterKind == kKyAeParamXY;
+  CString prompt;
+  KyAeInputSetup setup;
+  if (kyAeInitPrompt(prompt, xy ? kStrKeyPointPromptXY : kStrKeyPointPrompt,
+                     xy ? kKwKeyPointXY : kKwKeyPoint, defaultText, true, &setup) != KyRt::kNorm)
+    return KyRt::kError;
+  double pt[3] = {0, 0, 0};
+  int status = kyedGetPoint(nullptr, prompt, pt);
+  if (status == KyRt::kNorm) {
+    keyPointHelper_->unregister();
+    state_.keyPoint = keyPointHelper_->nearestKeyPoint(KyGePoint3d(pt[0], pt[1], pt[2]));
+    return status;
+  }
+  std::uint32_t chosen = 0;
+  if (status == KyRt::kNone) {
+    // Enter keeps the key point offered: the default is a local name, which no global
+    // keyword need match.
+    chosen = state_.keyPoint;
+    status = KyRt::kNorm;
+  } else if (status == KyRt::kKeyword) {
+    KyString keyword;
+    kyedGetInput(keyword);
+    static const struct {
+      const wchar_t* keyword;
+      std::uint32_t keyPoint;
+    } kRows[] = {{L"Base", kKyAeKeyPointStart},
+                 {L"Start", kKyAeKeyPointStart},
+                 {L"Second", kKyAeKeyPointEnd},
+                 {L"Xcorner", kKyAeKeyPointXCorner},
+                 {L"Ycorner", kKyAeKeyPointYCorner}};
+    for (const auto& r : kRows)
+      if (kyutCompareNoCase(keyword.kwszPtr(), r.keyword) == 0) chosen = r.keyPoint;
+    if (chosen == 0) return KyRt::kError;
+  } else {
+    return status;
+  }
+  state_.keyPoint = chosen;
+  keyPointHelper_->resetDisplay();
+  keyPointHelper_->showKeyPoint(chosen);
+  return status;
+}
+
+KyAeKeyPointHelper::KyAeKeyPointHelper(KyApDocument* doc, KyDbObjectId parameterId,
+                                       const KyGePoint3d& pickPoint)
+    : doc_(doc), parameterId_(parameterId), pickPoint_(pickPoint) {
+  registered_ = doc_ && doc_->inputPointManager()->addPointMonitor(this) == Zelv::eOk;
+}
+
+// A monitor must not outlive its registration: the document would call into freed memory.
+KyAeKeyPointHelper::~KyAeKeyPointHelper() {
+  unregister();
+}
+
+void KyAeKeyPointHelper::unregister() {
+  if (registered_ && doc_) doc_->inputPointManager()->removePointMonitor(this);
+  registered_ = false;
+}
+
+std::uint32_t KyAeKeyPointHelper::nearestKeyPoint(const KyGePoint3d&) const {
+  return current_;
 }
 
 bool KyAeCmdPrompt::reportExcludedObjects(const KyDbObjectIdArray&) {

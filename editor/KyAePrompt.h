@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
 #include "ky/kyge.h"
@@ -31,7 +32,18 @@ class KyAePrompt {
   int getGripCount(KyAePromptState& state, int& count, int maximum, int defaultCount,
                    unsigned promptId, bool takeDefault);
 
+  // Picks one parameter of the allowed kinds (a grip stands for its parameter) and appends it;
+  // Enter ends the pick only when the list already holds one. The pick point is kept.
+  int pickParameter(KyDbObjectIdArray& ids, std::uint32_t& kind, const KyArray<int>& allowed,
+                    unsigned wrongPickId);
+  // Picks one action of the allowed kinds and appends it; Enter as for parameters.
+  int pickAction(KyDbObjectIdArray& ids, std::uint32_t& kind, const KyArray<int>& allowed);
+  // Asks which key point of the parameter an action follows; the answer lands in the state.
+  int getKeyPoint(KyDbObjectId parameterId, std::uint32_t parameterKind);
+
   const KyAePromptState& state() const { return state_; }
+  const KyGePoint3d& lastPickedPoint() const { return lastPickedPoint_; }
+  const KyAeKeyPointHelper* keyPointHelper() const { return keyPointHelper_; }
   std::uint32_t stepCount() const { return steps_; }
 
  protected:
@@ -74,10 +86,31 @@ class KyAeActionCmdPrompt : public KyAeCmdPrompt {
   KyDbObjectIdArray usedByArrayActions_{0, 8};
 };
 
-// The key-point cursor of a prompt; what it shows arrives with the key-point feature.
-class KyAeKeyPointHelper {
+// The key-point cursor of a prompt: a point monitor of the document while it asks. The key
+// points of a parameter's geometry arrive with the parameter family; until then the current
+// key point is the start point and the nearest one is the current one.
+class KyAeKeyPointHelper : public KyEdInputPointMonitor {
  public:
-  virtual ~KyAeKeyPointHelper() = default;
+  KyAeKeyPointHelper(KyApDocument* doc, KyDbObjectId parameterId, const KyGePoint3d& pickPoint);
+  ~KyAeKeyPointHelper() override;
+  KyAeKeyPointHelper(const KyAeKeyPointHelper&) = delete;
+  KyAeKeyPointHelper& operator=(const KyAeKeyPointHelper&) = delete;
+
+  void unregister();
+  bool registered() const { return registered_; }
+  std::uint32_t currentKeyPoint() const { return current_; }
+  std::uint32_t nearestKeyPoint(const KyGePoint3d& p) const;
+  void resetDisplay() { shown_ = 0; }
+  void showKeyPoint(std::uint32_t keyPoint) { current_ = shown_ = keyPoint; }
+  std::uint32_t shownKeyPoint() const { return shown_; }
+
+ private:
+  KyApDocument* doc_;
+  KyDbObjectId parameterId_;
+  KyGePoint3d pickPoint_;
+  std::uint32_t current_ = kKyAeKeyPointStart;
+  std::uint32_t shown_ = 0;
+  bool registered_ = false;
 };
 
 // Removes attribute definitions that are neither constant nor locked in position, from the

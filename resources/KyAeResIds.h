@@ -42,6 +42,10 @@ constexpr unsigned kStrCommandNotRegistered = 9001;
 // ---- Prompt framework and prompt state ----
 // Printed when a point off the XY plane is given where a planar one is needed.
 constexpr unsigned kStrPointNotPlanar = 269;
+// The parameter pick and the action pick, and the message of a pick that is no action.
+constexpr unsigned kStrPickParameter = 275;
+constexpr unsigned kStrPickAction = 285;
+constexpr unsigned kStrNotAnAction = 286;
 // Defaults of the visibility and construction prompts a prompt state starts with.
 constexpr unsigned kStrDefaultShowHideOption = 317;
 constexpr unsigned kStrYesDefault = 338;
