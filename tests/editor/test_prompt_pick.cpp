@@ -8,6 +8,7 @@
 #include "ky/kydbsymtb.h"
 
 #include "../../editor/KyAePrompt.h"
+#include "../../editor/KyAePromptInput.h"
 #include "prompt_test_support.h"
 
 using namespace KyAeRes;
@@ -216,3 +217,74 @@ TEST_P(PromptKeyPoint, TheAnswerSelectsTheKeyPoint) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PromptKeyPoint, ::testing::ValuesIn(kKeyPointCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A whole dialogue --------------------------------------------------------------------------
+
+namespace {
+
+// Asks a location, a parameter, its key point and a grip count, then commits once.
+class DialoguePrompt : public KyAeCmdPrompt {
+ public:
+  KyArray<int> allowed;
+  KyGePoint3d location;
+  int grips = -1;
+  int finishes = 0;
+
+ protected:
+  int step() override {
+    switch (steps_) {
+      case 0: {
+        CString prompt;
+        KyAeInputSetup setup;
+        int s = kyAeInitPrompt(prompt, kStrKeyPointPrompt, kKwKeyPoint, nullptr, false, &setup);
+        return s == KyRt::kNorm ? kyAeGetPlanarPoint(prompt, location, &setup) : s;
+      }
+      case 1:
+        return pickParameter(state_.parameterIds, state_.parameterKind, allowed, kStrNotAnAction);
+      case 2:
+        return getKeyPoint(state_.parameterIds[0], state_.parameterKind);
+      default:
+        return getGripCount(state_, grips, 4, 1, kStrKeyPointPrompt, false);
+    }
+  }
+  bool isDone() override { return doneAfter(4); }
+  Zelv::ErrorStatus finish() override {
+    ++finishes;
+    return Zelv::eOk;
+  }
+};
+
+}  // namespace
+
+TEST_F(PromptPick, ADialogueRunsStepByStepOnTheCommandLine) {
+  DialoguePrompt prompt;
+  prompt.allowed = allowedParameters_;
+  KyAePromptState state;
+  const std::wstring out =
+      runPrompt([&] { status_ = prompt.run(state); },
+                L"4,5,1\n4,5\n" + pick(line_) + L"\n" + pick(xy_) + L"\nX\n3\n2\n");
+  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
+  EXPECT_EQ(prompt.finishes, 1);
+  EXPECT_DOUBLE_EQ(prompt.location.x, 4);
+  EXPECT_DOUBLE_EQ(prompt.location.y, 5);
+  EXPECT_EQ(prompt.grips, 2);
+  ASSERT_EQ(state.parameterIds.length(), 1);
+  EXPECT_EQ(state.parameterIds[0], xy_);
+  EXPECT_EQ(state.parameterKind, kKyAeParamXY);
+  EXPECT_EQ(state.keyPoint, kKyAeKeyPointXCorner);
+  EXPECT_EQ(out,
+            L"Command: TPROMPT\n"
+            L"Specify the key point or [Base point/Second point]: 4,5,1\n"
+            L"** The point must lie in the XY plane of the current coordinate system. **\n"
+            L"Specify the key point or [Base point/Second point]: 4,5\n"
+            L"Select parameter: " +
+                pick(line_) +
+                L"\n"
+                L"** That object is not an action of the kind asked for. **\n"
+                L"Select parameter: " +
+                pick(xy_) +
+                L"\n"
+                L"Specify the key point or [Base point/Xcorner/Ycorner/Second point] <Base>: X\n"
+                L"Specify the key point or [Base point/Second point] <1>: 3\n"
+                L"Specify the key point or [Base point/Second point] <1>: 2\n");
+}
