@@ -73,6 +73,13 @@ constexpr unsigned kStrDroppedAttDef = 520;
 constexpr unsigned kStrDroppedAttDefs = 521;
 constexpr unsigned kStrDefaultVisStateOption = 581;
 constexpr unsigned kStrDefaultNewStateVisibility = 582;
+// BCONSTRUCTION's selection: its prompt and keywords; the counts of what it found, of
+// duplicates and of entities on locked layers (each one %d).
+constexpr unsigned kStrConstructionSelect = 1125;
+constexpr unsigned kKwConstructionSelect = 1126;
+constexpr unsigned kStrConstructionFound = 3382;
+constexpr unsigned kStrConstructionDuplicates = 3384;
+constexpr unsigned kStrConstructionLocked = 3385;
 // Local names of parameter, action and constraint kinds.
 constexpr unsigned kStrParamAlignment = 721;
 constexpr unsigned kStrParamLinear = 722;

@@ -93,8 +93,13 @@ constexpr KyResString kStrings[] = {
     {kStrConstraintRadius, L"Radius"},
     {kStrConstraintDiameter, L"Diameter"},
     {kCmdBCycleOrder, L"BCYCLEORDER"},
+    {kStrConstructionSelect, L"\nSelect objects or [Show/Hide]: "},
+    {kKwConstructionSelect, L"Show Hide _Show Hide"},
     {kCmdBTestBlock, L"BTESTBLOCK"},
     {kCmdBActionBar, L"BACTIONBAR"},
+    {kStrConstructionFound, L"\n%d found"},
+    {kStrConstructionDuplicates, L"\n%d already in the selection"},
+    {kStrConstructionLocked, L"\n%d on a locked layer"},
     {kStrCommandNotRegistered, L"\nThe command %s could not be registered: %s.\n"},
 };
 

@@ -3,6 +3,7 @@
 #include "../../editor/KyAeKeywordTables.cpp"
 #include "../../editor/KyAePrompt.cpp"
 #include "../../editor/KyAePromptInput.cpp"
+#include "../../editor/KyAePromptConstruction.cpp"
 #include "../../editor/KyAePromptState.cpp"
 
 #include "prompt_test_support.h"
@@ -18,4 +19,9 @@ CString kyAeLoadString(unsigned id) {
   CString text;
   text.LoadString(id);
   return text;
+}
+
+CString& kyAeConstructionKeyword() {
+  static CString keyword;
+  return keyword;
 }
