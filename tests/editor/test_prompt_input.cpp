@@ -86,10 +86,20 @@ TEST_F(PromptText, AMissingStringAsksNothing) {
   EXPECT_EQ(kyAeInitPrompt(prompt, kStrKeyPointPrompt, 9999, nullptr, true), KyRt::kError);
   EXPECT_EQ(kyAeInitPromptDefaultId(prompt, kStrKeyPointPrompt, 0, 9999), KyRt::kError);
   EXPECT_EQ(std::wstring(prompt), L"unchanged");
-  bool yes = true;
-  EXPECT_EQ(kyAeGetYesNo(yes, 9999, true), KyRt::kError);
-  EXPECT_TRUE(KyHostTranscript::get().text().empty() ||
-              KyHostTranscript::get().text().find(L"Yes") == std::wstring::npos);
+  bool yes = false;
+  int status = 0;
+  CString text(L"unchanged");
+  const std::wstring out = runPrompt(
+      [&] {
+        status = kyAeGetYesNo(yes, 9999, true);
+        EXPECT_EQ(kyAeGetKeyword(text, 9999, kKwYesNo, false, nullptr), KyRt::kError);
+        EXPECT_EQ(kyAeGetString(text, 9999, nullptr), KyRt::kError);
+      },
+      L"");
+  EXPECT_EQ(status, KyRt::kError);
+  EXPECT_FALSE(yes);
+  EXPECT_EQ(std::wstring(text), L"unchanged");
+  EXPECT_EQ(out, L"Command: TPROMPT\n");
 }
 
 // A prompt string that takes a default holds exactly one %s and no other conversion, or the
