@@ -5,7 +5,7 @@
 
 #include "ky/kyap.h"
 
-#include "editor/KyAeModule.h"
+#include "KyAeModule.h"
 
 class KyAeResourceScope {
  public:

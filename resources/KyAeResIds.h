@@ -49,6 +49,74 @@ constexpr unsigned kStrBlockNameTooltip = 2223;
 // register one of the module's commands.
 constexpr unsigned kStrCommandNotRegistered = 9001;
 
+// ---- Prompt framework and prompt state ----
+// Printed when a point off the XY plane is given where a planar one is needed.
+constexpr unsigned kStrPointNotPlanar = 269;
+// The parameter pick and the action pick, and the message of a pick that is no action.
+constexpr unsigned kStrPickParameter = 275;
+constexpr unsigned kStrPickAction = 285;
+constexpr unsigned kStrNotAnAction = 286;
+// Defaults of the visibility and construction prompts a prompt state starts with.
+constexpr unsigned kStrDefaultShowHideOption = 317;
+constexpr unsigned kStrYesDefault = 338;
+constexpr unsigned kStrNoDefault = 339;
+// Local names of key points.
+constexpr unsigned kStrKeyPointBase = 342;
+constexpr unsigned kStrKeyPointSecond = 343;
+constexpr unsigned kStrKeyPointXCorner = 344;
+constexpr unsigned kStrKeyPointYCorner = 345;
+constexpr unsigned kStrKeyPointStart = 347;
+// The key-point prompt (one %s: the default) and its keywords; the second pair for an XY
+// parameter.
+constexpr unsigned kStrKeyPointPrompt = 363;
+constexpr unsigned kKwKeyPoint = 364;
+constexpr unsigned kStrKeyPointPromptXY = 365;
+constexpr unsigned kKwKeyPointXY = 366;
+// The keyword list of every yes/no question.
+constexpr unsigned kKwYesNo = 355;
+// One %s, as every prompt that may show a default: the default in angle brackets, or nothing.
+constexpr unsigned kStrSelectObjects = 403;
+constexpr unsigned kStrDefaultConvertOption = 463;
+constexpr unsigned kStrConstraintConvert = 467;
+// Attribute definitions dropped from a selection: one, or %d of them.
+constexpr unsigned kStrDroppedAttDef = 520;
+constexpr unsigned kStrDroppedAttDefs = 521;
+constexpr unsigned kStrDefaultVisStateOption = 581;
+constexpr unsigned kStrDefaultNewStateVisibility = 582;
+// BCONSTRUCTION's selection: its prompt and keywords; the counts of what it found, of
+// duplicates and of entities on locked layers (each one %d).
+constexpr unsigned kStrConstructionSelect = 1125;
+constexpr unsigned kKwConstructionSelect = 1126;
+constexpr unsigned kStrConstructionFound = 3382;
+constexpr unsigned kStrConstructionDuplicates = 3384;
+constexpr unsigned kStrConstructionLocked = 3385;
+// Local names of parameter, action and constraint kinds.
+constexpr unsigned kStrParamAlignment = 721;
+constexpr unsigned kStrParamLinear = 722;
+constexpr unsigned kStrParamPolar = 723;
+constexpr unsigned kStrParamFlip = 724;
+constexpr unsigned kStrParamPoint = 725;
+constexpr unsigned kStrParamXY = 726;
+constexpr unsigned kStrParamRotation = 727;
+constexpr unsigned kStrParamVisibility = 728;
+constexpr unsigned kStrParamLookup = 729;
+constexpr unsigned kStrActionArray = 730;
+constexpr unsigned kStrActionLookup = 731;
+constexpr unsigned kStrActionFlip = 732;
+constexpr unsigned kStrActionMove = 733;
+constexpr unsigned kStrActionRotate = 734;
+constexpr unsigned kStrActionScale = 735;
+constexpr unsigned kStrActionStretch = 736;
+constexpr unsigned kStrActionPolarStretch = 737;
+constexpr unsigned kStrParamBase = 738;
+constexpr unsigned kStrConstraintLinear = 792;
+constexpr unsigned kStrConstraintHorizontal = 793;
+constexpr unsigned kStrConstraintVertical = 794;
+constexpr unsigned kStrConstraintAligned = 795;
+constexpr unsigned kStrConstraintAngular = 796;
+constexpr unsigned kStrConstraintRadius = 797;
+constexpr unsigned kStrConstraintDiameter = 798;
+
 // The action bars' image list: sixteen 16x16 icons, in this order.
 constexpr unsigned kIconActionBarFirst = 814;
 constexpr unsigned kIconActionBarLast = 829;

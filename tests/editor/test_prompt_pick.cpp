@@ -1,0 +1,290 @@
+// Picking one parameter or one action and choosing a key point, through the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ky/kydbdyn.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+
+#include "../../editor/KyAePrompt.h"
+#include "../../editor/KyAePromptInput.h"
+#include "prompt_test_support.h"
+
+using namespace KyAeRes;
+
+namespace {
+
+// Authoring entities of the element kinds the picks classify; the family itself arrives later.
+#define KY_TEST_ELEMENT_ENTITY(NAME)           \
+  class NAME : public KyDbBlockElementEntity { \
+    KY_RX_DECLARE_MEMBERS(NAME);               \
+  };                                           \
+  KY_RX_DEFINE_MEMBERS(NAME)
+
+KY_TEST_ELEMENT_ENTITY(TestLinearParameterEntity)
+KY_TEST_ELEMENT_ENTITY(TestXYParameterEntity)
+KY_TEST_ELEMENT_ENTITY(TestMoveActionEntity)
+
+class PickPrompt : public KyAePrompt {
+ protected:
+  int step() override { return KyRt::kNorm; }
+  bool isDone() override { return doneAfter(1); }
+};
+
+size_t count(const std::wstring& text, const std::wstring& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::wstring::npos; p = text.find(part, p + part.size()))
+    ++n;
+  return n;
+}
+
+std::wstring trimmed(const std::wstring& s) {
+  const size_t b = s.find_first_not_of(L'\n');
+  return b == std::wstring::npos ? std::wstring() : s.substr(b);
+}
+
+}  // namespace
+
+class PromptPick : public PromptSession {
+ protected:
+  void SetUp() override {
+    PromptSession::SetUp();
+    TestLinearParameterEntity::gpDesc =
+        newKyRxClass(L"KyDbBlockLinearParameterEntity", L"KyDbBlockElementEntity");
+    TestXYParameterEntity::gpDesc =
+        newKyRxClass(L"KyDbBlockXYParameterEntity", L"KyDbBlockElementEntity");
+    TestMoveActionEntity::gpDesc =
+        newKyRxClass(L"KyDbBlockMoveActionEntity", L"KyDbBlockElementEntity");
+    kyrxBuildClassHierarchy();
+    linear_ = append(new TestLinearParameterEntity);
+    xy_ = append(new TestXYParameterEntity);
+    move_ = append(new TestMoveActionEntity);
+    line_ = append(new KyDbLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 1, 0)));
+    allowedParameters_.append(kKyAeParamLinear);
+    allowedParameters_.append(kKyAeParamXY);
+    allowedActions_.append(kKyAeActionMove);
+  }
+  // The classes go before the host, which does not own the classes tests make.
+  void TearDown() override {
+    for (KyRxClass** c : {&TestLinearParameterEntity::gpDesc, &TestXYParameterEntity::gpDesc,
+                          &TestMoveActionEntity::gpDesc}) {
+      deleteKyRxClass(*c);
+      *c = nullptr;
+    }
+    PromptSession::TearDown();
+  }
+  KyDbObjectId append(KyDbEntity* e) {
+    KyDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+    KyDbObjectId id;
+    EXPECT_EQ(ms->appendKyDbEntity(id, e), Zelv::eOk);
+    e->close();
+    ms->close();
+    return id;
+  }
+  static std::wstring pick(KyDbObjectId id) { return L"#" + id.handle().toString(); }
+
+  KyDbObjectId linear_, xy_, move_, line_;
+  KyArray<int> allowedParameters_, allowedActions_;
+  KyDbObjectIdArray ids_;
+  std::uint32_t kind_ = 99;
+  int status_ = 0;
+};
+
+TEST_F(PromptPick, AParameterPickKeepsItsPointAndRefusesOtherObjects) {
+  PickPrompt prompt;
+  const std::wstring out = runPrompt(
+      [&] { status_ = prompt.pickParameter(ids_, kind_, allowedParameters_, kStrNotAnAction); },
+      L"\n" + pick(line_) + L"\n" + pick(move_) + L"\n" + pick(linear_) + L"@2,3\n");
+  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
+  EXPECT_EQ(kind_, kKyAeParamLinear);
+  ASSERT_EQ(ids_.length(), 1);
+  EXPECT_EQ(ids_[0], linear_);
+  EXPECT_DOUBLE_EQ(prompt.lastPickedPoint().x, 2);
+  EXPECT_DOUBLE_EQ(prompt.lastPickedPoint().y, 3);
+  // Enter with nothing picked yet asks again; each wrong pick prints the caller's message.
+  EXPECT_EQ(count(out, trimmed(res(kStrPickParameter))), 4u) << kyutToUtf8(out);
+  EXPECT_EQ(count(out, trimmed(res(kStrNotAnAction))), 2u) << kyutToUtf8(out);
+}
+
+TEST_F(PromptPick, AParameterOfAKindNotAllowedIsAWrongPick) {
+  PickPrompt prompt;
+  KyArray<int> onlyXY;
+  onlyXY.append(kKyAeParamXY);
+  const std::wstring out =
+      runPrompt([&] { status_ = prompt.pickParameter(ids_, kind_, onlyXY, kStrNotAnAction); },
+                pick(linear_) + L"\n" + pick(xy_) + L"\n");
+  ASSERT_EQ(status_, KyRt::kNorm);
+  EXPECT_EQ(kind_, kKyAeParamXY);
+  EXPECT_EQ(count(out, trimmed(res(kStrNotAnAction))), 1u);
+}
+
+TEST_F(PromptPick, EnterEndsAPickOnlyWhenTheListHoldsOne) {
+  PickPrompt prompt;
+  ids_.append(xy_);
+  runPrompt(
+      [&] { status_ = prompt.pickParameter(ids_, kind_, allowedParameters_, kStrNotAnAction); },
+      L"\n");
+  EXPECT_EQ(status_, KyRt::kNorm);
+  EXPECT_EQ(ids_.length(), 1);
+  EXPECT_EQ(kind_, 99u);
+
+  runPrompt([&] { status_ = prompt.pickAction(ids_, kind_, allowedActions_); }, L"\n");
+  EXPECT_EQ(status_, KyRt::kNorm);
+  EXPECT_EQ(ids_.length(), 1);
+
+  ids_.setLogicalLength(0);
+  runPrompt(
+      [&] { status_ = prompt.pickParameter(ids_, kind_, allowedParameters_, kStrNotAnAction); },
+      L"^C\n");
+  EXPECT_EQ(status_, KyRt::kCancel);
+  runPrompt([&] { status_ = prompt.pickAction(ids_, kind_, allowedActions_); }, L"^C\n");
+  EXPECT_EQ(status_, KyRt::kCancel);
+  EXPECT_EQ(ids_.length(), 0);
+  EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+TEST_F(PromptPick, AnActionPickTakesTheFirstActionOfAnAllowedKind) {
+  PickPrompt prompt;
+  const std::wstring out =
+      runPrompt([&] { status_ = prompt.pickAction(ids_, kind_, allowedActions_); },
+                L"\n" + pick(line_) + L"\n" + pick(linear_) + L"\n" + pick(move_) + L"\n");
+  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
+  EXPECT_EQ(kind_, kKyAeActionMove);
+  ASSERT_EQ(ids_.length(), 1);
+  EXPECT_EQ(ids_[0], move_);
+  EXPECT_EQ(count(out, trimmed(res(kStrNotAnAction))), 2u) << kyutToUtf8(out);
+  EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+// ---- Key points --------------------------------------------------------------------------------
+
+struct KeyPointCase {
+  const char* name;
+  std::uint32_t parameterKind;
+  const wchar_t* answers;
+  int status;
+  std::uint32_t keyPoint;
+  bool monitorLeft;  // still a monitor of the document after the answer
+};
+
+void PrintTo(const KeyPointCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A keyword answers -5005 with the key point chosen, as a keyword step of a dialogue does.
+const KeyPointCase kKeyPointCases[] = {
+    {"XcornerOfXY", kKyAeParamXY, L"X\n", KyRt::kKeyword, kKyAeKeyPointXCorner, true},
+    {"YcornerOfXY", kKyAeParamXY, L"y\n", KyRt::kKeyword, kKyAeKeyPointYCorner, true},
+    {"SecondOfLinear", kKyAeParamLinear, L"S\n", KyRt::kKeyword, kKyAeKeyPointEnd, true},
+    {"BaseOfLinear", kKyAeParamLinear, L"_Base\n", KyRt::kKeyword, kKyAeKeyPointStart, true},
+    // Enter keeps the key point offered, whatever the local name of the default says.
+    {"EnterKeepsTheOffer", kKyAeParamLinear, L"\n", KyRt::kNorm, kKyAeKeyPointStart, true},
+    {"APointTakesTheNearest", kKyAeParamXY, L"1,1\n", KyRt::kNorm, kKyAeKeyPointStart, false},
+    {"Cancel", kKyAeParamXY, L"^C\n", KyRt::kCancel, kKyAeKeyPointStart, true},
+};
+
+class PromptKeyPoint : public PromptPick, public ::testing::WithParamInterface<KeyPointCase> {};
+
+TEST_P(PromptKeyPoint, TheAnswerSelectsTheKeyPoint) {
+  const KeyPointCase& c = GetParam();
+  std::wstring prompt;
+  {
+    PickPrompt p;
+    prompt = runPrompt(
+        [&] {
+          status_ = p.getKeyPoint(c.parameterKind == kKyAeParamXY ? xy_ : linear_, c.parameterKind);
+        },
+        c.answers);
+    EXPECT_EQ(status_, c.status) << kyutToUtf8(prompt);
+    EXPECT_EQ(p.state().keyPoint, c.keyPoint);
+    ASSERT_NE(p.keyPointHelper(), nullptr);
+    EXPECT_EQ(p.keyPointHelper()->registered(), c.monitorLeft);
+    EXPECT_EQ(doc()->inputPointManager()->pointMonitors().size(), c.monitorLeft ? 1u : 0u);
+    if (c.status != KyRt::kCancel && c.monitorLeft) {
+      EXPECT_EQ(p.keyPointHelper()->shownKeyPoint(), c.keyPoint);
+    }
+  }
+  // The prompt takes its cursor with it.
+  EXPECT_TRUE(doc()->inputPointManager()->pointMonitors().empty());
+  const bool xy = c.parameterKind == kKyAeParamXY;
+  CString shown;
+  shown.Format(res(xy ? kStrKeyPointPromptXY : kStrKeyPointPrompt).c_str(),
+               (L" <" + res(xy ? kStrKeyPointBase : kStrKeyPointStart) + L">").c_str());
+  EXPECT_NE(prompt.find(trimmed(std::wstring(shown))), std::wstring::npos) << kyutToUtf8(prompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PromptKeyPoint, ::testing::ValuesIn(kKeyPointCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A whole dialogue --------------------------------------------------------------------------
+
+namespace {
+
+// Asks a location, a parameter, its key point and a grip count, then commits once.
+class DialoguePrompt : public KyAeCmdPrompt {
+ public:
+  KyArray<int> allowed;
+  KyGePoint3d location;
+  int grips = -1;
+  int finishes = 0;
+
+ protected:
+  int step() override {
+    switch (steps_) {
+      case 0: {
+        CString prompt;
+        KyAeInputSetup setup;
+        int s = kyAeInitPrompt(prompt, kStrKeyPointPrompt, kKwKeyPoint, nullptr, false, &setup);
+        return s == KyRt::kNorm ? kyAeGetPlanarPoint(prompt, location, &setup) : s;
+      }
+      case 1:
+        return pickParameter(state_.parameterIds, state_.parameterKind, allowed, kStrNotAnAction);
+      case 2:
+        return getKeyPoint(state_.parameterIds[0], state_.parameterKind);
+      default:
+        return getGripCount(state_, grips, 4, 1, kStrKeyPointPrompt, false);
+    }
+  }
+  bool isDone() override { return doneAfter(4); }
+  Zelv::ErrorStatus finish() override {
+    ++finishes;
+    return Zelv::eOk;
+  }
+};
+
+}  // namespace
+
+TEST_F(PromptPick, ADialogueRunsStepByStepOnTheCommandLine) {
+  DialoguePrompt prompt;
+  prompt.allowed = allowedParameters_;
+  KyAePromptState state;
+  const std::wstring out =
+      runPrompt([&] { status_ = prompt.run(state); },
+                L"4,5,1\n4,5\n" + pick(line_) + L"\n" + pick(xy_) + L"\nX\n3\n2\n");
+  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
+  EXPECT_EQ(prompt.finishes, 1);
+  EXPECT_DOUBLE_EQ(prompt.location.x, 4);
+  EXPECT_DOUBLE_EQ(prompt.location.y, 5);
+  EXPECT_EQ(prompt.grips, 2);
+  ASSERT_EQ(state.parameterIds.length(), 1);
+  EXPECT_EQ(state.parameterIds[0], xy_);
+  EXPECT_EQ(state.parameterKind, kKyAeParamXY);
+  EXPECT_EQ(state.keyPoint, kKyAeKeyPointXCorner);
+  EXPECT_EQ(out,
+            L"Command: TPROMPT\n"
+            L"Specify the key point or [Base point/Second point]: 4,5,1\n"
+            L"** The point must lie in the XY plane of the current coordinate system. **\n"
+            L"Specify the key point or [Base point/Second point]: 4,5\n"
+            L"Select parameter: " +
+                pick(line_) +
+                L"\n"
+                L"** That object is not an action of the kind asked for. **\n"
+                L"Select parameter: " +
+                pick(xy_) +
+                L"\n"
+                L"Specify the key point or [Base point/Xcorner/Ycorner/Second point] <Base>: X\n"
+                L"Specify the key point or [Base point/Second point] <1>: 3\n"
+                L"Specify the key point or [Base point/Second point] <1>: 2\n");
+}
