@@ -1,0 +1,462 @@
+// Evaluation graphs in a record's extension dictionary: reaching, making and removing them,
+// nodes whose numbers are never handed out twice, edges without cycles, drawing files and undo.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_session.h"
+#include "ky/kydbdict.h"
+#include "ky/kydbevalgraph.h"
+#include "ky/kydbfiler.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kydbundo.h"
+
+namespace {
+
+constexpr const wchar_t* kKey = KyDbEvalGraph::kEnhancedBlockKey;
+
+// The ids of the objects that fired modified.
+struct ModifiedIds : KyDbDatabaseReactor {
+  std::set<KyDbObjectId> ids;
+  void objectModified(const KyDbDatabase*, const KyDbObject* o) override {
+    ids.insert(o->objectId());
+  }
+};
+
+class DbEvalGraph : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    block_ = addBlock(L"DOOR");
+  }
+  KyDbObjectId addBlock(const wchar_t* name) {
+    KyDbObjectPointer<KyDbBlockTable> table(db()->blockTableId(), KyDb::kForWrite);
+    auto* rec = new KyDbBlockTableRecord();
+    rec->setName(name);
+    KyDbObjectId id;
+    EXPECT_EQ(table->add(id, rec), Zelv::eOk);
+    rec->close();
+    return id;
+  }
+  // A graph on the block with `n` nodes; their numbers in `ids`.
+  KyDbObjectId makeGraph(int n, std::vector<KyDbEvalNodeId>* ids = nullptr) {
+    KyDbObjectId g;
+    EXPECT_EQ(KyDbEvalGraph::createGraph(block_, kKey, &g), Zelv::eOk);
+    KyDbObjectPointer<KyDbEvalGraph> graph(g, KyDb::kForWrite);
+    for (int i = 0; i < n; ++i) {
+      auto* node = new KyDbEvalExpr();
+      KyDbEvalNodeId id = 0;
+      EXPECT_EQ(graph->addNode(node, id), Zelv::eOk);
+      node->close();
+      if (ids) ids->push_back(id);
+    }
+    return g;
+  }
+  // The filed state of an object, to tell whether a refused call changed it.
+  std::vector<KyDbFiledValue> filed(KyDbObjectId id) const {
+    KyDbObject* obj = nullptr;
+    if (kydbOpenKyDbObject(obj, id, KyDb::kForRead) != Zelv::eOk) return {};
+    KyDbMemoryFiler f(db());
+    obj->dwgOutFields(&f);
+    obj->close();
+    return f.values();
+  }
+  std::string fileText() const {
+    std::string out;
+    EXPECT_EQ(db()->writeDwgBuffer(out), Zelv::eOk);
+    return out;
+  }
+  static std::string narrowed(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+  static std::vector<KyDbEvalNodeId> list(const KyDbEvalNodeIdArray& a) {
+    return std::vector<KyDbEvalNodeId>(a.begin(), a.end());
+  }
+  KyDbObjectId block_;
+};
+
+TEST_F(DbEvalGraph, GettingAGraphThatIsNotThereAnswersKeyNotFound) {
+  KyDbEvalGraph* g = nullptr;
+  // No extension dictionary at all.
+  EXPECT_EQ(KyDbEvalGraph::getGraph(block_, kKey, g, KyDb::kForRead), Zelv::eKeyNotFound);
+  EXPECT_EQ(g, nullptr);
+  EXPECT_FALSE(KyDbEvalGraph::hasGraph(block_, kKey));
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(block_, KyDb::kForWrite);
+    ASSERT_EQ(rec->createExtensionDictionary(), Zelv::eOk);
+  }
+  // A dictionary without the key, and another object under it.
+  EXPECT_EQ(KyDbEvalGraph::getGraph(block_, kKey, g, KyDb::kForRead), Zelv::eKeyNotFound);
+  KyDbObjectId dictId;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(block_, KyDb::kForRead);
+    dictId = rec->extensionDictionary();
+  }
+  {
+    KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
+    auto* x = new KyDbXrecord();
+    KyDbObjectId xid;
+    ASSERT_EQ(dict->setAt(L"OTHER", x, xid), Zelv::eOk);
+    x->close();
+  }
+  EXPECT_EQ(KyDbEvalGraph::getGraph(block_, L"OTHER", g, KyDb::kForRead), Zelv::eWrongObjectType);
+  EXPECT_EQ(KyDbEvalGraph::getGraph(block_, L"", g, KyDb::kForRead), Zelv::eInvalidInput);
+  EXPECT_EQ(KyDbEvalGraph::getGraph(block_, nullptr, g, KyDb::kForRead), Zelv::eInvalidInput);
+  EXPECT_EQ(KyDbEvalGraph::createGraph(block_, L"other"), Zelv::eDuplicateKey);
+  EXPECT_EQ(g, nullptr);
+}
+
+TEST_F(DbEvalGraph, AGraphIsCreatedFoundAndRemovedWithItsNodes) {
+  std::vector<KyDbEvalNodeId> ids;
+  KyDbObjectId gid = makeGraph(2, &ids);
+  ASSERT_FALSE(gid.isNull());
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(block_, KyDb::kForRead);
+    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForRead);
+    ASSERT_EQ(dict.openStatus(), Zelv::eOk);
+    KyDbObjectId entry;
+    ASSERT_EQ(dict->getAt(kKey, entry), Zelv::eOk);
+    EXPECT_EQ(entry, gid);
+  }
+  KyDbEvalGraph* g = nullptr;
+  ASSERT_EQ(KyDbEvalGraph::getGraph(block_, L"zelv_enhancedblock", g, KyDb::kForRead), Zelv::eOk);
+  EXPECT_EQ(g->objectId(), gid);
+  EXPECT_EQ(g->nodeCount(), 2);
+  const KyDbObjectId node = g->nodeObjectId(ids[1]);
+  g->close();
+
+  // A second graph under the key is refused and the first one stays as it was.
+  const auto before = filed(gid);
+  EXPECT_EQ(KyDbEvalGraph::createGraph(block_, kKey), Zelv::eDuplicateKey);
+  EXPECT_EQ(filed(gid), before);
+
+  ASSERT_EQ(KyDbEvalGraph::removeGraph(block_, kKey), Zelv::eOk);
+  EXPECT_TRUE(gid.isErased());
+  EXPECT_TRUE(node.isErased());
+  EXPECT_FALSE(KyDbEvalGraph::hasGraph(block_, kKey));
+  EXPECT_EQ(KyDbEvalGraph::removeGraph(block_, kKey), Zelv::eKeyNotFound);
+  // The key is free again.
+  KyDbObjectId again;
+  ASSERT_EQ(KyDbEvalGraph::createGraph(block_, kKey, &again), Zelv::eOk);
+  EXPECT_NE(again, gid);
+  EXPECT_TRUE(KyDbEvalGraph::hasGraph(block_, kKey));
+}
+
+TEST_F(DbEvalGraph, CreatingOnARecordOpenForReadWithoutADictionaryIsRefused) {
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(block_, KyDb::kForRead);
+    EXPECT_EQ(KyDbEvalGraph::createGraph(rec.object(), kKey), Zelv::eInvalidOpenState);
+    EXPECT_TRUE(rec->extensionDictionary().isNull());
+  }
+  // A dictionary held open elsewhere: the extension dictionary made for the graph goes again.
+  KyDbObjectId other = addBlock(L"WINDOW");
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(other, KyDb::kForWrite);
+    ASSERT_EQ(rec->createExtensionDictionary(), Zelv::eOk);
+    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForRead);
+    EXPECT_EQ(KyDbEvalGraph::createGraph(rec.object(), kKey), Zelv::eWasOpenForRead);
+    EXPECT_EQ(dict->numEntries(), 0);
+  }
+}
+
+TEST_F(DbEvalGraph, NodeNumbersAreNeverHandedOutTwice) {
+  std::vector<KyDbEvalNodeId> ids;
+  KyDbObjectId gid = makeGraph(3, &ids);
+  EXPECT_EQ(ids, (std::vector<KyDbEvalNodeId>{1, 2, 3}));
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+  const KyDbObjectId third = g->nodeObjectId(3);
+  ASSERT_EQ(g->removeNode(3), Zelv::eOk);
+  ASSERT_EQ(g->removeNode(2), Zelv::eOk);
+  EXPECT_TRUE(third.isErased());
+  EXPECT_EQ(g->removeNode(2), Zelv::eKeyNotFound);
+  EXPECT_EQ(g->removeNode(kKyDbEvalNullNodeId), Zelv::eKeyNotFound);
+
+  auto* node = new KyDbEvalExpr();
+  EXPECT_EQ(node->nodeId(), kKyDbEvalNullNodeId);
+  KyDbEvalNodeId id = 0;
+  ASSERT_EQ(g->addNode(node, id), Zelv::eOk);
+  EXPECT_EQ(id, 4u);
+  EXPECT_EQ(node->nodeId(), 4u);
+  EXPECT_EQ(node->ownerId(), gid);
+  EXPECT_EQ(node->graphId(), gid);
+  EXPECT_EQ(g->nodeIdOf(node->objectId()), 4u);
+  // A node already in a database is refused.
+  EXPECT_EQ(g->addNode(node, id), Zelv::eInvalidInput);
+  EXPECT_EQ(id, kKyDbEvalNullNodeId);
+  node->close();
+  KyDbEvalNodeIdArray all;
+  g->getAllNodes(all);
+  EXPECT_EQ(list(all), (std::vector<KyDbEvalNodeId>{1, 4}));
+  EXPECT_EQ(g->nodeCount(), 2);
+
+  KyDbEvalExpr* opened = nullptr;
+  ASSERT_EQ(g->getNode(4, opened, KyDb::kForRead), Zelv::eOk);
+  EXPECT_EQ(opened->nodeId(), 4u);
+  opened->close();
+  EXPECT_EQ(g->getNode(3, opened, KyDb::kForRead), Zelv::eKeyNotFound);
+  EXPECT_EQ(opened, nullptr);
+  g.close();
+
+  // Open for read, the graph takes no node.
+  KyDbObjectPointer<KyDbEvalGraph> reader(gid, KyDb::kForRead);
+  auto* spare = new KyDbEvalExpr();
+  EXPECT_EQ(reader->addNode(spare, id), Zelv::eInvalidOpenState);
+  EXPECT_EQ(reader->nodeCount(), 2);
+  delete spare;
+}
+
+// Edges refused for each reason leave the graph and its nodes untouched.
+TEST_F(DbEvalGraph, RefusedEdgesChangeNothing) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(4, &n);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+    ASSERT_EQ(g->addEdge(2, 3), Zelv::eOk);
+  }
+  struct Case {
+    KyDbEvalNodeId from, to;
+    Zelv::ErrorStatus expected;
+  };
+  const Case cases[] = {
+      {3, 1, Zelv::eCyclicDependency},                                   // closes 1 -> 2 -> 3 -> 1
+      {2, 1, Zelv::eCyclicDependency}, {4, 4, Zelv::eCyclicDependency},  // a node to itself
+      {1, 2, Zelv::eDuplicateKey},     {1, 9, Zelv::eKeyNotFound},      {0, 1, Zelv::eKeyNotFound},
+  };
+  ModifiedIds watch;
+  db()->addReactor(&watch);
+  const auto before = filed(gid);
+  for (const Case& c : cases) {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    EXPECT_EQ(g->addEdge(c.from, c.to), c.expected) << c.from << " -> " << c.to;
+  }
+  // A node held open for read elsewhere cannot be modified, so the edge is not made either.
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbEvalExpr> held(g->nodeObjectId(4), KyDb::kForRead);
+    EXPECT_EQ(g->addEdge(3, 4), Zelv::eWasOpenForRead);
+    EXPECT_EQ(g->removeEdge(4, 1), Zelv::eKeyNotFound);
+  }
+  db()->removeReactor(&watch);
+  EXPECT_EQ(filed(gid), before);
+  EXPECT_TRUE(watch.ids.empty());
+}
+
+TEST_F(DbEvalGraph, ConnectingAndDisconnectingModifiesTheNodesConcerned) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(4, &n);
+  KyDbObjectId obj[5];
+  ModifiedIds watch;
+  db()->addReactor(&watch);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    for (KyDbEvalNodeId i : n) obj[i] = g->nodeObjectId(i);
+    ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+    // A node its caller holds open for write is used as it is.
+    KyDbObjectPointer<KyDbEvalExpr> held(obj[3], KyDb::kForWrite);
+    ASSERT_EQ(g->addEdge(2, 3), Zelv::eOk);
+    ASSERT_EQ(g->addEdge(1, 3), Zelv::eOk);
+  }
+  EXPECT_EQ(watch.ids, (std::set<KyDbObjectId>{gid, obj[1], obj[2], obj[3]}));
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
+    KyDbEvalNodeIdArray a;
+    ASSERT_EQ(g->getOutgoing(1, a), Zelv::eOk);
+    EXPECT_EQ(list(a), (std::vector<KyDbEvalNodeId>{2, 3}));
+    ASSERT_EQ(g->getIncoming(3, a), Zelv::eOk);
+    EXPECT_EQ(list(a), (std::vector<KyDbEvalNodeId>{2, 1}));
+    EXPECT_EQ(g->getIncoming(7, a), Zelv::eKeyNotFound);
+    EXPECT_EQ(g->edgeCount(), 3);
+  }
+  watch.ids.clear();
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    ASSERT_EQ(g->removeEdge(1, 2), Zelv::eOk);
+    EXPECT_FALSE(g->hasEdge(1, 2));
+  }
+  EXPECT_EQ(watch.ids, (std::set<KyDbObjectId>{gid, obj[1], obj[2]}));
+  // Removing a node drops its edges and modifies the nodes at their other ends.
+  watch.ids.clear();
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    ASSERT_EQ(g->removeNode(3), Zelv::eOk);
+    EXPECT_EQ(g->edgeCount(), 0);
+  }
+  db()->removeReactor(&watch);
+  EXPECT_EQ(watch.ids, (std::set<KyDbObjectId>{gid, obj[1], obj[2]}));
+  EXPECT_TRUE(obj[3].isErased());
+  EXPECT_FALSE(obj[4].isErased());
+}
+
+TEST_F(DbEvalGraph, ActivationOrdersWhatIsReachableAfterWhatItDependsOn) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(5, &n);
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+  for (auto [a, b] : {std::pair{4u, 2u}, {2u, 1u}, {4u, 1u}, {1u, 3u}})
+    ASSERT_EQ(g->addEdge(a, b), Zelv::eOk);
+  KyDbEvalNodeIdArray from, order;
+  from.append(2);
+  ASSERT_EQ(g->activate(from, order), Zelv::eOk);
+  EXPECT_EQ(list(order), (std::vector<KyDbEvalNodeId>{2, 1, 3}));
+  from.setLogicalLength(0);
+  ASSERT_EQ(g->activate(from, order), Zelv::eOk);
+  ASSERT_EQ(order.length(), 5);
+  for (const auto& [a, b] : g->edges()) EXPECT_LT(order.find(a), order.find(b));
+  from.append(6);
+  EXPECT_EQ(g->activate(from, order), Zelv::eKeyNotFound);
+  EXPECT_TRUE(order.isEmpty());
+}
+
+TEST_F(DbEvalGraph, ADrawingFileKeepsTheGraphAndItsCounter) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(4, &n);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+    ASSERT_EQ(g->addEdge(4, 2), Zelv::eOk);
+    ASSERT_EQ(g->removeNode(3), Zelv::eOk);
+  }
+  const std::string first = fileText();
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk)
+      << std::string(err.begin(), err.end());
+  std::string second;
+  ASSERT_EQ(back.writeDwgBuffer(second), Zelv::eOk);
+  EXPECT_EQ(second, first);
+
+  KyDbObjectId readBlock;
+  ASSERT_EQ(back.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
+  KyDbEvalGraph* g = nullptr;
+  ASSERT_EQ(KyDbEvalGraph::getGraph(readBlock, kKey, g, KyDb::kForWrite), Zelv::eOk);
+  KyDbEvalNodeIdArray all;
+  g->getAllNodes(all);
+  EXPECT_EQ(list(all), (std::vector<KyDbEvalNodeId>{1, 2, 4}));
+  EXPECT_EQ(g->edges(), (std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>{{1, 2}, {4, 2}}));
+  KyDbEvalExpr* node = nullptr;
+  ASSERT_EQ(g->getNode(4, node, KyDb::kForRead), Zelv::eOk);
+  EXPECT_EQ(node->nodeId(), 4u);
+  node->close();
+  // The counter came across: the next node is number 5, not 3 or 4 again.
+  auto* fresh = new KyDbEvalExpr();
+  KyDbEvalNodeId id = 0;
+  ASSERT_EQ(g->addNode(fresh, id), Zelv::eOk);
+  EXPECT_EQ(id, 5u);
+  fresh->close();
+  g->close();
+}
+
+// Hostile graphs in a file: the read is refused with a message and the database keeps its
+// content. A cycle is structure a file may hold; activation reports it.
+TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(2, &n);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+  }
+  const std::string text = fileText();
+  std::string h1, h2;
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
+    h1 = narrowed(g->nodeObjectId(1).handle().toString());
+    h2 = narrowed(g->nodeObjectId(2).handle().toString());
+  }
+  // The graph's own fields follow the base's (no extension dictionary, no extended data):
+  // the next node number, the nodes as number and handle, the edges as their two ends.
+  const std::string base = "{\"h\":\"0\"},{\"l\":0}";
+  auto l = [](long long v) { return "{\"l\":" + std::to_string(v) + "}"; };
+  const std::string mine = l(3) + "," + l(2) + "," + l(1) + ",{\"h\":\"" + h1 + "\"}," + l(2) +
+                           ",{\"h\":\"" + h2 + "\"}," + l(1) + "," + l(1) + "," + l(2);
+  const size_t at = text.find(base + "," + mine + "]}");
+  ASSERT_NE(at, std::string::npos) << text;
+  auto withFields = [&](long long next, const std::vector<std::pair<int, std::string>>& nodes,
+                        const std::vector<std::pair<int, int>>& edges) {
+    std::string r = base + "," + l(next) + "," + l(static_cast<long long>(nodes.size()));
+    for (const auto& [id, h] : nodes) r += "," + l(id) + ",{\"h\":\"" + h + "\"}";
+    r += "," + l(static_cast<long long>(edges.size()));
+    for (auto [a, b] : edges) r += "," + l(a) + "," + l(b);
+    std::string t = text;
+    t.replace(at, base.size() + 1 + mine.size(), r);
+    return t;
+  };
+  const std::vector<std::pair<int, std::string>> both{{1, h1}, {2, h2}};
+  ASSERT_EQ(withFields(3, both, {{1, 2}}), text);
+  struct Bad {
+    std::string file;
+    const wchar_t* message;
+  };
+  const Bad bad[] = {
+      {withFields(3, both, {{1, 7}}), L"expected an edge between nodes of the graph"},
+      {withFields(3, both, {{0, 2}}), L"expected an edge between nodes of the graph"},
+      {withFields(3, both, {{-1, 2}}), L"expected an edge between nodes of the graph"},
+      {withFields(3, both, {{1, 2}, {1, 2}}), L"expected each edge once"},
+      {withFields(0, {}, {}), L"expected a next node id of at least 1"},
+      {withFields(2, both, {}), L"expected node ids in ascending order, each below the next"},
+      {withFields(3, {{2, h1}, {1, h2}}, {}), L"expected node ids in ascending order"},
+      {withFields(3, {{1, h1}, {2, "0"}}, {}), L"a node"},
+  };
+  for (const Bad& c : bad) {
+    KyDbDatabase into;
+    const std::wstring census = kydbCensusOf(&into);
+    std::wstring err;
+    EXPECT_EQ(into.readDwgBuffer(c.file.data(), c.file.size(), &err), Zelv::eBadDwgFile);
+    EXPECT_NE(err.find(c.message), std::wstring::npos) << narrowed(err);
+    EXPECT_EQ(kydbCensusOf(&into), census);
+  }
+
+  const std::string cyclic = withFields(3, both, {{1, 2}, {2, 1}});
+  KyDbDatabase loop(false);
+  std::wstring err;
+  ASSERT_EQ(loop.readDwgBuffer(cyclic.data(), cyclic.size(), &err), Zelv::eOk)
+      << std::string(err.begin(), err.end());
+  KyDbObjectId readBlock;
+  ASSERT_EQ(loop.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
+  KyDbEvalGraph* g = nullptr;
+  ASSERT_EQ(KyDbEvalGraph::getGraph(readBlock, kKey, g, KyDb::kForRead), Zelv::eOk);
+  EXPECT_EQ(g->edgeCount(), 2);
+  KyDbEvalNodeIdArray from, order;
+  EXPECT_EQ(g->activate(from, order), Zelv::eCyclicDependency);
+  EXPECT_TRUE(order.isEmpty());
+  from.append(2);
+  EXPECT_EQ(g->activate(from, order), Zelv::eCyclicDependency);
+  g->close();
+}
+
+TEST_F(DbEvalGraph, UndoTakesANodeAdditionBackAndRedoBringsItAgain) {
+  KyDbObjectId gid = makeGraph(1);
+  KyDbUndoController* undo = db()->undoController();
+  const auto before = filed(gid);
+  const std::wstring census = kydbCensusOf(db());
+  KyDbObjectId nodeObj;
+  ASSERT_EQ(undo->beginGroup(L"ADDNODE"), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    auto* node = new KyDbEvalExpr();
+    KyDbEvalNodeId id = 0;
+    ASSERT_EQ(g->addNode(node, id), Zelv::eOk);
+    EXPECT_EQ(id, 2u);
+    ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+    nodeObj = node->objectId();
+    node->close();
+  }
+  ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+  const auto after = filed(gid);
+  ASSERT_EQ(undo->undoGroups(1), 1);
+  EXPECT_EQ(filed(gid), before);
+  EXPECT_TRUE(nodeObj.isErased());
+  EXPECT_EQ(kydbCensusOf(db()), census);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
+    EXPECT_EQ(g->nodeCount(), 1);
+    EXPECT_EQ(g->edgeCount(), 0);
+  }
+  ASSERT_EQ(undo->redoGroups(1), 1);
+  EXPECT_EQ(filed(gid), after);
+  EXPECT_FALSE(nodeObj.isErased());
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
+  EXPECT_EQ(g->nodeObjectId(2), nodeObj);
+  EXPECT_TRUE(g->hasEdge(1, 2));
+}
+
+}  // namespace
