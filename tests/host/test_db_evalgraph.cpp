@@ -8,6 +8,7 @@
 
 #include "host_session.h"
 #include "ky/kydbdict.h"
+#include "ky/kydbdyn.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbfiler.h"
 #include "ky/kydbsymtb.h"
@@ -457,6 +458,81 @@ TEST_F(DbEvalGraph, UndoTakesANodeAdditionBackAndRedoBringsItAgain) {
   KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
   EXPECT_EQ(g->nodeObjectId(2), nodeObj);
   EXPECT_TRUE(g->hasEdge(1, 2));
+}
+
+// A node erased by other means is left out of the file with its edges, and removing it then
+// only drops its entry.
+TEST_F(DbEvalGraph, ANodeErasedElsewhereIsLeftOutOfTheFile) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(3, &n);
+  KyDbObjectId second;
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+    ASSERT_EQ(g->addEdge(1, 3), Zelv::eOk);
+    second = g->nodeObjectId(2);
+  }
+  {
+    KyDbObjectPointer<KyDbEvalExpr> node(second, KyDb::kForWrite);
+    ASSERT_EQ(node->erase(), Zelv::eOk);
+  }
+  const std::string text = fileText();
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrowed(err);
+  KyDbObjectId readBlock;
+  ASSERT_EQ(back.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
+  {
+    KyDbEvalGraph* read = nullptr;
+    ASSERT_EQ(KyDbEvalGraph::getGraph(readBlock, kKey, read, KyDb::kForRead), Zelv::eOk);
+    KyDbEvalNodeIdArray all;
+    read->getAllNodes(all);
+    EXPECT_EQ(list(all), (std::vector<KyDbEvalNodeId>{1, 3}));
+    EXPECT_EQ(read->edges(), (std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>{{1, 3}}));
+    read->close();
+  }
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+  ASSERT_EQ(g->removeNode(2), Zelv::eOk);
+  EXPECT_EQ(g->nodeCount(), 2);
+  EXPECT_EQ(g->edges(), (std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>{{1, 3}}));
+}
+
+TEST_F(DbEvalGraph, BlockElementsAreNodesOfTheirBlocksGraph) {
+  KyDbObjectId gid;
+  ASSERT_EQ(KyDbEvalGraph::createGraph(block_, kKey, &gid), Zelv::eOk);
+  KyDbObjectId elements[2];
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
+    for (KyDbObjectId& el : elements) {
+      auto* element = new KyDbBlockElement();
+      element->setAlertFlags(2);
+      KyDbEvalNodeId id = 0;
+      ASSERT_EQ(g->addNode(element, id), Zelv::eOk);
+      ASSERT_TRUE(element->createElementEntity(ms));
+      el = element->objectId();
+      element->close();
+    }
+    ASSERT_EQ(g->addEdge(2, 1), Zelv::eOk);
+  }
+  const std::string first = fileText();
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << narrowed(err);
+  std::string second;
+  ASSERT_EQ(back.writeDwgBuffer(second), Zelv::eOk);
+  EXPECT_EQ(second, first);
+  KyDbObjectIdArray readElements, readEntities;
+  ASSERT_EQ(kydbGetBlockElementEntityMgr(&back)->getAll(readElements, readEntities), Zelv::eOk);
+  ASSERT_EQ(readElements.length(), 2);
+  for (int i = 0; i < 2; ++i) {
+    KyDbObjectPointer<KyDbBlockElement> el(readElements[i], KyDb::kForRead);
+    ASSERT_EQ(el.openStatus(), Zelv::eOk);
+    EXPECT_EQ(el->nodeId(), static_cast<KyDbEvalNodeId>(i + 1));
+    EXPECT_EQ(el->alertFlags(), 2);
+    EXPECT_EQ(el->elementEntityId(), readEntities[i]);
+    EXPECT_EQ(el->getDbHandle(), elements[i].handle());
+  }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ bool KyDbBlockElement::removeElementEntity(KyDbBlockTableRecord* space) {
 }
 
 Zelv::ErrorStatus KyDbBlockElement::dwgOutFields(KyDbDwgFiler* f) const {
-  KyDbObject::dwgOutFields(f);
+  KyDbEvalExpr::dwgOutFields(f);
   f->setFieldName("element entity");
   f->writeSoftPointerId(entity_);
   f->setFieldName("alert flags");
@@ -94,7 +94,7 @@ Zelv::ErrorStatus KyDbBlockElement::dwgOutFields(KyDbDwgFiler* f) const {
 }
 
 Zelv::ErrorStatus KyDbBlockElement::dwgInFields(KyDbDwgFiler* f) {
-  KyDbObject::dwgInFields(f);
+  KyDbEvalExpr::dwgInFields(f);
   assertWriteEnabled();
   f->setFieldName("element entity");
   f->readSoftPointerId(&entity_);
@@ -245,7 +245,7 @@ KyRxObject* make() {
 }
 
 void dynInit() {
-  KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbObject", 0, 0, 0,
+  KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbEvalExpr", 0, 0, 0,
                                           &make<KyDbBlockElement>, nullptr, nullptr);
   KyDbBlockElementEntity::gpDesc = newKyRxClass(L"KyDbBlockElementEntity", L"KyDbEntity", 0, 0, 0,
                                                 &make<KyDbBlockElementEntity>, nullptr, nullptr);

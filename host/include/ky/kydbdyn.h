@@ -5,13 +5,15 @@
 
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 
 class KyDbBlockElementEntity;
 
-// An element of a block's evaluation graph. It knows its authoring entity, carries the alert
-// flags that its icon shows, and counts refreshes so that callers can be checked.
-class KY_HOST_API KyDbBlockElement : public KyDbObject {
+// An element of a block's evaluation graph (one of its nodes). It knows its authoring entity,
+// carries the alert flags that its icon shows, and counts refreshes so that callers can be
+// checked.
+class KY_HOST_API KyDbBlockElement : public KyDbEvalExpr {
   KY_RX_DECLARE_MEMBERS(KyDbBlockElement);
 
  public:
