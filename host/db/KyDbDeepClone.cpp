@@ -263,6 +263,10 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
   KyEditor* ed = kyedEditor();
   std::vector<KyDbObjectId> made;
   gMade = &made;
+  // A listener's exception must not leave the engine believing a call is still running.
+  struct CallGuard {
+    ~CallGuard() { gMade = nullptr; }
+  } guard;
   Zelv::ErrorStatus es = Zelv::eOk;
   if (ed) ed->fireBeginDeepClone(this, idMap);
 

@@ -63,6 +63,16 @@ class CloneTest : public DbTest {
     text = append(new KyDbText({1, 2, 0}, L"note", 2.5));
     outside = append(new KyDbLine({0, 9, 0}, {1, 9, 0}), tagged);
     setXData(text, appData(L"kept", line.handle(), outside.handle()));
+    // The text sits on a locked layer: copying, translating and erasing copies ignore locks.
+    KyDbObjectId locked = addLayer(L"LOCKED");
+    KyDbEntity* e = nullptr;
+    ASSERT_EQ(kydbOpenObject(e, text, KyDb::kForWrite), Zelv::eOk);
+    ASSERT_EQ(e->setLayer(locked), Zelv::eOk);
+    e->close();
+    KyDbLayerTableRecord* layer = nullptr;
+    ASSERT_EQ(kydbOpenObject(layer, locked, KyDb::kForWrite), Zelv::eOk);
+    layer->setIsLocked(true);
+    layer->close();
     ids = KyDbObjectIdArray();
     for (KyDbObjectId id : {line, circle, ref, text}) ids.append(id);
     kyedEditor()->addReactor(&watcher);
