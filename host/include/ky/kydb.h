@@ -15,6 +15,7 @@ class KyDbObject;
 class KyDbStub;  // the database's record of one object; ids point at it
 class KyDbDwgFiler;
 class KyDbObjectReactor;
+class KyDbIdMapping;  // kydbclone.h
 
 namespace KyDb {
 enum OpenMode { kNotOpen = -1, kForRead = 0, kForWrite = 1, kForNotify = 2 };
@@ -141,6 +142,15 @@ class KY_HOST_API KyDbObject : public KyRxObject {
   // The objects this one owns (records of a table, entities of a block, attributes, entries
   // of a dictionary, the extension dictionary), in their order.
   virtual void getOwnedIds(std::vector<KyDbObjectId>& ids) const;
+
+  // Copies this object (open for read) through a copy filer into a new object of its class,
+  // with its owned sub-objects and extended data, and records the pairs in idMap. An entity
+  // whose owner is a block is appended to it; anything else is owned by `owner` without being
+  // entered in it (the caller enters it). References other than owned ones stay as they are
+  // until the translation of deepCloneObjects. The clone comes back open for write; null with
+  // eOk when the map holds this object as cloned already.
+  virtual Zelv::ErrorStatus deepClone(KyDbObject* owner, KyDbObject*& clone, KyDbIdMapping& idMap,
+                                      bool isPrimary = false) const;
 
   // Hooks for subclasses.
   virtual void subClose() {}
@@ -380,6 +390,13 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   const wchar_t* filename() const;
 
   KyDbUndoController* undoController() const;
+
+  // Clones the objects into `owner` of this database with one map, then translates, in every
+  // clone, each reference to a key of the map into its value. Fires beginDeepClone,
+  // beginDeepCloneXlation and endDeepClone once each; on failure the partial clones are erased
+  // and abortDeepClone fires instead. Deferred translation is not offered (2).
+  Zelv::ErrorStatus deepCloneObjects(const KyDbObjectIdArray& ids, KyDbObjectId owner,
+                                     KyDbIdMapping& idMap, bool deferXlation = false);
 
   void addReactor(KyDbDatabaseReactor* r);
   void removeReactor(KyDbDatabaseReactor* r);

@@ -1,0 +1,327 @@
+// Deep clone: copies through the copy filer, an id map per call, references translated through
+// the map once everything is copied.
+#include <functional>
+#include <unordered_map>
+
+#include "db/KyDbInternal.h"
+#include "ky/kydbclone.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kyed.h"
+#include "ky/kyhost.h"
+
+// ---- Id map ----------------------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbIdMapping::setDestDb(KyDbDatabase* db) {
+  if (!db) return Zelv::eNullObjectPointer;
+  dest_ = db;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbIdMapping::assign(const KyDbIdPair& pair) {
+  if (pair.key().isNull()) return Zelv::eNullObjectId;
+  auto [it, added] = index_.emplace(pair.key(), pairs_.size());
+  if (added)
+    pairs_.push_back(pair);
+  else
+    pairs_[it->second] = pair;
+  return Zelv::eOk;
+}
+
+bool KyDbIdMapping::compute(KyDbIdPair& pair) const {
+  auto it = index_.find(pair.key());
+  if (it == index_.end()) return false;
+  pair = pairs_[it->second];
+  return true;
+}
+
+KyDbObjectId KyDbIdMapping::valueOf(KyDbObjectId key) const {
+  auto it = index_.find(key);
+  return it == index_.end() ? KyDbObjectId() : pairs_[it->second].value();
+}
+
+void KyDbIdMapping::clear() {
+  pairs_.clear();
+  index_.clear();
+}
+
+bool KyDbIdMappingIter::getMap(KyDbIdPair& pair) const {
+  if (done()) return false;
+  pair = map_->pairs()[pos_];
+  return true;
+}
+
+// ---- Engine ----------------------------------------------------------------------------------
+
+namespace {
+
+int gFailAt = 0;
+
+// The clones of the deepCloneObjects in progress, also those its listeners make, so that a
+// failure erases every one of them.
+std::vector<KyDbObjectId>* gMade = nullptr;
+
+bool injectedFailure() {
+  return gFailAt > 0 && --gFailAt == 0;
+}
+
+// A copy filer whose reads hand ids back through a translation.
+class XlateFiler : public KyDbMemoryFiler {
+ public:
+  XlateFiler(KyDbDatabase* db, std::function<KyDbObjectId(KyDbObjectId)> xlate)
+      : KyDbMemoryFiler(db, KyDb::kCopyFiler), xlate_(std::move(xlate)) {}
+  Zelv::ErrorStatus readId(KyDbObjectId* id) override {
+    Zelv::ErrorStatus es = KyDbMemoryFiler::readId(id);
+    if (es == Zelv::eOk && id) *id = xlate_(*id);
+    return es;
+  }
+
+ private:
+  std::function<KyDbObjectId(KyDbObjectId)> xlate_;
+};
+
+// Files obj out and back in with its ids translated; the object must be open for write.
+Zelv::ErrorStatus refile(KyDbObject* obj, const std::function<KyDbObjectId(KyDbObjectId)>& xlate) {
+  XlateFiler f(obj->database(), xlate);
+  if (Zelv::ErrorStatus es = obj->dwgOutFields(&f); es != Zelv::eOk) return es;
+  // Nothing to translate leaves the object untouched, so that it is not counted as modified.
+  bool any = false;
+  for (const KyDbFiledValue& v : f.values())
+    if (const auto* id = std::get_if<KyDbObjectId>(&v.v))
+      if (xlate(*id) != *id) any = true;
+  if (!any) return Zelv::eOk;
+  f.rewind();
+  return obj->dwgInFields(&f);
+}
+
+// Handles of extended data (1005) that name a key of the map are given the value's handle.
+void translateXdataHandles(KyDbObject* obj,
+                           const std::unordered_map<std::uint64_t, KyDbObjectId>& byHandle) {
+  KyDbObject::Impl* im = KyDbOpenAccess::impl(obj);
+  if (!im) return;
+  for (auto& app : im->xdata) {
+    for (KyDbGroup& g : app.second) {
+      if (g.kind != KyDbGroup::kHandle) continue;
+      auto it = byHandle.find(KyDbHandle(g.s.c_str()).value());
+      if (it == byHandle.end()) continue;
+      std::wstring text = it->second.handle().toString();
+      if (text == g.s) continue;
+      obj->assertWriteEnabled();
+      g.s = text;
+    }
+  }
+}
+
+// Handle groups of an xrecord (330 to 369 and the like) are references too.
+Zelv::ErrorStatus translateXrecordHandles(
+    KyDbXrecord* x, const std::unordered_map<std::uint64_t, KyDbObjectId>& byHandle) {
+  bool any = false;
+  for (const KyDbGroup& g : x->groups())
+    if (g.kind == KyDbGroup::kHandle && byHandle.count(KyDbHandle(g.s.c_str()).value())) any = true;
+  if (!any) return Zelv::eOk;
+  std::vector<KyDbGroup> groups = x->groups();
+  for (KyDbGroup& g : groups) {
+    if (g.kind != KyDbGroup::kHandle) continue;
+    auto it = byHandle.find(KyDbHandle(g.s.c_str()).value());
+    if (it != byHandle.end()) g.s = it->second.handle().toString();
+  }
+  KyResBuf* chain = KyDbGroup::toResBuf(groups);
+  Zelv::ErrorStatus es = x->setFromRbChain(chain);
+  kyutRelRb(chain);
+  return es;
+}
+
+void eraseClones(const std::vector<KyDbObjectId>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    KyDbObject* o = nullptr;
+    if (kydbOpenKyDbObject(o, *it, KyDb::kForWrite) != Zelv::eOk) continue;
+    o->erase();
+    o->close();
+  }
+}
+
+// Adds the filled clone to the owner's database: appended to a block when it is an entity owned
+// by a block, otherwise owned without being entered.
+Zelv::ErrorStatus addClone(KyDbObject* owner, KyDbObject* clone, KyDbObjectId& id) {
+  auto* btr = KyDbBlockTableRecord::cast(owner);
+  auto* ent = KyDbEntity::cast(clone);
+  if (btr && ent) return btr->appendKyDbEntity(id, ent);
+  return owner->database()->addKyDbObject(id, clone, owner->objectId());
+}
+
+// Tables and their records are not copied: a record's copy would share its name, and erasing
+// a block's copy would take the original's entities with it before its list was translated.
+bool copyable(KyRxClass* cls) {
+  return cls && !cls->isDerivedFrom(KyDbSymbolTable::desc()) &&
+         !cls->isDerivedFrom(KyDbSymbolTableRecord::desc());
+}
+
+}  // namespace
+
+void kydbHostFailCloneAt(int n) {
+  gFailAt = n > 0 ? n : 0;
+}
+
+Zelv::ErrorStatus KyDbObject::deepClone(KyDbObject* owner, KyDbObject*& clone, KyDbIdMapping& idMap,
+                                        bool isPrimary) const {
+  clone = nullptr;
+  if (!owner) return Zelv::eNullObjectPointer;
+  if (!stub_ || !owner->database()) return Zelv::eNoDatabase;
+  if (!isReadEnabled()) return Zelv::eInvalidOpenState;
+  if (!copyable(isA())) return Zelv::eNotApplicable;
+  KyDbIdPair known(objectId(), KyDbObjectId(), false);
+  if (idMap.compute(known) && known.isCloned() && !known.value().isNull()) return Zelv::eOk;
+  if (injectedFailure()) return Zelv::eOutOfMemory;
+  KyRxClass* cls = isA();
+  KyRxObject* made = cls ? cls->create() : nullptr;
+  KyDbObject* copy = KyDbObject::cast(made);
+  if (!copy) {
+    delete made;
+    return Zelv::eNotApplicable;  // a class without a pseudo-constructor cannot be copied
+  }
+
+  // Listeners may clone too; a clone made outside deepCloneObjects keeps its own list.
+  std::vector<KyDbObjectId> local;
+  std::vector<KyDbObjectId>& list = gMade ? *gMade : local;
+  auto fail = [&](Zelv::ErrorStatus es) {
+    if (!gMade) eraseClones(local);
+    return es;
+  };
+
+  KyDbMemoryFiler f(database(), KyDb::kCopyFiler);
+  Zelv::ErrorStatus es = dwgOutFields(&f);
+  if (es == Zelv::eOk) es = copy->dwgInFields(&f);
+  if (es != Zelv::eOk) {
+    delete copy;
+    return fail(es);
+  }
+  KyDbObjectId copyId;
+  es = addClone(owner, copy, copyId);
+  if (es != Zelv::eOk) {
+    delete copy;
+    return fail(es);
+  }
+  list.push_back(copyId);
+  idMap.assign(KyDbIdPair(objectId(), copyId, true, isPrimary, true));
+
+  // Owned sub-objects follow their owner; its list then names their copies.
+  std::vector<KyDbObjectId> owned;
+  getOwnedIds(owned);
+  std::unordered_map<KyDbObjectId, KyDbObjectId, KyDbObjectIdHash> ownedCopies;
+  for (const KyDbObjectId& subId : owned) {
+    if (subId.isEffectivelyErased()) continue;
+    KyDbObject* sub = nullptr;
+    es = kydbOpenKyDbObject(sub, subId, KyDb::kForRead);
+    if (es != Zelv::eOk) break;
+    KyDbObject* subCopy = nullptr;
+    es = sub->deepClone(copy, subCopy, idMap, false);
+    sub->close();
+    if (subCopy) subCopy->close();
+    if (es != Zelv::eOk) break;
+    ownedCopies[subId] = idMap.valueOf(subId);
+  }
+  if (es == Zelv::eOk && !ownedCopies.empty())
+    es = refile(copy, [&](KyDbObjectId id) {
+      auto it = ownedCopies.find(id);
+      return it == ownedCopies.end() ? id : it->second;
+    });
+  if (es != Zelv::eOk) {
+    copy->close();
+    return fail(es);
+  }
+  kydbNotifyCopied(this, copy);
+  clone = copy;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, KyDbObjectId owner,
+                                                 KyDbIdMapping& idMap, bool deferXlation) {
+  if (deferXlation) return Zelv::eNotApplicable;
+  if (gMade) return Zelv::eInvalidOpenState;  // a listener may not start a clone of its own
+  if (owner.isNull()) return Zelv::eNullObjectId;
+  if (owner.database() != this || !owner.isValid()) return Zelv::eInvalidInput;
+  if (owner.isEffectivelyErased()) return Zelv::eWasErased;
+  if (idMap.destDb() && idMap.destDb() != this) return Zelv::eInvalidInput;
+  const bool ownerIsBlock =
+      owner.objectClass() && owner.objectClass()->isDerivedFrom(KyDbBlockTableRecord::desc());
+  for (int i = 0; i < ids.length(); ++i) {
+    const KyDbObjectId& id = ids[i];
+    if (id.isNull()) return Zelv::eNullObjectId;
+    if (id.database() != this || !id.isValid()) return Zelv::eInvalidInput;
+    if (id.isEffectivelyErased()) return Zelv::eWasErased;
+    KyRxClass* cls = id.objectClass();
+    if (!copyable(cls)) return Zelv::eNotApplicable;
+    if (cls && cls->isDerivedFrom(KyDbEntity::desc()) && !ownerIsBlock)
+      return Zelv::eWrongObjectType;
+    // An object cannot be copied into itself or into what it owns.
+    for (KyDbStub* s = owner.stub(); s; s = s->owner)
+      if (s == id.stub()) return Zelv::eInvalidInput;
+  }
+  idMap.setDestDb(this);
+  idMap.setOrigDb(this);
+
+  KyEditor* ed = kyedEditor();
+  std::vector<KyDbObjectId> made;
+  gMade = &made;
+  // A listener's exception must not leave the engine believing a call is still running.
+  struct CallGuard {
+    ~CallGuard() { gMade = nullptr; }
+  } guard;
+  Zelv::ErrorStatus es = Zelv::eOk;
+  if (ed) ed->fireBeginDeepClone(this, idMap);
+
+  KyDbObject* ownerObj = nullptr;
+  es = kydbOpenKyDbObject(ownerObj, owner, KyDb::kForWrite);
+  for (int i = 0; es == Zelv::eOk && i < ids.length(); ++i) {
+    KyDbObject* src = nullptr;
+    es = kydbOpenKyDbObject(src, ids[i], KyDb::kForRead);
+    if (es != Zelv::eOk) break;
+    KyDbObject* clone = nullptr;
+    es = src->deepClone(ownerObj, clone, idMap, true);
+    src->close();
+    if (clone) clone->close();
+  }
+  if (ownerObj) ownerObj->close();
+
+  if (es == Zelv::eOk && ed) ed->fireBeginDeepCloneXlation(idMap, &es);
+
+  if (es == Zelv::eOk) {
+    std::unordered_map<std::uint64_t, KyDbObjectId> byHandle;
+    for (const KyDbIdPair& p : idMap.pairs())
+      if (p.isCloned() && !p.value().isNull()) byHandle[p.key().handle().value()] = p.value();
+    auto xlate = [&](KyDbObjectId id) {
+      KyDbIdPair p(id, KyDbObjectId(), false);
+      return idMap.compute(p) && p.isCloned() && !p.value().isNull() ? p.value() : id;
+    };
+    for (const KyDbObjectId& cloneId : made) {
+      if (cloneId.isErased()) continue;
+      KyDbObject* c = nullptr;
+      es = kydbOpenKyDbObject(c, cloneId, KyDb::kForWrite);
+      if (es != Zelv::eOk) break;
+      es = refile(c, xlate);
+      if (es == Zelv::eOk) translateXdataHandles(c, byHandle);
+      if (auto* x = KyDbXrecord::cast(c); x && es == Zelv::eOk)
+        es = translateXrecordHandles(x, byHandle);
+      c->close();
+      if (es != Zelv::eOk) break;
+    }
+  }
+
+  gMade = nullptr;
+  if (es != Zelv::eOk) {
+    eraseClones(made);
+    if (ed) ed->fireAbortDeepClone(idMap);
+    return es;
+  }
+  if (ed) ed->fireEndDeepClone(idMap);
+  return Zelv::eOk;
+}
+
+namespace {
+void cloneReset() {
+  gFailAt = 0;
+  gMade = nullptr;
+}
+KyHostSubsystemRegistrar gCloneSubsystem({"clone", 21, &cloneReset, nullptr, nullptr, nullptr,
+                                          &cloneReset});
+}  // namespace
