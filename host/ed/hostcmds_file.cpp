@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostcmds_common.h"
@@ -32,14 +33,32 @@ bool hasFile(KyDbDatabase* db) {
   return f && *f;
 }
 
+// The file keeps THUMBSAVE and SAVEFIDELITY as they are at write time, that is after the
+// listeners of beginSave have had their say (an editor may turn the thumbnail off for the
+// write). Answers the header's previous values so that a failed write can put them back.
+std::vector<std::pair<const wchar_t*, KyHostValue>> recordSaveSettings(KyDbDatabase* db) {
+  std::vector<std::pair<const wchar_t*, KyHostValue>> previous;
+  for (const wchar_t* name : {L"THUMBSAVE", L"SAVEFIDELITY"}) {
+    KyHostValue old;
+    db->getHeaderVar(name, old);
+    previous.emplace_back(name, old);
+    KyResBuf rb;
+    if (kyedGetVar(name, &rb) == 5100 && rb.restype == KyRb::kShort)
+      db->setHeaderVar(name, KyHostValue(rb.resval.rint));
+  }
+  return previous;
+}
+
 // The save every file command shares: the editor hears beginSave, the database writes, and
 // saveComplete follows only a complete write. A failed write changes nothing.
 bool save(KyApDocument* doc, const std::wstring& path) {
   KyDbDatabase* db = doc->database();
   kyedEditor()->fireBeginSave(db, path.c_str());
+  const auto previous = recordSaveSettings(db);
   std::wstring error;
   Zelv::ErrorStatus es = db->saveAs(path.c_str(), &error);
   if (es != Zelv::eOk) {
+    for (const auto& [name, value] : previous) db->setHeaderVar(name, value);
     if (error.empty()) error = kyFormat(L"error %d", static_cast<int>(es));
     kyutPrintf(L"\nThe drawing could not be saved to \"%s\": %s", path.c_str(), error.c_str());
     return false;

@@ -143,6 +143,7 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
   Zelv::ErrorStatus subErase(bool erasing) override;  // layouts stay
 
  private:
+  friend struct KyDbBlockSwapAccess;  // the block swap moves the entity lists
   KyGePoint3d origin_;
   std::wstring pathName_, comments_;
   std::vector<KyDbObjectId> entities_;
