@@ -71,6 +71,9 @@ void KyEditor::fireSaveComplete(KyDbDatabase* db, const wchar_t* actualName) {
   notify(L"saveComplete " + str(actualName),
          [&](KyEditorReactor* r) { r->saveComplete(db, actualName); });
 }
+void KyEditor::fireAbortSave(KyDbDatabase* db) {
+  notify(L"abortSave", [&](KyEditorReactor* r) { r->abortSave(db); });
+}
 void KyEditor::fireBeginDeepClone(KyDbDatabase* to, KyDbIdMapping& idMap) {
   notify(L"beginDeepClone", [&](KyEditorReactor* r) { r->beginDeepClone(to, idMap); });
 }

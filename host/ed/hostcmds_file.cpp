@@ -50,7 +50,8 @@ std::vector<std::pair<const wchar_t*, KyHostValue>> recordSaveSettings(KyDbDatab
 }
 
 // The save every file command shares: the editor hears beginSave, the database writes, and
-// saveComplete follows only a complete write. A failed write changes nothing.
+// saveComplete follows only a complete write; a failed write changes nothing and is announced
+// as abortSave, so that listeners undo what they did for the write.
 bool save(KyApDocument* doc, const std::wstring& path) {
   KyDbDatabase* db = doc->database();
   kyedEditor()->fireBeginSave(db, path.c_str());
@@ -61,6 +62,7 @@ bool save(KyApDocument* doc, const std::wstring& path) {
     for (const auto& [name, value] : previous) db->setHeaderVar(name, value);
     if (error.empty()) error = kyFormat(L"error %d", static_cast<int>(es));
     kyutPrintf(L"\nThe drawing could not be saved to \"%s\": %s", path.c_str(), error.c_str());
+    kyedEditor()->fireAbortSave(db);
     return false;
   }
   kyedEditor()->fireSaveComplete(db, path.c_str());

@@ -624,6 +624,7 @@ class SaveWatch : public KyEditorReactor {
   void saveComplete(KyDbDatabase*, const wchar_t* name) override {
     log.push_back(L"complete " + std::wstring(name));
   }
+  void abortSave(KyDbDatabase*) override { log.push_back(L"abort"); }
   std::vector<std::wstring> log;
 };
 
@@ -677,8 +678,8 @@ TEST_F(HostFiles, AFailedSaveSaysWhyAndLeavesTheDrawingModified) {
   size_t m = mark();
   type(L"SAVEAS " + path("no/such/folder/a.dwg") + L"\n");
   EXPECT_NE(since(m).find(L"could not be saved"), std::wstring::npos) << since(m);
-  ASSERT_EQ(watch_.log.size(), 1u);
-  EXPECT_EQ(watch_.log[0], L"begin " + path("no/such/folder/a.dwg"));
+  std::vector<std::wstring> want{L"begin " + path("no/such/folder/a.dwg"), L"abort"};
+  EXPECT_EQ(watch_.log, want);
   EXPECT_FALSE(fs::exists(dir_ / "no"));
   // Still modified: closing asks.
   m = mark();

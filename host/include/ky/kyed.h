@@ -129,6 +129,9 @@ class KY_HOST_API KyEditorReactor : public KyRxObject {
   virtual void viewChanged() {}
   virtual void beginSave(KyDbDatabase* db, const wchar_t* intendedName) {}
   virtual void saveComplete(KyDbDatabase* db, const wchar_t* actualName) {}
+  // A save that heard beginSave but did not complete: whoever changed the drawing for the write
+  // puts it back here.
+  virtual void abortSave(KyDbDatabase* db) {}
   virtual void beginDeepClone(KyDbDatabase* to, KyDbIdMapping& idMap) {}
   virtual void beginDeepCloneXlation(KyDbIdMapping& idMap, Zelv::ErrorStatus* status) {}
   virtual void abortDeepClone(KyDbIdMapping& idMap) {}
@@ -160,6 +163,7 @@ class KY_HOST_API KyEditor : public KyRxObject {
   void fireViewChanged();
   void fireBeginSave(KyDbDatabase* db, const wchar_t* intendedName);
   void fireSaveComplete(KyDbDatabase* db, const wchar_t* actualName);
+  void fireAbortSave(KyDbDatabase* db);
   void fireBeginDeepClone(KyDbDatabase* to, KyDbIdMapping& idMap);
   void fireBeginDeepCloneXlation(KyDbIdMapping& idMap, Zelv::ErrorStatus* status);
   void fireAbortDeepClone(KyDbIdMapping& idMap);
