@@ -15,7 +15,7 @@ class KyDbObject;
 class KyDbStub;  // the database's record of one object; ids point at it
 class KyDbDwgFiler;
 class KyDbObjectReactor;
-class KyDbIdMapping;  // kydbclone.h
+class KyDbIdMapping;        // kydbclone.h
 class KyDbAnnotationScale;  // kydbanno.h
 
 namespace KyDb {
