@@ -31,7 +31,7 @@ std::vector<KyDbObjectId> groupIds(KyDbDatabase* db) {
   if (kydbGetGroupDictionary(db, dictId, false) != Zelv::eOk) return out;
   auto* dict = kydbi::peekAs<KyDbDictionary>(dictId);
   if (!dict) return out;
-  for (const auto& entry : dict->entries())
+  for (const auto& entry : dict->entries(true))  // erased groups too: callers choose
     if (kydbi::peekAs<KyDbEntityGroup>(entry.second)) out.push_back(entry.second);
   return out;
 }
