@@ -164,7 +164,17 @@ TEST_F(FaultTest, AnArmedWriteOpenCountsOnlyWritesOfThatObject) {
   EXPECT_EQ(e, nullptr);
   ASSERT_EQ(kydbOpenKyDbEntity(e, line, KyDb::kForWrite), Zelv::eOk);
   e->close();
-  EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kOpenForWrite), 1);
+
+  // Upgrading a read counts as an open for write; the object stays open for read.
+  kydbHostFailOpenForWrite(line, 1);
+  {
+    KyDbObjectPointer<KyDbLine> r(line, KyDb::kForRead);
+    EXPECT_EQ(r->upgradeOpen(), Zelv::eWasOpenForRead);
+    EXPECT_TRUE(r->isReadEnabled());
+    EXPECT_FALSE(r->isWriteEnabled());
+    EXPECT_EQ(r->upgradeOpen(), Zelv::eOk);
+  }
+  EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kOpenForWrite), 2);
 }
 
 TEST_F(FaultTest, StepsAreArmedIndependently) {
