@@ -2,6 +2,7 @@
 // layers.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "ky/kydb.h"
@@ -34,8 +35,12 @@ class KY_HOST_API KyDbEntityGroup : public KyDbObject {
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
 
  private:
+  void reindex();
   std::wstring description_;
   std::vector<KyDbObjectId> members_;
+  // Membership answered without walking the list: cleaning every clone of a large copy asks
+  // each group once per clone.
+  std::unordered_set<KyDbObjectId, KyDbObjectIdHash> index_;
 };
 
 // The group dictionary's id; with create, it is made when missing (the named-object dictionary
