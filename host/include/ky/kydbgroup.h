@@ -47,8 +47,8 @@ class KY_HOST_API KyDbEntityGroup : public KyDbObject {
 // is opened for write). 22 without it and without create.
 KY_HOST_API Zelv::ErrorStatus kydbGetGroupDictionary(KyDbDatabase* db, KyDbObjectId& dictId,
                                                      bool create);
-// Makes a group under the name with the members (each as by append). 25 for a name taken; on
-// any failure nothing is left behind.
+// Makes a group under the name with the members (each checked as by append, and each once).
+// 25 for a name taken. A refused name or member makes nothing, not even the group dictionary.
 KY_HOST_API Zelv::ErrorStatus kydbAddGroup(KyDbDatabase* db, const wchar_t* name,
                                            const KyDbObjectIdArray& members,
                                            KyDbObjectId* groupId = nullptr);
