@@ -282,6 +282,7 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     if (clone) clone->close();
   }
   if (ownerObj) ownerObj->close();
+  if (es == Zelv::eOk) es = kydbi::dynBlockCloneStep(owner, idMap);
 
   if (es == Zelv::eOk && ed) ed->fireBeginDeepCloneXlation(idMap, &es);
 

@@ -148,4 +148,7 @@ Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, st
 Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& out, std::wstring* err);
 // Builds the default content of a new drawing.
 void buildDefaultDrawing(KyDbDatabase* db);
+// The dynamic-block clone reactor's step inside deepCloneObjects, after the primary objects
+// are copied and before beginDeepCloneXlation (KyDbDynBlockClone.cpp).
+Zelv::ErrorStatus dynBlockCloneStep(KyDbObjectId owner, KyDbIdMapping& idMap);
 }  // namespace kydbi
