@@ -136,10 +136,9 @@ Zelv::ErrorStatus kydbi::dynBlockCloneStep(KyDbObjectId owner, KyDbIdMapping& id
   if (es != Zelv::eOk) return fail(es);
   if (!clone) return fail(Zelv::eOk);  // the map held the graph as cloned already
 
-  if (KyDbEvalGraph::hasGraph(owner, key)) {
-    es = KyDbEvalGraph::removeGraph(dst.object(), key);
-    if (es != Zelv::eOk) return fail(es);
-  }
+  // The graph dst held goes with its nodes; setAt alone would leave the nodes behind.
+  es = KyDbEvalGraph::removeGraph(dst.object(), key);
+  if (es != Zelv::eOk && es != Zelv::eKeyNotFound) return fail(es);
   KyDbObjectPointer<KyDbDictionary> dict(dst->extensionDictionary(), KyDb::kForWrite);
   if (dict.openStatus() != Zelv::eOk) return fail(dict.openStatus());
   KyDbObjectId id;
