@@ -95,17 +95,24 @@ Zelv::ErrorStatus refile(KyDbObject* obj, const std::function<KyDbObjectId(KyDbO
   return obj->dwgInFields(&f);
 }
 
-// Handles of extended data (1005) that name a key of the map are given the value's handle.
-void translateXdataHandles(KyDbObject* obj,
-                           const std::unordered_map<std::uint64_t, KyDbObjectId>& byHandle) {
+using HandleMap = std::unordered_map<std::uint64_t, KyDbObjectId>;
+
+// A handle naming a key of the map names its value. Into another database, a handle the map
+// does not know would name whatever has that handle there: it names nothing instead.
+std::wstring translatedHandle(const std::wstring& text, const HandleMap& byHandle, bool across) {
+  auto it = byHandle.find(KyDbHandle(text.c_str()).value());
+  if (it != byHandle.end()) return it->second.handle().toString();
+  return across ? KyDbHandle().toString() : text;
+}
+
+// Handles of extended data (1005) are references.
+void translateXdataHandles(KyDbObject* obj, const HandleMap& byHandle, bool across) {
   KyDbObject::Impl* im = KyDbOpenAccess::impl(obj);
   if (!im) return;
   for (auto& app : im->xdata) {
     for (KyDbGroup& g : app.second) {
       if (g.kind != KyDbGroup::kHandle) continue;
-      auto it = byHandle.find(KyDbHandle(g.s.c_str()).value());
-      if (it == byHandle.end()) continue;
-      std::wstring text = it->second.handle().toString();
+      std::wstring text = translatedHandle(g.s, byHandle, across);
       if (text == g.s) continue;
       obj->assertWriteEnabled();
       g.s = text;
@@ -114,18 +121,16 @@ void translateXdataHandles(KyDbObject* obj,
 }
 
 // Handle groups of an xrecord (330 to 369 and the like) are references too.
-Zelv::ErrorStatus translateXrecordHandles(
-    KyDbXrecord* x, const std::unordered_map<std::uint64_t, KyDbObjectId>& byHandle) {
-  bool any = false;
-  for (const KyDbGroup& g : x->groups())
-    if (g.kind == KyDbGroup::kHandle && byHandle.count(KyDbHandle(g.s.c_str()).value())) any = true;
-  if (!any) return Zelv::eOk;
+Zelv::ErrorStatus translateXrecordHandles(KyDbXrecord* x, const HandleMap& byHandle, bool across) {
   std::vector<KyDbGroup> groups = x->groups();
+  bool any = false;
   for (KyDbGroup& g : groups) {
     if (g.kind != KyDbGroup::kHandle) continue;
-    auto it = byHandle.find(KyDbHandle(g.s.c_str()).value());
-    if (it != byHandle.end()) g.s = it->second.handle().toString();
+    std::wstring text = translatedHandle(g.s, byHandle, across);
+    if (text != g.s) any = true;
+    g.s = text;
   }
+  if (!any) return Zelv::eOk;
   KyResBuf* chain = KyDbGroup::toResBuf(groups);
   Zelv::ErrorStatus es = x->setFromRbChain(chain);
   kyutRelRb(chain);
@@ -189,7 +194,13 @@ Zelv::ErrorStatus KyDbObject::deepClone(KyDbObject* owner, KyDbObject*& clone, K
     return es;
   };
 
-  KyDbMemoryFiler f(database(), KyDb::kCopyFiler);
+  // Into another database, the records a copy names are given their counterparts as it is
+  // read, since joining a database resets what it takes for foreign.
+  const bool across = owner->database() != database();
+  XlateFiler f(database(), [&](KyDbObjectId id) {
+    KyDbObjectId v = across ? idMap.valueOf(id) : KyDbObjectId();
+    return v.isNull() ? id : v;
+  });
   Zelv::ErrorStatus es = dwgOutFields(&f);
   if (es == Zelv::eOk) es = copy->dwgInFields(&f);
   if (es != Zelv::eOk) {
@@ -259,8 +270,17 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     for (KyDbStub* s = owner.stub(); s; s = s->owner)
       if (s == id.stub()) return Zelv::eInvalidInput;
   }
-  idMap.setDestDb(this);
-  idMap.setOrigDb(this);
+  return kydbi::runDeepClone(this, ids, owner, idMap,
+                             [&] { return kydbi::dynBlockCloneStep(owner, idMap); });
+}
+
+Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray& ids,
+                                      KyDbObjectId owner, KyDbIdMapping& idMap,
+                                      const std::function<Zelv::ErrorStatus()>& beforeXlation) {
+  if (gMade) return Zelv::eInvalidOpenState;
+  KyDbDatabase* dest = owner.database();
+  idMap.setDestDb(dest);
+  idMap.setOrigDb(src);
 
   KyEditor* ed = kyedEditor();
   std::vector<KyDbObjectId> made;
@@ -270,7 +290,7 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     ~CallGuard() { gMade = nullptr; }
   } guard;
   Zelv::ErrorStatus es = Zelv::eOk;
-  if (ed) ed->fireBeginDeepClone(this, idMap);
+  if (ed) ed->fireBeginDeepClone(dest, idMap);
 
   KyDbObject* ownerObj = nullptr;
   es = kydbOpenKyDbObject(ownerObj, owner, KyDb::kForWrite);
@@ -284,16 +304,21 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     if (clone) clone->close();
   }
   if (ownerObj) ownerObj->close();
+  if (es == Zelv::eOk && beforeXlation) es = beforeXlation();
 
   if (es == Zelv::eOk && ed) ed->fireBeginDeepCloneXlation(idMap, &es);
 
   if (es == Zelv::eOk) {
-    std::unordered_map<std::uint64_t, KyDbObjectId> byHandle;
+    HandleMap byHandle;
+    const bool across = dest != src;
     for (const KyDbIdPair& p : idMap.pairs())
       if (p.isCloned() && !p.value().isNull()) byHandle[p.key().handle().value()] = p.value();
+    // A reference into the source that the map does not translate cannot cross into another
+    // database: it is dropped.
     auto xlate = [&](KyDbObjectId id) {
       KyDbIdPair p(id, KyDbObjectId(), false);
-      return idMap.compute(p) && p.isCloned() && !p.value().isNull() ? p.value() : id;
+      if (idMap.compute(p) && p.isCloned() && !p.value().isNull()) return p.value();
+      return id.isNull() || id.database() == dest ? id : KyDbObjectId();
     };
     for (const KyDbObjectId& cloneId : made) {
       if (cloneId.isErased()) continue;
@@ -301,9 +326,9 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
       es = kydbOpenKyDbObject(c, cloneId, KyDb::kForWrite);
       if (es != Zelv::eOk) break;
       es = refile(c, xlate);
-      if (es == Zelv::eOk) translateXdataHandles(c, byHandle);
+      if (es == Zelv::eOk) translateXdataHandles(c, byHandle, across);
       if (auto* x = KyDbXrecord::cast(c); x && es == Zelv::eOk)
-        es = translateXrecordHandles(x, byHandle);
+        es = translateXrecordHandles(x, byHandle, across);
       c->close();
       if (es != Zelv::eOk) break;
     }
