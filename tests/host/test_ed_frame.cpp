@@ -110,6 +110,25 @@ TEST_F(Frame, SettingsRefusedChangeNothing) {
   EXPECT_FALSE(kyedSetChildFrameSettings(&before));
 }
 
+// A document's own window is addressed whichever document is current.
+TEST_F(Frame, SettingsAndVisualStyleOfADocumentThatIsNotCurrent) {
+  KyApDocument* edited = doc();
+  KyApDocument* other = kyDocManagerPtr()->newDocument();
+  tagChildFrmSettings s;
+  ASSERT_TRUE(kyedGetChildFrameSettings(edited, &s));
+  s.editingWindow = 1;
+  ASSERT_TRUE(kyedSetChildFrameSettings(edited, &s));
+  ASSERT_EQ(kyedSetCvportVisualStyleId(KyGiVisualStyle::kHidden, edited), Zelv::eOk);
+  tagChildFrmSettings mine;
+  ASSERT_TRUE(kyedGetChildFrameSettings(nullptr, &mine));  // the current document: other
+  EXPECT_EQ(mine.editingWindow, 0);
+  EXPECT_EQ(kyedGetCvportVisualStyleId(), KyGiVisualStyle::k2dWireframe);
+  ASSERT_TRUE(kyedGetChildFrameSettings(&mine, edited));
+  EXPECT_EQ(mine.editingWindow, 1);
+  EXPECT_EQ(kyedGetCvportVisualStyleId(edited), KyGiVisualStyle::kHidden);
+  EXPECT_EQ(kyDocManagerPtr()->curDocument(), other);
+}
+
 TEST_F(Frame, BlockEditorFollowsTheWindowConfigurationAndUndoPutsItBack) {
   EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
   EXPECT_FALSE(kyedSetWindowConfig(false));  // already off: nothing switched
@@ -130,6 +149,23 @@ TEST_F(Frame, BlockEditorFollowsTheWindowConfigurationAndUndoPutsItBack) {
   kyDocManagerPtr()->closeDocument(d2);
   kyDocManagerPtr()->closeDocument(d1);
   EXPECT_FALSE(kyedSetWindowConfig(true));
+}
+
+void switchOn() {
+  kyedSetWindowConfig(true);
+}
+
+// UNDO of the command that switched the configuration gives BLOCKEDITOR back without the
+// module's help, as the undo of an edit's entering needs; REDO switches it again.
+TEST_F(Frame, UndoAndRedoOfTheCommandFollowTheWindowConfiguration) {
+  kyedHostDefineFunctionCommand(L"WINON", &switchOn);
+  type(L"WINON\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  type(L"_U\n");
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
+  type(L"_REDO\n");
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  kyedHostRemoveFunctionCommand(L"WINON");
 }
 
 TEST_F(Frame, RecordersKeepWhatTheyWereTold) {

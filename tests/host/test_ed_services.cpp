@@ -204,7 +204,10 @@ TEST_F(Services, QueuedCloseExpressionDiscardsAndCloses) {
   ASSERT_EQ(kyDocManagerPtr()->sendStringToExecute(edited, L"(command \"_close\" \"_y\")\n", false,
                                                    false, true),
             Zelv::eOk);
+  size_t m = mark();
   kyedHostRunUntilIdle();
+  EXPECT_NE(since(m).find(L"Discard changes?"), std::wstring::npos)
+      << testing::PrintToString(since(m));
   EXPECT_EQ(kyDocManagerPtr()->documentCount(), 1);
   EXPECT_EQ(kyDocManagerPtr()->curDocument(), keep);
 }
