@@ -252,6 +252,22 @@ int kygsSetViewParameters(KyGsView* view, bool regenerate, bool rescale, bool sy
   return Zelv::eOk;
 }
 
+void KyGsModel::invalidate() {
+  ++invalidations_;
+  kyHostEvent(L"gsModel invalidated");
+}
+
+KyGsModel* kygsGetGsModel(const KyDbDatabase* db) {
+  KyApDocManager* m = kyDocManagerPtr();
+  KyEdDocFrame* f = m && db ? kyedDocFrame(m->document(db)) : nullptr;
+  return f ? &f->gsModel : nullptr;
+}
+
+KyGsModel* kygsCurrentGsModel() {
+  KyEdDocFrame* f = kyedCurrentFrame();
+  return f ? &f->gsModel : nullptr;
+}
+
 // ---- Layouts ---------------------------------------------------------------------------------
 
 KyEdLayout* kyedGetCurrentLayout(KyApDocument* doc) {

@@ -267,4 +267,21 @@ TEST_F(Frame, GraphicsViewOfAViewportIsMadeOnceWhenAskedTo) {
   EXPECT_EQ(kygsGetGsView(2, false), nullptr);  // each document has its own
 }
 
+TEST_F(Frame, EachShownDrawingHasAGraphicsModel) {
+  KyDbDatabase* own = db();
+  KyGsModel* model = kygsGetGsModel(own);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(kygsCurrentGsModel(), model);
+  KyDbDatabase loose;  // a database no document shows
+  EXPECT_EQ(kygsGetGsModel(&loose), nullptr);
+  EXPECT_EQ(kygsGetGsModel(nullptr), nullptr);
+  size_t e = KyHostEventLog::get().mark();
+  kygsCurrentGsModel()->invalidate();
+  EXPECT_EQ(model->invalidations(), 1);
+  EXPECT_EQ(eventsSince(e), (std::vector<std::wstring>{L"gsModel invalidated"}));
+  kyDocManagerPtr()->newDocument();
+  EXPECT_NE(kygsCurrentGsModel(), model);
+  EXPECT_EQ(kygsCurrentGsModel()->invalidations(), 0);
+}
+
 }  // namespace

@@ -33,6 +33,7 @@ TEST_F(Layouts, TilemodeSwitchesTheCurrentLayoutAndSpace) {
   EXPECT_FALSE(paper->isModelLayout());
   EXPECT_EQ(db()->currentSpaceId(), db()->paperSpaceId());
   EXPECT_EQ(paper->viewportCount(), 1);  // the overall paper viewport counts
+  EXPECT_EQ(kyedHostAddFloatingViewport(nullptr), 0);
   EXPECT_EQ(kyedHostAddFloatingViewport(doc()), 1);
   EXPECT_EQ(paper->viewportCount(), 2);
   setTilemode(1);

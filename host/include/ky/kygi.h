@@ -78,3 +78,20 @@ class KY_HOST_API KyGsView {
 KY_HOST_API KyGsView* kygsGetGsView(int viewportNumber, bool create);
 // Applies a view's parameters (its render mode) to the viewport. 0, or eNullObjectPointer.
 KY_HOST_API int kygsSetViewParameters(KyGsView* view, bool regenerate, bool rescale, bool syncUcs);
+
+// The graphics model of a drawing shown in a document window: the host's cache of what it drew
+// there. Invalidating it makes the next display draw everything again.
+class KY_HOST_API KyGsModel {
+ public:
+  void invalidate();  // all of it; one event line
+  int invalidations() const { return invalidations_; }
+
+ private:
+  int invalidations_ = 0;
+};
+
+class KyDbDatabase;
+// The model of a database that a document shows; null for a database of no document.
+KY_HOST_API KyGsModel* kygsGetGsModel(const KyDbDatabase* db);
+// The graphics system's current model: the current document's; null without a document.
+KY_HOST_API KyGsModel* kygsCurrentGsModel();
