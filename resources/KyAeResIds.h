@@ -48,6 +48,10 @@ constexpr unsigned kStrBlockNameTooltip = 2223;
 // Two %s: the command's global name and the host's reason. Printed when the host refuses to
 // register one of the module's commands.
 constexpr unsigned kStrCommandNotRegistered = 9001;
+// A drawing saved while a block is edited: the edit could not be committed for the file, or could
+// not be taken up again after the write.
+constexpr unsigned kStrDrawingSaveNotCommitted = 9110;
+constexpr unsigned kStrDrawingSaveEditNotBack = 9111;
 
 // ---- Prompt framework and prompt state ----
 // Printed when a point off the XY plane is given where a planar one is needed.
