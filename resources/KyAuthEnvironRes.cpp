@@ -112,6 +112,12 @@ constexpr KyResString kStrings[] = {
     {kStrConstructionLocked, L"\n%d on a locked layer"},
     {kStrCommandNotRegistered, L"\nThe command %s could not be registered: %s.\n"},
     {kStrSaveFailedStaying, L"\nThe block could not be saved; the block editor stays open.\n"},
+    {kStrDrawingSaveNotCommitted,
+     L"\nThe block being edited could not be committed for the drawing save; the edit is "
+     L"unchanged."},
+    {kStrDrawingSaveEditNotBack,
+     L"\nThe block edit could not be taken up again after the drawing save; the edit was "
+     L"saved in the block."},
 };
 
 constexpr bool sortedById(const KyResString* s, std::size_t n) {
