@@ -43,9 +43,15 @@ bool referencedByEdit(KyDbObjectId blockId) {
   return KyAeUtil::checkBlockReferenced(blockId, modelSpaceId()) != KyAeUtil::kUnreferenced;
 }
 
-// A save-as target: an ordinary block, or a name not in use.
+// A save-as target: an ordinary block, or a valid name not in use; a refused name says why.
 bool acceptableTarget(const wchar_t* name) {
-  return name && *name && name[0] != L'*' && KyAeUtil::isEditableBlockName(name);
+  if (!name || !*name || name[0] == L'*') return false;
+  CString checked(name), message;
+  if (!KyAeUtil::validateBlockName(checked, message)) {
+    if (!message.IsEmpty()) kyedPrompt(message);
+    return false;
+  }
+  return checked == CString(name) && KyAeUtil::isEditableBlockName(name);
 }
 
 }  // namespace
