@@ -155,3 +155,10 @@ KY_EXPORT int kyAeTestReenter(const wchar_t* blockName, KyDbObjectId stash, KyDb
   KyElementSetMgrImp* edit = currentEdit();
   return edit ? edit->reenter(blockName, stash, graph, modified, {}, doc->database()) : 0;
 }
+
+// The current document loses its record without leaving its edit, as when the session ends
+// with the edit still open.
+KY_EXPORT void kyAeTestDropRecord() {
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr())
+    mgr->removeDocument(kyDocManagerPtr()->curDocument());
+}
