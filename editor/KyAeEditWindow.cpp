@@ -211,9 +211,24 @@ void KyAeDocStateMgr::beginSave(KyApDocument* doc) {
   // Everything below reads and writes the current document; a drawing saved while another one is
   // current only gets its content committed.
   keep.savedDocIsActive = doc == kyDocManagerPtr()->curDocument();
-  if (keep.savedDocIsActive) {
+  // Without the drawing view only the window parts are skipped: the content is committed all
+  // the same, or the file would hold the edit as the drawing.
+  if (keep.savedDocIsActive && kyedGetZelvDwgView(doc)) {
+    keep.ucsSaved = kyedGetCurrentUCS(keep.ucs) == KyRt::kNorm;
     keep.viewSaved = kyedGetCurrentView(keep.view) == KyRt::kNorm;
-    if (state->drawingViewSaved()) kyedSetCurrentView(state->drawingView());
+    keep.visualStyle = kyedGetCvportVisualStyleId();
+    if (state->editingWindowSetUp() && kyedGetChildFrameSettings(&keep.frame, doc)) {
+      keep.frameSaved = true;
+      kyedSetWindowConfig(false);
+      tagChildFrmSettings drawing = state->drawingFrameSettings();
+      drawing.editingWindow = 1;
+      kyedSetChildFrameSettings(&drawing, doc);
+    }
+    if (state->drawingViewSaved()) {
+      kyedSetCurrentView(state->drawingView());
+      kyedSetCurrentUCS(state->drawingUcs());
+    }
+    if (state->drawingVisualStyle() >= 0) kyedSetCvportVisualStyleId(state->drawingVisualStyle());
   }
   edit->commitForDrawingSave(true);
   if (keep.savedDocIsActive) putDrawingStateForSave(state);
@@ -236,32 +251,41 @@ void KyAeDocStateMgr::finishDrawingSave(KyApDocument* doc) {
   DrawingSaveKeep& keep = drawingSaveKeep_;
   KyAeDocState* state = docState(doc);
   KyElementSetMgrImp* edit = editOf(state);
-  if (edit && keep.savedDocIsActive) putEditorStateAfterSave(state);
+  const bool current = doc == kyDocManagerPtr()->curDocument();
+  if (keep.frameSaved && current) {
+    kyedSetChildFrameSettings(&keep.frame, doc);
+    kyedSetWindowConfig(true);
+  }
+  if (edit && keep.savedDocIsActive && current) putEditorStateAfterSave(state);
   {
     KyAeDrawingSaveEventGuard ended;
     // Only a commit that reached its own swap left the edit in the stash; swapping after any
     // other outcome would exchange the drawing's content for the edit.
+    const bool committed = kyAeDrawingSaveCommit().committed;
     if (edit && edit->drawingSaveSwapped()) {
       if (edit->swapWithBlock(edit->stashBlockId())) {
+        kyedInternalServices()->afterModelSpaceSwap();
         edit->getOrCreateGraph();
         edit->setAuthoringEntities(true);
         edit->restoreElementLayers();
         kyAeRecordEditorState(doc, true, 6);
         edit->evaluateNetwork();
         kyAeRegenCurrentSpace(false);
-        ended.aborted = false;
-        ended.finish();
-        doc->setBlockEditMode(doc->blockEditMode() & ~kBlockModifiedFlag);
+        ended.aborted = !committed;
+        if (committed) doc->setBlockEditMode(doc->blockEditMode() & ~kBlockModifiedFlag);
       } else {
         kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveEditNotBack).GetString());
       }
-    } else if (edit && !kyAeDrawingSaveCommit().committed) {
-      kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveNotCommitted).GetString());
     }
+    if (edit && !committed)
+      kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveNotCommitted).GetString());
   }
   thumbSave_.reset();
-  if (keep.savedDocIsActive && keep.viewSaved && doc == kyDocManagerPtr()->curDocument())
-    kyedSetCurrentView(keep.view);
+  if (keep.savedDocIsActive && current) {
+    if (keep.viewSaved) kyedSetCurrentView(keep.view);
+    if (keep.visualStyle >= 0) kyedSetCvportVisualStyleId(keep.visualStyle);
+    if (keep.ucsSaved) kyedSetCurrentUCS(keep.ucs);
+  }
   drawingSaveKeep_ = DrawingSaveKeep{};
 }
 
