@@ -76,6 +76,8 @@ constexpr KyResString kStrings[] = {
     {kStrBlockNameEmpty, L"A block name cannot be empty."},
     {kStrBlockNameBadCharacters, L"A block name cannot hold these characters: %s"},
     {kStrBlockNotEditable, L"\n** This block cannot be edited in the block editor. **"},
+    {kStrBlockReferencedBySelf,
+     L"The block %s is referenced by the content being edited and cannot receive it."},
     {kStrDroppedAttDef,
      L"\n1 attribute definition that is neither constant nor locked in position was removed from "
      L"the selection.\n"},
@@ -125,6 +127,13 @@ constexpr KyResString kStrings[] = {
     {kStrSaveRefused, L"\n** The block was not saved: the save was refused. **"},
     {kStrSaveFailed, L"\n** The block could not be saved. **"},
     {kStrNotASaveTarget, L"\n** A block cannot be saved under the name %s. **"},
+    {kStrSaveFailedStaying, L"\nThe block could not be saved; the block editor stays open.\n"},
+    {kStrDrawingSaveNotCommitted,
+     L"\nThe block being edited could not be committed for the drawing save; the edit is "
+     L"unchanged."},
+    {kStrDrawingSaveEditNotBack,
+     L"\nThe block edit could not be taken up again after the drawing save; the edit was "
+     L"saved in the block."},
 };
 
 constexpr bool sortedById(const KyResString* s, std::size_t n) {
