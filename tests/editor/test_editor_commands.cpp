@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
@@ -39,6 +40,17 @@ template <class Fn>
 Fn moduleEntry(const char* name) {
   return reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
 }
+
+// Makes the references of one anonymous block representations of a dynamic block.
+class Representations : public KyDbBlockRepresentation {
+ public:
+  KyDbObjectId originalBlockTableRecord(KyDbObjectId refId) const override {
+    KyDbObjectPointer<KyDbBlockReference> ref(refId, KyDb::kForRead);
+    if (ref.openStatus() != Zelv::eOk) return KyDbObjectId::kNull;
+    return ref->blockTableRecord() == representation ? definition : ref->blockTableRecord();
+  }
+  KyDbObjectId representation, definition;
+};
 
 class Refuser : public KyAeEditReactor {
  public:
@@ -177,22 +189,29 @@ class EditorCommands : public HostSession {
 };
 
 TEST_F(EditorCommands, PreSelectionNamesTheBlockOrIsAskedPast) {
+  Representations pe;
+  pe.representation = makeBlock(L"*U", 5.0, nullptr);
+  pe.definition = door_;
+  KyRxClass* refClass = KyDbBlockReference::desc();
+  KyRxObject* hostExtension = refClass->addX(KyDbBlockRepresentation::desc(), &pe);
   struct Row {
     const char* what;
-    bool twoObjects;
-    bool external;
+    KyDbObjectId block;
+    bool withCircle;
     bool asked;
     Content edited;
   };
   const Row rows[] = {
-      {"one reference", false, false, false, {1.0}},
-      {"a reference and a circle", true, false, true, {2.0}},
-      {"an external reference", false, true, true, {2.0}},
+      {"one reference", door_, false, false, {1.0}},
+      {"a reference and a circle", door_, true, true, {2.0}},
+      {"an external reference", xref_, false, true, {2.0}},
+      // A dynamic block's reference shows its representation; the definition is edited.
+      {"a dynamic block's reference", pe.representation, false, false, {1.0}},
   };
   for (const Row& r : rows) {
     KyDbObjectIdArray ids;
-    ids.append(reference(r.external ? xref_ : door_));
-    if (r.twoObjects) ids.append(circleId_);
+    ids.append(reference(r.block));
+    if (r.withCircle) ids.append(circleId_);
     doc()->inputStream()->setPickfirst(ids);
     const std::wstring out = run(r.asked ? L"-BEDIT\nWindow\n" : L"-BEDIT\n");
     EXPECT_EQ(contains(out, namePrompt()), r.asked) << r.what << "\n" << kyutToUtf8(out);
@@ -202,6 +221,7 @@ TEST_F(EditorCommands, PreSelectionNamesTheBlockOrIsAskedPast) {
     run(L"BCLOSE\n");
     EXPECT_FALSE(inEditor()) << r.what;
   }
+  refClass->addX(KyDbBlockRepresentation::desc(), hostExtension);
 }
 
 TEST_F(EditorCommands, BCloseAnswersOnTheCommandLine) {
