@@ -80,7 +80,7 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
     services->clearCurrentViewportField();
   recordState(KyAeEditorObj::kBegun, false);
   clearBlockModified();
-  blockAnnotative_ = false;  // no annotative state on records in the stand-in yet
+  blockAnnotative_ = isAnnotative(blockId_);
   return 1;
 }
 

@@ -134,9 +134,8 @@ int KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
   return 1;
 }
 
-// Annotative blocks are not modelled by the stand-in's records yet: the annotation scales of
-// the references are left as they are.
-int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap, bool) {
+int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
+                               bool annotativeChanged) {
   if (!idMap || blockId.isNull()) return 0;
   if (KyEdInternalServices* services = kyedInternalServices()) services->takeIdMap(*idMap);
   auto* pe = KyDbBlockRepresentation::cast(
@@ -145,6 +144,7 @@ int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
   KyDbObjectIdArray blocks;
   if (pe->getRepresentations(blockId, blocks) != Zelv::eOk) return 0;
   blocks.append(blockId);
+  const bool annotative = isAnnotative(blockId);
   KyDbObjectIdArray refs;
   for (int i = 0; i < blocks.length(); ++i) {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(blocks[i], KyDb::kForRead);
@@ -152,12 +152,23 @@ int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
     KyDbObjectIdArray direct;
     if (rec->getBlockReferenceIds(direct) == Zelv::eOk)
       for (int j = 0; j < direct.length(); ++j) refs.append(direct[j]);
+    if (annotative && annotativeChanged && rec->upgradeOpen() == Zelv::eOk) {
+      CAnnoScalePush scale;
+      rec->addAnnoScalestoBlkRefs(true);
+    }
   }
   KyFdTranslateFieldContext context;
   context.kind = 20;
   context.options = 71;
   context.idMap = idMap;
-  for (int i = 0; i < refs.length(); ++i) kydbTranslateFields(refs[i], context);
+  for (int i = 0; i < refs.length(); ++i) {
+    kydbTranslateFields(refs[i], context);
+    if (annotative || !annotativeChanged) continue;
+    KyDbObjectPointer<KyDbObject> ref(refs[i], KyDb::kForWrite);
+    if (ref.openStatus() != Zelv::eOk) continue;
+    if (KyDbObjectContextPE* pe = KyDbObjectContextPE::of(ref))
+      pe->removeAllContexts(ref, kydbAnnotationScaleCollectionName);
+  }
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kydbanno.h"
 #include "ky/kydbassoc.h"
 #include "ky/kydbblockrep.h"
 #include "ky/kydbdyn.h"
@@ -14,6 +15,7 @@
 #include "ky/kymfc.h"
 
 #include "KyAeResIds.h"
+#include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeEditHelpers.h"
 #include "editor/KyAeEditReactor.h"
 #include "editor/KyAeEditorObj.h"
@@ -297,8 +299,15 @@ int KyElementSetMgrImp::restoreElementLayers() {
   return 1;
 }
 
-// The stand-in keeps no annotative state on records: nothing to post-process.
 int KyElementSetMgrImp::postProcessAnnotative() {
+  if (!editing()) return 0;
+  if (!isAnnotative(modelSpaceId())) return 1;
+  CAnnoScalePush scale;
+  KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
+  if (ms.openStatus() != Zelv::eOk) return 1;
+  int stripped = 0;
+  ms->postProcessAnnotativeBTR(stripped, false, false);
+  if (annotativeChanged()) ms->addAnnoScalestoBlkRefs(true);
   return 1;
 }
 
@@ -356,9 +365,22 @@ void KyAeDrawingSaveEventGuard::finish() {
     listeners->fireSaveEnded(commit.blockId, commit.spaceId);
 }
 
-// The stand-in keeps no annotation scales yet: nothing to make current.
-CAnnoScalePush::CAnnoScalePush() = default;
-CAnnoScalePush::~CAnnoScalePush() = default;
+CAnnoScalePush::CAnnoScalePush() {
+  KyDbDatabase* db = workingDb();
+  if (!db) return;
+  std::unique_ptr<KyDbAnnotationScale> current(db->cannoscale());
+  if (current) current->getName(previous_);
+  KyDbAnnotationScale wanted;
+  if (kydbFindAnnotationScale(db, KyAeDocStateMgr::savedAnnoScaleName().c_str(), &wanted))
+    pushed_ = db->setCannoscale(&wanted) == Zelv::eOk;
+}
+
+CAnnoScalePush::~CAnnoScalePush() {
+  KyDbDatabase* db = workingDb();
+  KyDbAnnotationScale previous;
+  if (pushed_ && db && kydbFindAnnotationScale(db, previous_.c_str(), &previous))
+    db->setCannoscale(&previous);
+}
 
 // Dynamic blocks are not modelled by the stand-in beyond their graph: references of a block
 // with element nodes have no representations to force or copy yet.
