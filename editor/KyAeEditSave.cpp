@@ -158,6 +158,13 @@ int KyElementSetMgrImp::save() {
 // What can fail is done before the swap: the target gets its extension dictionary and the
 // edit's graph must open. A failure after the swap swaps back, so that the target and model
 // space are never left exchanged.
+// The record's own data (description, extended data, annotative state) travels with the host's
+// swap, so the target receives model space's, that is the block's as edited; the stand-in's
+// records hold no units, scaling or explodable flag that could be lost.
+// Saving the drawing's own space ("*Model_Space") goes into the stash: the entities edited are
+// copies, and the originals are discarded with the block's previous content, so the saved
+// content has new handles and groups of the originals lose those members. This is kept as the
+// save's defined behaviour; nothing outside model space is remapped to the copies.
 int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   if (!editing() || targetId.isNull()) return 0;
   postProcessAnnotative();
@@ -272,7 +279,7 @@ int KyElementSetMgrImp::discardModelSpaceContent() {
 
 int KyElementSetMgrImp::saveElementLayers() {
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
-  if (!mgr) return 0;
+  if (!editing() || !mgr) return 0;
   KyDbObjectIdArray elements, entities;
   if (mgr->getAll(elements, entities) != Zelv::eOk) return 0;
   elementLayers_.clear();
@@ -285,7 +292,7 @@ int KyElementSetMgrImp::saveElementLayers() {
 
 int KyElementSetMgrImp::restoreElementLayers() {
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
-  if (!mgr) return 0;
+  if (!editing() || !mgr) return 0;
   for (const auto& [element, layer] : elementLayers_) {
     const KyDbObjectId entityId = mgr->findEntity(element);
     if (entityId.isNull()) continue;
