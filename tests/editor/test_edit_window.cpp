@@ -188,6 +188,30 @@ TEST_F(EditWindow, AFailedSetUpLeavesTheDrawingWindow) {
   ASSERT_EQ(displayOp(kLeaveUi), 1);
 }
 
+// Closing an edited drawing while another edited drawing is current gives the other window
+// nothing of the closed one's: its settings and dialog bar stay.
+TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
+  KyApDocument* first = doc();
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kSetUpView), 1);
+  KyApDocument* second = kyDocManagerPtr()->newDocument();
+  ASSERT_EQ(doc(), second);
+  makeBlock(L"X");
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kSetUpView), 1);
+  const tagChildFrmSettings editing = frameSettings();
+  ASSERT_NE(editing.dialogBar, nullptr);
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(first), Zelv::eOk);
+  ASSERT_EQ(doc(), second);
+  const tagChildFrmSettings after = frameSettings();
+  EXPECT_EQ(after.editingWindow, 1);
+  EXPECT_EQ(after.dialogBar, editing.dialogBar);
+  EXPECT_TRUE(after.dialogBar->hasWindow());
+  ASSERT_EQ(displayOp(kRestoreView), 1);
+  EXPECT_EQ(frameSettings().dialogBar, nullptr);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+}
+
 // The render mode of the current viewport is 0 while editing and comes back on leaving, unless
 // ZELV_NO_RENDERMODE asks to leave it alone.
 TEST_F(EditWindow, TheRenderModeWhileEditing) {
