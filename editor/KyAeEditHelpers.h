@@ -31,6 +31,8 @@ bool readExtents(KyGePoint3d& lo, KyGePoint3d& hi);
 void writeExtents(bool set, const KyGePoint3d& lo, const KyGePoint3d& hi);
 // The stash handle named by the marker on model space; null when there is no live marker.
 KyDbHandle markerHandle();
+// Whether the object is annotative (false when it does not open).
+bool isAnnotative(KyDbObjectId id);
 // Moves every live entry of a's extension dictionary into b's and b's into a's (each made when
 // missing). 1, or 0 when a record or dictionary cannot be had (nothing moved then).
 int exchangeDictionaries(KyDbObjectId a, KyDbObjectId b);

@@ -14,6 +14,7 @@
 #include "KyAeResIds.h"
 #include "editor/KyAeCommands.h"
 #include "editor/KyAeDocStateMgr.h"
+#include "editor/KyAeEditReactor.h"
 #include "constraints/KyAePendingWatchSet.h"
 #include "editor/KyAeModule.h"
 #include "editor/KyAePmtBlockName.h"
@@ -103,11 +104,43 @@ class TileModeHandBack {
   bool begun_ = false;
 };
 
-void reportSave(const KyElementSetMgrImp& edit, int result) {
-  if (edit.saveRefused())
-    printString(kStrSaveRefused);
-  else if (!result)
+// Hears, for the length of one save, whether the save started and was then aborted: the save
+// answers 1 for a save the listeners refused as for one that was written, and 0 alike for a
+// write that failed and for a target it turned down with its own message.
+class SaveOutcome : public KyAeEditReactor {
+ public:
+  SaveOutcome() : listeners_(kyAeEditReactorMgr()) {
+    if (listeners_) listeners_->addReactor(this);
+  }
+  ~SaveOutcome() override {
+    if (listeners_) listeners_->removeReactor(this);
+  }
+  SaveOutcome(const SaveOutcome&) = delete;
+  SaveOutcome& operator=(const SaveOutcome&) = delete;
+
+  void saveAborted(KyDbObjectId, KyDbObjectId, KyAeEnvironment*) override { aborted_ = true; }
+  bool aborted() const { return aborted_; }
+
+ private:
+  KyAeEditReactorMgr* listeners_;
+  bool aborted_ = false;
+};
+
+// Saves under the name (or the edit's own) and says when nothing was written: a refusal by a
+// listener, or a save that failed. A save the user declined in the save check stays silent.
+bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
+  int result = 0;
+  bool aborted = false;
+  {
+    SaveOutcome outcome;
+    result = edit.saveBlock(name);
+    aborted = outcome.aborted();
+  }
+  if (!result)
     printString(kStrSaveFailed);
+  else if (aborted)
+    printString(kStrSaveRefused);
+  return result && !aborted;
 }
 
 bool blockLocked() {
@@ -272,7 +305,7 @@ void kyAeCmdBClose() {
 void kyAeCmdBSave() {
   KyElementSetMgrImp* edit = requireEditState(kCmdBSave);
   if (!edit) return;
-  reportSave(*edit, edit->saveBlock());
+  saveAndReport(*edit, nullptr);
 }
 
 void kyAeCmdBSaveAs() {
@@ -297,7 +330,7 @@ void kyAeCmdBSaveAs() {
     break;
   }
   if (KyAeUtil::blockExists(name.GetString()) && askRedefine() != KyRt::kNorm) return;
-  reportSave(*edit, edit->saveBlock(name.GetString()));
+  saveAndReport(*edit, name.GetString());
 }
 
 void kyAeCmdBWBlockAs() {

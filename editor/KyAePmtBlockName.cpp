@@ -167,7 +167,11 @@ bool kyAePickFirstBlockName(KyAePmtBlockName& prompt) {
   }
   // A dynamic block's reference shows an anonymous representation; the user means the
   // definition behind it.
-  // PENDING-DYN originalBlockTableRecord
+  if (const KyDbBlockRepresentation* pe = KyDbBlockRepresentation::cast(
+          KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()))) {
+    const KyDbObjectId original = pe->originalBlockTableRecord(refId);
+    if (!original.isNull()) blockId = original;
+  }
   KyDbObjectPointer<KyDbBlockTableRecord> btr(blockId, KyDb::kForRead);
   if (btr.openStatus() != Zelv::eOk) return false;
   if (btr->isAnonymous() || btr->isFromExternalReference()) return false;

@@ -1,6 +1,7 @@
 #include "editor/KyAeRecovery.h"
 
 #include "ky/kyap.h"
+#include "ky/kyedframe.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbsymtb.h"
 
@@ -55,5 +56,8 @@ void kyAeMaximizeViewportForEdit() {
   KyApDocument* doc = kyAeCurrentDocument();
   KyApDocManager* mgr = kyDocManagerPtr();
   if (!doc || !mgr) return;
+  const KyEdLayout* layout = kyedGetCurrentLayout(doc);
+  if (layout && layout->viewportCount() >= 2)
+    mgr->sendStringToExecute(doc, L"_mspace\n", false, true, true);
   mgr->sendStringToExecute(doc, L"_vpmax\n", false, true, true);
 }

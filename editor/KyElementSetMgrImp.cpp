@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ky/kydbanno.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbsymtb.h"
@@ -90,6 +91,13 @@ KyDbHandle KyAeEdit::markerHandle() {
     h = KyDbHandle(xd->rbnext->resval.rstring);
   if (xd) kyutRelRb(xd);
   return h;
+}
+
+bool KyAeEdit::isAnnotative(KyDbObjectId id) {
+  KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForRead);
+  if (obj.openStatus() != Zelv::eOk) return false;
+  const KyDbAnnotativeObjectPE* pe = KyDbAnnotativeObjectPE::of(obj);
+  return pe && pe->annotative(obj);
 }
 
 namespace {
@@ -191,8 +199,7 @@ KyElementSetMgrImp::IdPairs KyElementSetMgrImp::cloneMap() const {
 
 bool KyElementSetMgrImp::annotativeChanged() const {
   if (annotativeChangedOverride_ >= 0) return annotativeChangedOverride_ != 0;
-  // The stand-in keeps no annotative state on records yet: nothing can have changed.
-  return false;
+  return editing() && isAnnotative(modelSpaceId()) != blockAnnotative_;
 }
 
 void KyElementSetMgrImp::clearEdit() {

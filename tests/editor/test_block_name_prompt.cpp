@@ -51,7 +51,9 @@ class BlockNamePrompt : public HostSession {
     }
     KyDbObjectId id;
     EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->appendKyDbEntity(new KyDbLine({0, 0, 0}, {1, 0, 0}));
+    auto* line = new KyDbLine({0, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(rec->appendKyDbEntity(line), Zelv::eOk);
+    line->close();
     rec->close();
     t->close();
     return id;
