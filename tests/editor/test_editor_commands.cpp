@@ -11,6 +11,7 @@
 
 #include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
+#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
 
@@ -454,5 +455,49 @@ TEST_F(EditorCommands, TheDrawingsDisplayNameEditsItsOwnModelSpace) {
   EXPECT_EQ(modelSpace(), (Content{-3.0}));
   run(L"BCLOSE\n");
   EXPECT_FALSE(inEditor());
+  EXPECT_EQ(modelSpace(), (Content{-3.0}));
+}
+
+TEST_F(EditorCommands, FailedBeginIsReportedAndLeavesTheDrawingAsItWas) {
+  kydbHostFailAt(KyDbHostStep::kElementEntityMgr, 1);
+  const std::wstring out = run(L"-BEDIT\nDoor\n");
+  EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kElementEntityMgr), 1);
+  EXPECT_TRUE(contains(out, shown(kyFormat(res(kStrEditNotBegun).c_str(), L"Door"))))
+      << kyutToUtf8(out);
+  EXPECT_FALSE(inEditor());
+  EXPECT_EQ(modelSpace(), (Content{-3.0}));
+  EXPECT_EQ(content(door_), (Content{1.0}));
+}
+
+TEST_F(EditorCommands, FailedLeaveKeepsTheEditorOpen) {
+  // Each command leaves the edit of Door; the swap that gives the drawing its content back fails.
+  const wchar_t* commands[] = {L"BCLOSE\n", L"-BEDIT\nWindow\n"};
+  for (const wchar_t* command : commands) {
+    enter(L"Door");
+    kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+    const std::wstring out = run(command);
+    kydbHostDisarmFaults();
+    EXPECT_TRUE(contains(out, shown(res(kStrEditNotLeft)))) << kyutToUtf8(out);
+    EXPECT_TRUE(inEditor()) << kyutToUtf8(command);
+    EXPECT_EQ(modelSpace(), (Content{1.0})) << kyutToUtf8(command);
+    // Nothing was lost: leaving again works and gives the drawing back.
+    run(L"BCLOSE\n");
+    EXPECT_FALSE(inEditor()) << kyutToUtf8(command);
+    EXPECT_EQ(modelSpace(), (Content{-3.0})) << kyutToUtf8(command);
+    EXPECT_EQ(content(door_), (Content{1.0})) << kyutToUtf8(command);
+  }
+}
+
+TEST_F(EditorCommands, FailedSaveIsReported) {
+  enter(L"Door");
+  modify(3.0);
+  kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+  const std::wstring out = run(L"BSAVE\n");
+  kydbHostDisarmFaults();
+  EXPECT_TRUE(contains(out, shown(res(kStrSaveFailed)))) << kyutToUtf8(out);
+  EXPECT_FALSE(contains(out, shown(res(kStrSaveRefused)))) << kyutToUtf8(out);
+  EXPECT_EQ(content(door_), (Content{1.0}));
+  EXPECT_TRUE(inEditor());
+  run(L"BCLOSE\n_Discard\n");
   EXPECT_EQ(modelSpace(), (Content{-3.0}));
 }
