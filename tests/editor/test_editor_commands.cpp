@@ -501,3 +501,41 @@ TEST_F(EditorCommands, FailedSaveIsReported) {
   run(L"BCLOSE\n_Discard\n");
   EXPECT_EQ(modelSpace(), (Content{-3.0}));
 }
+
+TEST_F(EditorCommands, TheDrawingIsNamedByItsDisplayNameInTheSaveQuestion) {
+  enter(res(kStrDrawingDisplayName).c_str());
+  modify(3.0);
+  expectDialog(L"KyAuthEnviron.ChangesNotSaved", 1002);
+  const size_t shownMark = KyHostUi::get().mark();
+  kyHostOptions().commandVersion = 2;
+  run(L"BCLOSE\n");
+  kyHostOptions().commandVersion = 1;
+  const auto& log = KyHostUi::get().log();
+  ASSERT_EQ(log.size(), shownMark + 1);
+  const auto& placeholders = log.back().placeholders;
+  EXPECT_NE(
+      std::find(placeholders.begin(), placeholders.end(),
+                std::make_pair(std::wstring(L"BlockorDrawingName"), res(kStrDrawingDisplayName))),
+      placeholders.end());
+  EXPECT_FALSE(inEditor());
+  EXPECT_EQ(modelSpace(), (Content{-3.0}));
+}
+
+TEST_F(EditorCommands, CommandLineSaveQuestionRunsTheSaveCheckFirst) {
+  // An edit of Door whose graph is older than the edit, with a reference of Door in the drawing:
+  // the check warns that saving changes that reference.
+  reference(door_);
+  auto editState =
+      moduleEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
+  ASSERT_TRUE(editState && editState(doc(), L"Door", false, false));
+  kyedSetBlockEditMode(kyedGetBlockEditMode() | 4);
+  expectDialog(L"KyAuthEnviron.ParameterChangesNotSaved", 2);
+  const size_t shownMark = KyHostUi::get().mark();
+  const std::wstring out = run(L"BCLOSE\n");
+  ASSERT_EQ(KyHostUi::get().log().size(), shownMark + 1);
+  EXPECT_EQ(KyHostUi::get().log().back().name, L"KyAuthEnviron.ParameterChangesNotSaved");
+  // Its cancel ends BCLOSE: the keyword question is not asked, and the edit stays.
+  EXPECT_FALSE(contains(out, shown(res(kStrAskSaveChanges)))) << kyutToUtf8(out);
+  EXPECT_FALSE(contains(out, shown(res(kStrEditNotLeft)))) << kyutToUtf8(out);
+  EXPECT_TRUE(inEditor());
+}
