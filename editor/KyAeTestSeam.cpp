@@ -92,17 +92,17 @@ KyElementSetMgrImp* currentEdit() {
 KY_EXPORT int kyAeTestBeginEdit(const wchar_t* blockName, bool closeAfter) {
   KyApDocument* doc = kyDocManagerPtr()->curDocument();
   if (!doc || !kyAeDocStateMgr()) return 0;
-  KyAeDocStateMgr::addDocument(doc);
+  kyAeDocStateMgr()->enterEditorUi(blockName);
   KyElementSetMgrImp* edit = currentEdit();
   const int done = edit ? edit->beginEdit(blockName, closeAfter) : 0;
-  if (!done) kyAeDocStateMgr()->removeDocument(doc);
+  if (!done) kyAeDocStateMgr()->leaveEditorUi(false);
   return done;
 }
 
 KY_EXPORT int kyAeTestEndEdit(bool save) {
   KyElementSetMgrImp* edit = currentEdit();
   const int done = edit ? edit->endEdit(save) : 0;
-  if (done) kyAeDocStateMgr()->removeDocument(kyDocManagerPtr()->curDocument());
+  if (done) kyAeDocStateMgr()->leaveEditorUi(false);
   return done;
 }
 
@@ -154,4 +154,11 @@ KY_EXPORT int kyAeTestReenter(const wchar_t* blockName, KyDbObjectId stash, KyDb
   KyAeDocStateMgr::addDocument(doc);
   KyElementSetMgrImp* edit = currentEdit();
   return edit ? edit->reenter(blockName, stash, graph, modified, {}, doc->database()) : 0;
+}
+
+// The current document loses its record without leaving its edit, as when the session ends
+// with the edit still open.
+KY_EXPORT void kyAeTestDropRecord() {
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr())
+    mgr->removeDocument(kyDocManagerPtr()->curDocument());
 }
