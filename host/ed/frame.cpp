@@ -218,13 +218,13 @@ int KyVSUtil::setCvpVS2d() {
   return kyedSetCvportVisualStyleId(KyGiVisualStyle::k2dWireframe);
 }
 
-int kyedGetCvportVisualStyleId() {
-  KyEdDocFrame* f = kyedCurrentFrame();
+int kyedGetCvportVisualStyleId(KyApDocument* doc) {
+  KyEdDocFrame* f = kyedDocFrame(docOr(doc));
   return f ? f->visualStyle : -1;
 }
 
-int kyedSetCvportVisualStyleId(int id) {
-  KyEdDocFrame* f = kyedCurrentFrame();
+int kyedSetCvportVisualStyleId(int id, KyApDocument* doc) {
+  KyEdDocFrame* f = kyedDocFrame(docOr(doc));
   if (!f) return Zelv::eNoDatabase;
   if (id < KyGiVisualStyle::k2dWireframe || id > KyGiVisualStyle::kConceptual)
     return Zelv::eInvalidInput;
@@ -250,6 +250,22 @@ int kygsSetViewParameters(KyGsView* view, bool regenerate, bool rescale, bool sy
   kyHostEvent(L"gsViewParameters " + std::to_wstring(view->viewport()) + L" renderMode " +
               std::to_wstring(view->renderMode()));
   return Zelv::eOk;
+}
+
+void KyGsModel::invalidate() {
+  ++invalidations_;
+  kyHostEvent(L"gsModel invalidated");
+}
+
+KyGsModel* kygsGetGsModel(const KyDbDatabase* db) {
+  KyApDocManager* m = kyDocManagerPtr();
+  KyEdDocFrame* f = m && db ? kyedDocFrame(m->document(db)) : nullptr;
+  return f ? &f->gsModel : nullptr;
+}
+
+KyGsModel* kygsCurrentGsModel() {
+  KyEdDocFrame* f = kyedCurrentFrame();
+  return f ? &f->gsModel : nullptr;
 }
 
 // ---- Layouts ---------------------------------------------------------------------------------

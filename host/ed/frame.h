@@ -25,6 +25,7 @@ struct KyEdDocFrame {
   KyEdLayout model{true};
   KyEdLayout paper{false};
   CKyDynInput dynInput;
+  KyGsModel gsModel;
   bool pendingUpdate = false;
 };
 

@@ -48,10 +48,12 @@ class KY_HOST_API KyVSUtil {
   static int setCvpVS2d();
 };
 
-// The current viewport's visual-style id; -1 without a document.
-KY_HOST_API int kyedGetCvportVisualStyleId();
+class KyApDocument;
+// The current viewport's visual-style id, of the document given or the current one; -1 without
+// a document.
+KY_HOST_API int kyedGetCvportVisualStyleId(KyApDocument* doc = nullptr);
 // 0, eInvalidInput (nothing changed) for an unknown id, eNoDatabase without a document.
-KY_HOST_API int kyedSetCvportVisualStyleId(int id);
+KY_HOST_API int kyedSetCvportVisualStyleId(int id, KyApDocument* doc = nullptr);
 
 // The graphics view of a viewport.
 class KY_HOST_API KyGsView {
@@ -76,3 +78,20 @@ class KY_HOST_API KyGsView {
 KY_HOST_API KyGsView* kygsGetGsView(int viewportNumber, bool create);
 // Applies a view's parameters (its render mode) to the viewport. 0, or eNullObjectPointer.
 KY_HOST_API int kygsSetViewParameters(KyGsView* view, bool regenerate, bool rescale, bool syncUcs);
+
+// The graphics model of a drawing shown in a document window: the host's cache of what it drew
+// there. Invalidating it makes the next display draw everything again.
+class KY_HOST_API KyGsModel {
+ public:
+  void invalidate();  // all of it; one event line
+  int invalidations() const { return invalidations_; }
+
+ private:
+  int invalidations_ = 0;
+};
+
+class KyDbDatabase;
+// The model of a database that a document shows; null for a database of no document.
+KY_HOST_API KyGsModel* kygsGetGsModel(const KyDbDatabase* db);
+// The graphics system's current model: the current document's; null without a document.
+KY_HOST_API KyGsModel* kygsCurrentGsModel();
