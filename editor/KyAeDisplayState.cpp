@@ -5,6 +5,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbtrans.h"
 #include "ky/kyed.h"
+#include "ky/kyparam.h"
 
 #include "editor/KyAeAnnoScales.h"
 #include "editor/KyAeDocStateMgr.h"
@@ -204,7 +205,26 @@ void KyAeDocStateMgr::restoreHandedOverTileMode() {
   restore.takeOver(handed.tileModeChanged, handed.viewportMaximized);
 }
 
-void kyAeRefreshParameterManager() {}
+namespace {
+int gBlockContextUses = 0;
+}  // namespace
+
+void kyAeRefreshParameterManager() {
+  // The rows and prompts of the parameters manager load their texts through the module's one
+  // resource handle, which stays valid while the module is loaded.
+  KyParameterManager::setQVTUpdateLock(true);
+  KyParameterCmdContextService* contexts = KyParameterCmdContextService::instance();
+  if (contexts && contexts->isRegistered(kKyAeBlockParameterContext) &&
+      !sameNameNoCase(contexts->activeContext().c_str(), kKyAeBlockParameterContext))
+    contexts->activateContext(kKyAeBlockParameterContext);
+  ++gBlockContextUses;
+  KyParameterManager::refreshQVT(true);
+  KyParameterManager::setQVTUpdateLock(false);
+}
+
+int kyAeBlockParameterContextUses() {
+  return gBlockContextUses;
+}
 
 KyDbTransactionManager* kyAeCurrentTransactionManager() {
   KyApDocument* doc = kyAeCurrentDocument();

@@ -21,6 +21,7 @@ enum KyAeTestDisplayOp {
   kTestRestoreViewAfterUndo = 11,
   kTestSuppressPalette = 12,
   kTestSuppressToolbar = 13,
+  kTestRefreshParameterManager = 14,
 };
 
 // Runs one operation on the current document; the operation's boolean answer, or -1 without the
@@ -63,6 +64,9 @@ KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
         state->setSuppressToolbar(true);
       return 1;
     }
+    case kTestRefreshParameterManager:
+      kyAeRefreshParameterManager();
+      return kyAeBlockParameterContextUses();
     default:
       return -1;
   }

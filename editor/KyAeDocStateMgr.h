@@ -153,8 +153,11 @@ class KyAeDocStateMgr {
   KyString commandText_;
 };
 
-// The block editor's collection in the parameters manager, refreshed with its update lock held.
+// The block editor's collection in the parameters manager, refreshed with its update lock held:
+// the command context "BLOCK" is made active (once it is registered) and its use counted.
+constexpr wchar_t kKyAeBlockParameterContext[] = L"BLOCK";
 void kyAeRefreshParameterManager();
+int kyAeBlockParameterContextUses();
 // The current document's transaction manager; null without a current document.
 KyDbTransactionManager* kyAeCurrentTransactionManager();
 // Status-bar item 0 for an edited current document.

@@ -10,6 +10,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kyparam.h"
 #include "ky/kysiblings.h"
 
 #include "module_test_support.h"
@@ -25,6 +26,7 @@ enum Op {
   kHandOver = 6,
   kRestoreHandedOver = 7,
   kSuppressPalette = 12,
+  kRefreshParameterManager = 14,
 };
 
 template <class Fn>
@@ -342,4 +344,26 @@ TEST_F(DisplayState, TheAuthoringPalette) {
     ASSERT_EQ(displayOp(kLeaveUi), 1);
     EXPECT_FALSE(KySiblings::authorPaletteShown());
   }
+}
+
+// Refreshing the parameters manager runs under its update lock, makes the block editor's command
+// context active once that context exists, and counts each use.
+TEST_F(DisplayState, RefreshingTheParametersManager) {
+  KyParameterCmdContextService* contexts = KyParameterCmdContextService::instance();
+  for (bool registered : {false, true}) {
+    SCOPED_TRACE(registered);
+    if (registered) {
+      ASSERT_TRUE(contexts->registerContext(L"BLOCK"));
+    }
+    const int refreshes =
+        KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes();
+    const int uses = displayOp(kRefreshParameterManager);
+    EXPECT_EQ(displayOp(kRefreshParameterManager), uses + 1);
+    EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
+    EXPECT_EQ(KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes(),
+              refreshes + 2);
+    EXPECT_EQ(contexts->activeContext(), registered ? L"BLOCK" : L"");
+    EXPECT_EQ(contexts->counts(L"BLOCK").activated, registered ? 1 : 0);
+  }
+  ASSERT_TRUE(contexts->unregisterContext(L"BLOCK"));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbfault.h"
 #include "ky/kyedframe.h"
 #include "ky/kyedview.h"
 #include "ky/kygi.h"
@@ -188,6 +189,30 @@ TEST_F(EditWindow, AFailedSetUpLeavesTheDrawingWindow) {
   ASSERT_EQ(displayOp(kLeaveUi), 1);
 }
 
+// Closing an edited drawing while another edited drawing is current gives the other window
+// nothing of the closed one's: its settings and dialog bar stay.
+TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
+  KyApDocument* first = doc();
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kSetUpView), 1);
+  KyApDocument* second = kyDocManagerPtr()->newDocument();
+  ASSERT_EQ(doc(), second);
+  makeBlock(L"X");
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kSetUpView), 1);
+  const tagChildFrmSettings editing = frameSettings();
+  ASSERT_NE(editing.dialogBar, nullptr);
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(first), Zelv::eOk);
+  ASSERT_EQ(doc(), second);
+  const tagChildFrmSettings after = frameSettings();
+  EXPECT_EQ(after.editingWindow, 1);
+  EXPECT_EQ(after.dialogBar, editing.dialogBar);
+  EXPECT_TRUE(after.dialogBar->hasWindow());
+  ASSERT_EQ(displayOp(kRestoreView), 1);
+  EXPECT_EQ(frameSettings().dialogBar, nullptr);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+}
+
 // The render mode of the current viewport is 0 while editing and comes back on leaving, unless
 // ZELV_NO_RENDERMODE asks to leave it alone.
 TEST_F(EditWindow, TheRenderModeWhileEditing) {
@@ -357,4 +382,28 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
   }
   std::filesystem::remove_all(folder);
+}
+
+// A drawing save whose commit fails says so, and the edit and the drawing's content both stay
+// where they belong: the editor keeps the edit and leaving gives the drawing its own content.
+TEST_F(EditWindow, ACommitThatFailsIsReportedAndNothingIsExchanged) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("edit-window-commit-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+  addLine(x_, {5, 7, 0}, {6, 7, 0}, KyDbObjectId::kNull);
+  type(L"-BEDIT\nX\n");
+  addLine(db()->modelSpaceId(), {7, 7, 0}, {8, 7, 0}, KyDbObjectId::kNull);
+  const size_t edited = entityCount(db()->modelSpaceId());
+  ASSERT_EQ(edited, 4u);
+  // The save into the block fails at its first exchange.
+  kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+  const size_t m = mark();
+  type(L"SAVEAS\n" + file.wstring() + L"\n");
+  kydbHostDisarmFaults();
+  EXPECT_NE(since(m).find(res(KyAeRes::kStrDrawingSaveNotCommitted)), std::wstring::npos);
+  EXPECT_EQ(entityCount(db()->modelSpaceId()), edited);
+  EXPECT_EQ(entityCount(x_), 3u);
+  type(L"BCLOSE\n_Discard\n");
+  EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
+  std::filesystem::remove(file);
 }

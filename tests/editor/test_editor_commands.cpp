@@ -11,6 +11,7 @@
 
 #include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
+#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
 
@@ -455,4 +456,86 @@ TEST_F(EditorCommands, TheDrawingsDisplayNameEditsItsOwnModelSpace) {
   run(L"BCLOSE\n");
   EXPECT_FALSE(inEditor());
   EXPECT_EQ(modelSpace(), (Content{-3.0}));
+}
+
+TEST_F(EditorCommands, FailedBeginIsReportedAndLeavesTheDrawingAsItWas) {
+  kydbHostFailAt(KyDbHostStep::kElementEntityMgr, 1);
+  const std::wstring out = run(L"-BEDIT\nDoor\n");
+  EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kElementEntityMgr), 1);
+  EXPECT_TRUE(contains(out, shown(kyFormat(res(kStrEditNotBegun).c_str(), L"Door"))))
+      << kyutToUtf8(out);
+  EXPECT_FALSE(inEditor());
+  EXPECT_EQ(modelSpace(), (Content{-3.0}));
+  EXPECT_EQ(content(door_), (Content{1.0}));
+}
+
+TEST_F(EditorCommands, FailedLeaveKeepsTheEditorOpen) {
+  // Each command leaves the edit of Door; the swap that gives the drawing its content back fails.
+  const wchar_t* commands[] = {L"BCLOSE\n", L"-BEDIT\nWindow\n"};
+  for (const wchar_t* command : commands) {
+    enter(L"Door");
+    kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+    const std::wstring out = run(command);
+    kydbHostDisarmFaults();
+    EXPECT_TRUE(contains(out, shown(res(kStrEditNotLeft)))) << kyutToUtf8(out);
+    EXPECT_TRUE(inEditor()) << kyutToUtf8(command);
+    EXPECT_EQ(modelSpace(), (Content{1.0})) << kyutToUtf8(command);
+    // Nothing was lost: leaving again works and gives the drawing back.
+    run(L"BCLOSE\n");
+    EXPECT_FALSE(inEditor()) << kyutToUtf8(command);
+    EXPECT_EQ(modelSpace(), (Content{-3.0})) << kyutToUtf8(command);
+    EXPECT_EQ(content(door_), (Content{1.0})) << kyutToUtf8(command);
+  }
+}
+
+TEST_F(EditorCommands, FailedSaveIsReported) {
+  enter(L"Door");
+  modify(3.0);
+  kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+  const std::wstring out = run(L"BSAVE\n");
+  kydbHostDisarmFaults();
+  EXPECT_TRUE(contains(out, shown(res(kStrSaveFailed)))) << kyutToUtf8(out);
+  EXPECT_FALSE(contains(out, shown(res(kStrSaveRefused)))) << kyutToUtf8(out);
+  EXPECT_EQ(content(door_), (Content{1.0}));
+  EXPECT_TRUE(inEditor());
+  run(L"BCLOSE\n_Discard\n");
+  EXPECT_EQ(modelSpace(), (Content{-3.0}));
+}
+
+TEST_F(EditorCommands, TheDrawingIsNamedByItsDisplayNameInTheSaveQuestion) {
+  enter(res(kStrDrawingDisplayName).c_str());
+  modify(3.0);
+  expectDialog(L"KyAuthEnviron.ChangesNotSaved", 1002);
+  const size_t shownMark = KyHostUi::get().mark();
+  kyHostOptions().commandVersion = 2;
+  run(L"BCLOSE\n");
+  kyHostOptions().commandVersion = 1;
+  const auto& log = KyHostUi::get().log();
+  ASSERT_EQ(log.size(), shownMark + 1);
+  const auto& placeholders = log.back().placeholders;
+  EXPECT_NE(
+      std::find(placeholders.begin(), placeholders.end(),
+                std::make_pair(std::wstring(L"BlockorDrawingName"), res(kStrDrawingDisplayName))),
+      placeholders.end());
+  EXPECT_FALSE(inEditor());
+  EXPECT_EQ(modelSpace(), (Content{-3.0}));
+}
+
+TEST_F(EditorCommands, CommandLineSaveQuestionRunsTheSaveCheckFirst) {
+  // An edit of Door whose graph is older than the edit, with a reference of Door in the drawing:
+  // the check warns that saving changes that reference.
+  reference(door_);
+  auto editState =
+      moduleEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
+  ASSERT_TRUE(editState && editState(doc(), L"Door", false, false));
+  kyedSetBlockEditMode(kyedGetBlockEditMode() | 4);
+  expectDialog(L"KyAuthEnviron.ParameterChangesNotSaved", 2);
+  const size_t shownMark = KyHostUi::get().mark();
+  const std::wstring out = run(L"BCLOSE\n");
+  ASSERT_EQ(KyHostUi::get().log().size(), shownMark + 1);
+  EXPECT_EQ(KyHostUi::get().log().back().name, L"KyAuthEnviron.ParameterChangesNotSaved");
+  // Its cancel ends BCLOSE: the keyword question is not asked, and the edit stays.
+  EXPECT_FALSE(contains(out, shown(res(kStrAskSaveChanges)))) << kyutToUtf8(out);
+  EXPECT_FALSE(contains(out, shown(res(kStrEditNotLeft)))) << kyutToUtf8(out);
+  EXPECT_TRUE(inEditor());
 }
