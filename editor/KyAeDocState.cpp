@@ -17,8 +17,8 @@ KyAeDocState::KyAeDocState(KyApDocument* doc)
     : managers_(new KyAeDocManagers(doc)),
       cannoScale_(doc),
       tileMode_(doc),
-      perspective_(doc, L"PERSPECTIVE"),
-      conStatusMode_(doc, L"BCONSTATUSMODE"),
+      perspective_(doc),
+      conStatusMode_(doc),
       doc_(doc) {
   elementSetMgr_ = new KyElementSetMgrImp;
   childFrameBuffer_ = managers_->childFrameBuffer;
@@ -44,10 +44,10 @@ KyAeDocState::~KyAeDocState() {
   if (doc_) doc_->inputPointManager()->removeInputContextReactor(inputContextReactor_);
   delete inputContextReactor_;
   if (keepSysVars_) {
-    tileMode_.disarm();
-    perspective_.disarm();
-    cannoScale_.disarm();
-    conStatusMode_.disarm();
+    tileMode_.cancelRestore();
+    perspective_.cancelRestore();
+    cannoScale_.cancelRestore();
+    conStatusMode_.cancelRestore();
   }
   alertToolTip_->unregisterFromDocument();
   delete alertToolTip_;

@@ -2,11 +2,14 @@
 // exactly while it has one of these.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyedview.h"
 
 #include "editor/KyAeEnvironment.h"
 #include "editor/KyAeInputContextReactor.h"
@@ -40,6 +43,32 @@ class KyAeDocState {
   KyAeConstraintStatusDisplay* constraintStatusDisplay() { return &constraintStatusDisplay_; }
   KyAeAlertIconSubSelectFilter* alertIconFilter() { return &alertIconFilter_; }
   const CASysVarCAnno& annoScaleRestorer() const { return cannoScale_; }
+  CASysVarCAnno& annoScaleRestorer() { return cannoScale_; }
+  CASysTModeRestore& tileModeRestorer() { return tileMode_; }
+  CASysVarInt& perspectiveRestorer() { return perspective_; }
+  CASysVarInt& conStatusModeRestorer() { return conStatusMode_; }
+
+  // Layers the editor thawed or switched on, with (was frozen, was off), and the layer that was
+  // current; the map is kept by id so that leaving puts the layers back in a fixed order.
+  std::map<KyDbObjectId, std::pair<bool, bool>>& layerStates() { return layerStates_; }
+  KyDbObjectId savedLayerId() const { return savedLayerId_; }
+  void setSavedLayerId(KyDbObjectId id) { savedLayerId_ = id; }
+  bool alertFilterAdded() const { return alertFilterAdded_; }
+  void setAlertFilterAdded(bool on) { alertFilterAdded_ = on; }
+  bool suppressAuthoringPalette() const { return suppressAuthoringPalette_; }
+  void setSuppressAuthoringPalette(bool on) { suppressAuthoringPalette_ = on; }
+  void setSuppressDefaultContextMenu(bool on) { suppressContextMenu_ = on; }
+  bool suppressToolbar() const { return suppressToolbar_; }
+  void setSuppressToolbar(bool on) { suppressToolbar_ = on; }
+  void setRenderMode(int mode) { renderMode_ = mode; }
+  void setVisualStyleId(KyDbObjectId id) { visualStyleId_ = id; }
+  bool windowConfigChanged() const { return windowConfigChanged_; }
+  void setWindowConfigChanged(bool on) { windowConfigChanged_ = on; }
+  // The drawing's own view and UCS while its window is the editing window.
+  KyEdViewRecord& drawingView() { return drawingView_; }
+  KyGeMatrix3d& drawingUcs() { return drawingUcs_; }
+  bool drawingViewSaved() const { return drawingViewSaved_; }
+  void setDrawingViewSaved(bool on) { drawingViewSaved_ = on; }
 
   bool regenPending() const { return regenPending_; }
   void setRegenPending(bool on) { regenPending_ = on; }
@@ -72,7 +101,11 @@ class KyAeDocState {
   AlertToolTipDisplayHelper* alertToolTip_ = nullptr;
   int renderMode_ = 0;
   KyDbObjectId savedLayerId_;
-  std::set<KyDbObjectId> layersChangedForEdit_;
+  std::map<KyDbObjectId, std::pair<bool, bool>> layerStates_;
+  bool alertFilterAdded_ = false;
+  KyEdViewRecord drawingView_;
+  KyGeMatrix3d drawingUcs_;
+  bool drawingViewSaved_ = false;
   KyArray<KyDbObjectId> highlightedIds_{0, 8};
   KyDbObjectId stretchFrameActionId_;
   bool askBeforeSave_ = true;

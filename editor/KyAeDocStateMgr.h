@@ -14,6 +14,8 @@
 #include "editor/KyAeReactors.h"
 
 class BEditContext;
+class CKyAeDlgBar;
+class KyDbTransactionManager;
 
 class KyAeDocStateMgr {
  public:
@@ -42,6 +44,34 @@ class KyAeDocStateMgr {
   void regenAfterCommand(KyApDocument* doc);
   void documentToBeDestroyed(KyApDocument* doc);
   void documentActivated(KyApDocument* doc);
+
+  // The editor's display state: system variables, palette, context menus and layers, saved per
+  // document on entering and put back on leaving (also when UNDO or REDO enters or leaves).
+  // Entering twice for a document keeps what the first entry saved.
+  bool enterEditorUi(const wchar_t* blockName);
+  void saveAndSetSysVars(KyApDocument* doc, const wchar_t* blockName);
+  bool prepareLayers();
+  // 1 thawed for the edit, 0 left alone, 2 when the layer cannot be opened.
+  int prepareLayer(KyDbObjectId layerId);
+  bool restoreLayers();
+  bool leaveEditorUi(bool afterUndo);
+  void handOverTileMode();
+  void restoreHandedOverTileMode();
+  bool tileModeHandedOver() const { return tileModeHandOver_.handedOver; }
+
+  // The editing window. Restoring acts on the given document's own window (the current document
+  // when none is given); a document that is not current only loses its dialog bar.
+  bool setUpEditorView(const wchar_t* blockName, bool afterUndo);
+  bool restoreDrawingView(bool afterUndo, KyApDocument* doc = nullptr);
+  // Around a save of the drawing while it is edited. A write that failed (abortSave) is put
+  // back exactly like a completed one.
+  void beginSave(KyApDocument* doc);
+  void saveComplete(KyApDocument* doc);
+  void enablePaletteSets(bool enable);
+  void updateAnnoScaleStatusItem(bool enable);
+  static int savedRenderMode(const KyApDocument* doc);
+  // Whether a drawing save of the document is under way (between beginSave and saveComplete).
+  bool drawingSaveActive() const { return drawingSaveKeep_.active; }
 
   BEditContext* editContext() const { return editContext_; }
   KyAeObjectReactor* objectReactor() const { return objectReactor_; }
@@ -99,6 +129,9 @@ class KyAeDocStateMgr {
     KyGeMatrix3d ucs;
     KyDbObjectId visualStyleId;
     bool thumbSaveArmed = false;
+    bool active = false;
+    bool committed = false;
+    KyApDocument* doc = nullptr;
   } drawingSaveKeep_;
 
   bool paletteSetFolded_[2] = {false, false};
@@ -108,3 +141,12 @@ class KyAeDocStateMgr {
   BEditContext* editContext_ = nullptr;
   KyString commandText_;
 };
+
+// The block editor's collection in the parameters manager, refreshed with its update lock held.
+void kyAeRefreshParameterManager();
+// The current document's transaction manager; null without a current document.
+KyDbTransactionManager* kyAeCurrentTransactionManager();
+// Status-bar item 0 for an edited current document.
+void kyAeUpdateAnnoScaleStatusItem();
+// The render mode of the current viewport's graphics view.
+void kyAeSetCvportRenderMode(int mode);

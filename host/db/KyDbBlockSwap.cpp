@@ -1,4 +1,5 @@
 // The block swap and the copy of a block's own data (decisions in ky/kydbswap.h).
+#include "ky/kydbfault.h"
 #include "ky/kydbswap.h"
 
 #include <utility>
@@ -59,6 +60,7 @@ Zelv::ErrorStatus openPair(KyDbObjectId first, KyDb::OpenMode firstMode, KyDbObj
 }  // namespace
 
 Zelv::ErrorStatus kydbSwapBlockEntities(KyDbObjectId a, KyDbObjectId b) {
+  if (kydbHostFaultFires(KyDbHostStep::kSwapBlockEntities)) return Zelv::eWasOpenForWrite;
   KyDbObjectPointer<KyDbBlockTableRecord> ra, rb;
   if (Zelv::ErrorStatus es = openPair(a, KyDb::kForWrite, b, ra, rb); es != Zelv::eOk) return es;
   KyDbDatabase* db = a.database();

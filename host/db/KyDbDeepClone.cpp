@@ -6,6 +6,7 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbents.h"
+#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyhost.h"
@@ -236,6 +237,7 @@ Zelv::ErrorStatus KyDbObject::deepClone(KyDbObject* owner, KyDbObject*& clone, K
 
 Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, KyDbObjectId owner,
                                                  KyDbIdMapping& idMap, bool deferXlation) {
+  if (kydbHostFaultFires(KyDbHostStep::kDeepCloneObjects)) return Zelv::eOutOfMemory;
   if (deferXlation) return Zelv::eNotApplicable;
   if (gMade) return Zelv::eInvalidOpenState;  // a listener may not start a clone of its own
   if (owner.isNull()) return Zelv::eNullObjectId;

@@ -140,6 +140,9 @@ void readOwnedId(KyDbDwgFiler* f, KyDbObjectId& id, const wchar_t* what);
 Zelv::ErrorStatus readOwnedIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids,
                                const char* countName, std::int32_t max, const char* itemName,
                                const wchar_t* what);
+// A block's preview icon on the filers that carry it (KyDbGroups.cpp).
+void writePreviewIcon(KyDbDwgFiler* f, const std::vector<unsigned char>& icon);
+void readPreviewIcon(KyDbDwgFiler* f, std::vector<unsigned char>& icon);
 // Live databases, for the leak scanner and the end of the host.
 std::vector<KyDbDatabase*>& liveDatabases();
 void forgetRegen(KyDbDatabase* db);

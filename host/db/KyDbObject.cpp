@@ -5,6 +5,7 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
+#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyhost.h"
 
@@ -225,6 +226,7 @@ Zelv::ErrorStatus KyDbOpenAccess::open(KyDbObject* o, KyDb::OpenMode mode) {
 Zelv::ErrorStatus kydbOpenKyDbObject(KyDbObject*& obj, KyDbObjectId id, KyDb::OpenMode mode,
                                      bool openErased) {
   obj = nullptr;
+  if (mode == KyDb::kForWrite && kydbHostOpenFaultFires(id)) return Zelv::eWasOpenForWrite;
   if (id.isNull()) return Zelv::eNullObjectId;
   KyDbObject* o = id.stub()->obj;
   if (!o) return Zelv::eKeyNotFound;
@@ -472,6 +474,7 @@ KyResBuf* KyDbObject::xData(const wchar_t* appName) const {
 }
 
 Zelv::ErrorStatus KyDbObject::setXData(const KyResBuf* xdata) {
+  if (kydbHostFaultFires(KyDbHostStep::kSetXData)) return Zelv::eOutOfMemory;
   if (stub_ && !writer_) return Zelv::eInvalidOpenState;
   if (!xdata || xdata->restype != 1001 || !xdata->resval.rstring || !*xdata->resval.rstring)
     return Zelv::eInvalidInput;
@@ -523,6 +526,7 @@ KyDbObjectId KyDbObject::extensionDictionary() const {
 }
 
 Zelv::ErrorStatus KyDbObject::createExtensionDictionary() {
+  if (kydbHostFaultFires(KyDbHostStep::kCreateExtensionDictionary)) return Zelv::eOutOfMemory;
   if (!stub_) return Zelv::eNoDatabase;
   if (!writer_) return Zelv::eInvalidOpenState;
   if (!extensionDictionary().isNull()) return Zelv::eOk;

@@ -342,6 +342,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
   f->writeString(pathName_);
   f->setFieldName("comments");
   f->writeString(comments_);
+  if (f->filerType() != KyDb::kFileFiler) kydbi::writePreviewIcon(f, previewIcon_);
   return kydbi::writeOwnedIds(f, entities_, "entities");
 }
 
@@ -354,6 +355,7 @@ Zelv::ErrorStatus KyDbBlockTableRecord::dwgInFields(KyDbDwgFiler* f) {
   f->readString(&pathName_);
   f->setFieldName("comments");
   f->readString(&comments_);
+  if (f->filerType() != KyDb::kFileFiler) kydbi::readPreviewIcon(f, previewIcon_);
   return kydbi::readOwnedIds(f, entities_, "entities", 1 << 26, nullptr, L"a member");
 }
 
@@ -365,7 +367,7 @@ void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
 Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {
   if (Zelv::ErrorStatus es = KyDbSymbolTableRecord::subErase(erasing); es != Zelv::eOk) return es;
   if (erasing && isLayout()) return Zelv::eCannotBeEdited;
-  return Zelv::eOk;
+  return eraseContent(erasing);
 }
 
 // ---- Layers ----------------------------------------------------------------------------------

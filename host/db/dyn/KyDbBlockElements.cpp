@@ -4,6 +4,7 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbdyn.h"
+#include "ky/kydbfault.h"
 #include "ky/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbBlockElement)
@@ -270,6 +271,7 @@ KyHostSubsystemRegistrar gDynSubsystem({"db-dyn", 22, &dynInit, nullptr, nullptr
 }  // namespace
 
 KyDbBlockElementEntityMgr* kydbGetBlockElementEntityMgr(KyDbDatabase* db) {
+  if (kydbHostFaultFires(KyDbHostStep::kElementEntityMgr)) return nullptr;
   if (!db || !gRegistry) return nullptr;
   return gRegistry->get(db);
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "db/KyDbInternal.h"
+#include "ky/kydbfault.h"
 #include "ky/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbEvalExpr)
@@ -112,6 +113,7 @@ bool KyDbEvalGraph::hasGraph(KyDbObjectId owner, const wchar_t* key) {
 Zelv::ErrorStatus KyDbEvalGraph::createGraph(KyDbObject* owner, const wchar_t* key,
                                              KyDbObjectId* graphId) {
   if (graphId) *graphId = KyDbObjectId::kNull;
+  if (kydbHostFaultFires(KyDbHostStep::kCreateGraph)) return Zelv::eOutOfMemory;
   if (!owner) return Zelv::eNullObjectPointer;
   if (badKey(key)) return Zelv::eInvalidInput;
   if (owner->isNewObject()) return Zelv::eNoDatabase;

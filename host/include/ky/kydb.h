@@ -15,7 +15,8 @@ class KyDbObject;
 class KyDbStub;  // the database's record of one object; ids point at it
 class KyDbDwgFiler;
 class KyDbObjectReactor;
-class KyDbIdMapping;  // kydbclone.h
+class KyDbIdMapping;        // kydbclone.h
+class KyDbAnnotationScale;  // kydbanno.h
 
 namespace KyDb {
 enum OpenMode { kNotOpen = -1, kForRead = 0, kForWrite = 1, kForNotify = 2 };
@@ -400,6 +401,11 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
 
   void addReactor(KyDbDatabaseReactor* r);
   void removeReactor(KyDbDatabaseReactor* r);
+
+  // The current annotation scale (kydbanno.h): a new copy the caller deletes, and making a
+  // scale of the drawing's list current.
+  KyDbAnnotationScale* cannoscale() const;
+  Zelv::ErrorStatus setCannoscale(const KyDbAnnotationScale* scale);
 
   struct Impl;
   Impl* impl() const { return impl_; }

@@ -136,6 +136,17 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
   // (a reference of a block that holds this one is not counted), in block-table then insertion
   // order; a block open for write elsewhere is passed over. 124 when not in a database.
   Zelv::ErrorStatus getBlockReferenceIds(KyDbObjectIdArray& ids) const;
+  // The preview icon: bytes the host does not interpret. Carried by copies and undo, not by
+  // drawing files (the file format has no field for it). Setting one needs write.
+  bool hasPreviewIcon() const { return !previewIcon_.empty(); }
+  Zelv::ErrorStatus getPreviewIcon(std::vector<unsigned char>& icon) const;
+  Zelv::ErrorStatus setPreviewIcon(const std::vector<unsigned char>& icon);
+  // Annotation post-processing after the block's content changed, and adding the block's
+  // annotation scales to its references: recorded (kydbHostAnnoCalls in kydbanno.h), nothing
+  // else; the record must be open for write. stripCount answers 0.
+  Zelv::ErrorStatus postProcessAnnotativeBTR(int& stripCount, bool ignorePolicy = false,
+                                             bool addAnnoScales = true);
+  Zelv::ErrorStatus addAnnoScalestoBlkRefs(bool scale = false);
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
@@ -144,9 +155,14 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
 
  private:
   friend struct KyDbBlockSwapAccess;  // the block swap moves the entity lists
+  // Erasing the record erases its live entities and its extension dictionary; unerasing it
+  // brings back those it erased.
+  Zelv::ErrorStatus eraseContent(bool erasing);
   KyGePoint3d origin_;
   std::wstring pathName_, comments_;
   std::vector<KyDbObjectId> entities_;
+  std::vector<unsigned char> previewIcon_;
+  std::vector<KyDbObjectId> erasedWith_;  // by the record's own erase
 };
 
 // ---- Layers, linetypes, applications ----------------------------------------------------------

@@ -1,0 +1,29 @@
+// Failure injection for tests: the n-th call of a named host step from now fails once. A fired
+// hook answers the step's usual failure status and changes nothing. Host start and quit disarm
+// every hook.
+#pragma once
+
+#include "ky/kydb.h"
+
+enum class KyDbHostStep {
+  kDeepCloneObjects,           // KyDbDatabase::deepCloneObjects: eOutOfMemory
+  kSwapBlockEntities,          // kydbSwapBlockEntities: eWasOpenForWrite
+  kOpenForWrite,               // an open for write of the armed object: eWasOpenForWrite
+  kCreateExtensionDictionary,  // KyDbObject::createExtensionDictionary: eOutOfMemory
+  kCreateGraph,                // KyDbEvalGraph::createGraph: eOutOfMemory
+  kSetXData,                   // KyDbObject::setXData: eOutOfMemory
+  kElementEntityMgr,           // kydbGetBlockElementEntityMgr: answers null
+};
+
+// Arms a step: the n-th call from now (1 = the next) fails; 0 disarms it. For kOpenForWrite
+// use kydbHostFailOpenForWrite.
+KY_HOST_API void kydbHostFailAt(KyDbHostStep step, int n);
+// Arms the n-th open for write of one object from now (opens of other objects do not count).
+KY_HOST_API void kydbHostFailOpenForWrite(KyDbObjectId id, int n);
+KY_HOST_API void kydbHostDisarmFaults();
+// How many times a step's hook has fired since host start.
+KY_HOST_API int kydbHostFaultsFired(KyDbHostStep step);
+
+// Called once at the top of each hooked host function: true when this call is to fail.
+KY_HOST_API bool kydbHostFaultFires(KyDbHostStep step);
+KY_HOST_API bool kydbHostOpenFaultFires(KyDbObjectId id);
