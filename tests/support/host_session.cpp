@@ -24,6 +24,9 @@ void HostSession::startHost() {
 void HostSession::restartHost() {
   invariant_.reset();
   kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << "diagnostics left before the restart:\n"
+                                                << kyutToUtf8(KyHostDiagnostics::get().text());
+  KyHostDiagnostics::get().clear();
   startHost();
 }
 

@@ -48,7 +48,8 @@ class HostSession : public ::testing::Test {
   // The invariant listener of this session; null when turned off.
   kytest::InvariantListener* invariant() const { return invariant_.get(); }
   // Quits the host and starts a fresh one (same options, one new document, the invariant
-  // listener again); what the old host held is gone.
+  // listener again); what the old host held is gone. Diagnostics left by the old host fail the
+  // test, as at the end of a test.
   void restartHost();
   // Opens a drawing file as a new current document in this host; null when refused.
   KyApDocument* openDrawing(const std::wstring& path);
