@@ -31,7 +31,7 @@ std::vector<KyDbObjectId> groupIds(KyDbDatabase* db) {
   if (kydbGetGroupDictionary(db, dictId, false) != Zelv::eOk) return out;
   auto* dict = kydbi::peekAs<KyDbDictionary>(dictId);
   if (!dict) return out;
-  for (const auto& entry : dict->entries())
+  for (const auto& entry : dict->entries(true))  // erased groups too: callers choose
     if (kydbi::peekAs<KyDbEntityGroup>(entry.second)) out.push_back(entry.second);
   return out;
 }
@@ -199,7 +199,7 @@ Zelv::ErrorStatus kydbForceOpenObjectOnLockedLayer(KyDbEntity*& ent, KyDbObjectI
   return Zelv::eOk;
 }
 
-// ---- Block records: preview icon and erasing with content -----------------------------------
+// ---- Block records: the preview icon ---------------------------------------------------------
 
 void kydbi::writePreviewIcon(KyDbDwgFiler* f, const std::vector<unsigned char>& icon) {
   f->setFieldName("preview");
@@ -225,36 +225,6 @@ Zelv::ErrorStatus KyDbBlockTableRecord::setPreviewIcon(const std::vector<unsigne
   if (icon == previewIcon_) return Zelv::eOk;
   assertWriteEnabled();
   previewIcon_ = icon;
-  return Zelv::eOk;
-}
-
-Zelv::ErrorStatus KyDbBlockTableRecord::eraseContent(bool erasing) {
-  std::vector<KyDbObjectId> ids;
-  if (erasing) {
-    for (const KyDbObjectId& e : entities_)
-      if (!e.isErased()) ids.push_back(e);
-    if (KyDbObjectId d = extensionDictionary(); !d.isNull() && !d.isErased()) ids.push_back(d);
-  } else {
-    // Only what this record's erase took, and still here: what was erased before stays erased.
-    for (const KyDbObjectId& e : erasedWith_)
-      if (e.isValid() && e.isErased() && e.stub()->owner == stub()) ids.push_back(e);
-  }
-  // Everything opens first, so that a refusal leaves all as it was.
-  std::vector<KyDbObject*> opened;
-  for (const KyDbObjectId& id : ids) {
-    KyDbObject* o = nullptr;
-    Zelv::ErrorStatus es = kydbOpenKyDbObject(o, id, KyDb::kForWrite, true);
-    if (es != Zelv::eOk) {
-      for (KyDbObject* p : opened) p->close();
-      return es;
-    }
-    opened.push_back(o);
-  }
-  for (KyDbObject* o : opened) {
-    o->erase(erasing);
-    o->close();
-  }
-  erasedWith_ = erasing ? ids : std::vector<KyDbObjectId>{};
   return Zelv::eOk;
 }
 

@@ -399,6 +399,7 @@ Zelv::ErrorStatus KyDbObject::close() {
 }
 
 Zelv::ErrorStatus KyDbObject::upgradeOpen() {
+  if (stub_ && !writer_ && kydbHostOpenFaultFires(objectId())) return Zelv::eWasOpenForRead;
   if (!stub_) return Zelv::eOk;
   if (writer_) return Zelv::eOk;
   if (readers_ != 1) return readers_ == 0 ? Zelv::eInvalidOpenState : Zelv::eWasOpenForRead;

@@ -367,7 +367,7 @@ void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
 Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {
   if (Zelv::ErrorStatus es = KyDbSymbolTableRecord::subErase(erasing); es != Zelv::eOk) return es;
   if (erasing && isLayout()) return Zelv::eCannotBeEdited;
-  return eraseContent(erasing);
+  return Zelv::eOk;
 }
 
 // ---- Layers ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Failure injection for tests: the n-th call of a named host step from now fails once. A fired
 // hook answers the step's usual failure status and changes nothing. Host start and quit disarm
-// every hook.
+// every hook. (kydbHostFailCloneAt in kydbclone.h fails the n-th object copied inside a clone
+// instead, once the clone has begun.)
 #pragma once
 
 #include "ky/kydb.h"
@@ -8,7 +9,8 @@
 enum class KyDbHostStep {
   kDeepCloneObjects,           // KyDbDatabase::deepCloneObjects: eOutOfMemory
   kSwapBlockEntities,          // kydbSwapBlockEntities: eWasOpenForWrite
-  kOpenForWrite,               // an open for write of the armed object: eWasOpenForWrite
+  kOpenForWrite,               // an open for write of the armed object: eWasOpenForWrite, or
+                               // eWasOpenForRead when it is an upgradeOpen from read
   kCreateExtensionDictionary,  // KyDbObject::createExtensionDictionary: eOutOfMemory
   kCreateGraph,                // KyDbEvalGraph::createGraph: eOutOfMemory
   kSetXData,                   // KyDbObject::setXData: eOutOfMemory

@@ -155,14 +155,10 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
 
  private:
   friend struct KyDbBlockSwapAccess;  // the block swap moves the entity lists
-  // Erasing the record erases its live entities and its extension dictionary; unerasing it
-  // brings back those it erased.
-  Zelv::ErrorStatus eraseContent(bool erasing);
   KyGePoint3d origin_;
   std::wstring pathName_, comments_;
   std::vector<KyDbObjectId> entities_;
   std::vector<unsigned char> previewIcon_;
-  std::vector<KyDbObjectId> erasedWith_;  // by the record's own erase
 };
 
 // ---- Layers, linetypes, applications ----------------------------------------------------------
