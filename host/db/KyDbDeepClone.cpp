@@ -189,7 +189,13 @@ Zelv::ErrorStatus KyDbObject::deepClone(KyDbObject* owner, KyDbObject*& clone, K
     return es;
   };
 
-  KyDbMemoryFiler f(database(), KyDb::kCopyFiler);
+  // Into another database, the records a copy names are given their counterparts as it is
+  // read, since joining a database resets what it takes for foreign.
+  const bool across = owner->database() != database();
+  XlateFiler f(database(), [&](KyDbObjectId id) {
+    KyDbObjectId v = across ? idMap.valueOf(id) : KyDbObjectId();
+    return v.isNull() ? id : v;
+  });
   Zelv::ErrorStatus es = dwgOutFields(&f);
   if (es == Zelv::eOk) es = copy->dwgInFields(&f);
   if (es != Zelv::eOk) {
@@ -259,8 +265,17 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     for (KyDbStub* s = owner.stub(); s; s = s->owner)
       if (s == id.stub()) return Zelv::eInvalidInput;
   }
-  idMap.setDestDb(this);
-  idMap.setOrigDb(this);
+  return kydbi::runDeepClone(this, ids, owner, idMap,
+                             [&] { return kydbi::dynBlockCloneStep(owner, idMap); });
+}
+
+Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray& ids,
+                                      KyDbObjectId owner, KyDbIdMapping& idMap,
+                                      const std::function<Zelv::ErrorStatus()>& beforeXlation) {
+  if (gMade) return Zelv::eInvalidOpenState;
+  KyDbDatabase* dest = owner.database();
+  idMap.setDestDb(dest);
+  idMap.setOrigDb(src);
 
   KyEditor* ed = kyedEditor();
   std::vector<KyDbObjectId> made;
@@ -270,7 +285,7 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     ~CallGuard() { gMade = nullptr; }
   } guard;
   Zelv::ErrorStatus es = Zelv::eOk;
-  if (ed) ed->fireBeginDeepClone(this, idMap);
+  if (ed) ed->fireBeginDeepClone(dest, idMap);
 
   KyDbObject* ownerObj = nullptr;
   es = kydbOpenKyDbObject(ownerObj, owner, KyDb::kForWrite);
@@ -284,6 +299,7 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     if (clone) clone->close();
   }
   if (ownerObj) ownerObj->close();
+  if (es == Zelv::eOk && beforeXlation) es = beforeXlation();
 
   if (es == Zelv::eOk && ed) ed->fireBeginDeepCloneXlation(idMap, &es);
 
@@ -291,9 +307,12 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     std::unordered_map<std::uint64_t, KyDbObjectId> byHandle;
     for (const KyDbIdPair& p : idMap.pairs())
       if (p.isCloned() && !p.value().isNull()) byHandle[p.key().handle().value()] = p.value();
+    // A reference into the source that the map does not translate cannot cross into another
+    // database: it is dropped.
     auto xlate = [&](KyDbObjectId id) {
       KyDbIdPair p(id, KyDbObjectId(), false);
-      return idMap.compute(p) && p.isCloned() && !p.value().isNull() ? p.value() : id;
+      if (idMap.compute(p) && p.isCloned() && !p.value().isNull()) return p.value();
+      return id.isNull() || id.database() == dest ? id : KyDbObjectId();
     };
     for (const KyDbObjectId& cloneId : made) {
       if (cloneId.isErased()) continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -151,4 +152,13 @@ Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, st
 Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& out, std::wstring* err);
 // Builds the default content of a new drawing.
 void buildDefaultDrawing(KyDbDatabase* db);
+// The clone engine: copies ids of src into owner (of src or of another database) with one
+// map, runs beforeXlation (its copies count as the engine's: erased on failure, translated),
+// then translates and notifies. The callers check their arguments.
+Zelv::ErrorStatus runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray& ids, KyDbObjectId owner,
+                               KyDbIdMapping& idMap,
+                               const std::function<Zelv::ErrorStatus()>& beforeXlation);
+// The dynamic-block clone reactor's step inside deepCloneObjects, after the primary objects
+// are copied and before beginDeepCloneXlation (KyDbDynBlockClone.cpp).
+Zelv::ErrorStatus dynBlockCloneStep(KyDbObjectId owner, KyDbIdMapping& idMap);
 }  // namespace kydbi

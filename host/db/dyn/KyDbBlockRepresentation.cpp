@@ -11,6 +11,24 @@ Zelv::ErrorStatus KyDbBlockRepresentation::getRepresentations(KyDbObjectId,
   return Zelv::eOk;
 }
 
+Zelv::ErrorStatus KyDbBlockRepresentation::refreshAllRepresentations(KyDbObjectId block) {
+  if (block.isNull()) return Zelv::eNullObjectId;
+  kyHostEvent(L"KyDbBlockRepresentation.refreshAllRepresentations " + block.handle().toString());
+  return Zelv::eOk;
+}
+
+KyDbObjectId KyDbBlockRepresentation::originalBlockTableRecord(KyDbObjectId refId) const {
+  KyDbObjectPointer<KyDbBlockReference> ref(refId, KyDb::kForRead);
+  return ref.openStatus() == Zelv::eOk ? ref->blockTableRecord() : KyDbObjectId();
+}
+
+Zelv::ErrorStatus KyDbBlockRepresentation::copyRepresentation(KyDbObjectId from, KyDbObjectId to) {
+  if (from.isNull() || to.isNull()) return Zelv::eNullObjectId;
+  kyHostEvent(L"KyDbBlockRepresentation.copyRepresentation " + from.handle().toString() + L" " +
+              to.handle().toString());
+  return Zelv::eOk;
+}
+
 namespace {
 
 KyDbBlockRepresentation* gExtension = nullptr;

@@ -399,6 +399,18 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   Zelv::ErrorStatus deepCloneObjects(const KyDbObjectIdArray& ids, KyDbObjectId owner,
                                      KyDbIdMapping& idMap, bool deferXlation = false);
 
+  // Writes a block, or some entities, into a new database on the clone engine: its model space
+  // holds their clones, and the layers, linetypes and blocks they depend on come along (a
+  // record of the same name already there is used instead). One beginDeepClone,
+  // beginDeepCloneXlation and endDeepClone fire, with the destination's map. For a block, its
+  // extension dictionary entries go into the new model space's extension dictionary, and its
+  // description and extended data onto the new model space, except the editor's recovery
+  // marker ("KYAUTHENVIRON"), which never leaves its drawing; INSBASE is the block's origin or
+  // the base point. The caller deletes `out`; it is null on failure (nothing is left then).
+  Zelv::ErrorStatus wblock(KyDbDatabase*& out, KyDbObjectId blockId);
+  Zelv::ErrorStatus wblock(KyDbDatabase*& out, const KyDbObjectIdArray& ids,
+                           const KyGePoint3d& basePoint);
+
   void addReactor(KyDbDatabaseReactor* r);
   void removeReactor(KyDbDatabaseReactor* r);
 

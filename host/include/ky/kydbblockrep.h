@@ -14,4 +14,13 @@ class KY_HOST_API KyDbBlockRepresentation : public KyRxObject {
  public:
   // The representation blocks of a block; empty, with 0, for a block without any.
   virtual Zelv::ErrorStatus getRepresentations(KyDbObjectId block, KyDbObjectIdArray& ids) const;
+  // Brings every representation of the block up to date. Recorder:
+  // "KyDbBlockRepresentation.refreshAllRepresentations <block handle>"; 16 for a null id.
+  virtual Zelv::ErrorStatus refreshAllRepresentations(KyDbObjectId block);
+  // The block a reference stands for: its own block, since no reference is a representation.
+  // Null for an id that is not a block reference.
+  virtual KyDbObjectId originalBlockTableRecord(KyDbObjectId refId) const;
+  // Gives `to` the representation of `from`. Recorder:
+  // "KyDbBlockRepresentation.copyRepresentation <from handle> <to handle>"; 16 for a null id.
+  virtual Zelv::ErrorStatus copyRepresentation(KyDbObjectId from, KyDbObjectId to);
 };

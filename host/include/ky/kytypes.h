@@ -55,6 +55,7 @@ enum ErrorStatus : int {
   eLockViolation = 457,
   eNoEditorState = 506,
   eCyclicDependency = 20057,
+  eNotAnEnhancedBlock = 20059,
   eNotAnIdentifier = 20084,
 };
 }  // namespace Zelv
