@@ -120,7 +120,7 @@ class KyElementSetMgrImp {
  private:
   int swapStash(bool toDrawing);
   int moveDictionaryEntries(KyDbObjectId from, KyDbObjectId to, bool skipGraph);
-  void rollBackEntry(bool stashed);
+  void rollBackEntry();
   void clearEdit();
   int saveUnderName(const wchar_t* newName, bool& userDeclined);
 
@@ -148,6 +148,7 @@ class KyElementSetMgrImp {
   KyGePoint3d editExtMin_{0, 0, 0};
   KyGePoint3d editExtMax_{-1, -1, -1};
   bool drawingSaveSwapped_ = false;
+  bool drawingExtSet_ = false;  // the drawing had extents when its content was moved aside
   int annotativeChangedOverride_ = -1;
 };
 

@@ -49,6 +49,11 @@ constexpr unsigned kStrBlockNameTooltip = 2223;
 // register one of the module's commands.
 constexpr unsigned kStrCommandNotRegistered = 9001;
 
+// Saving: a target that the edited content references (one %s: the block name), and a save
+// that failed while leaving with save.
+constexpr unsigned kStrBlockReferencedBySelf = 510;
+constexpr unsigned kStrSaveFailedStaying = 9110;
+
 // ---- Prompt framework and prompt state ----
 // Printed when a point off the XY plane is given where a planar one is needed.
 constexpr unsigned kStrPointNotPlanar = 269;

@@ -66,6 +66,8 @@ constexpr KyResString kStrings[] = {
     {kStrBlockNameInvalid, L"Invalid block name."},
     {kStrBlockNameEmpty, L"A block name cannot be empty."},
     {kStrBlockNameBadCharacters, L"A block name cannot hold these characters: %s"},
+    {kStrBlockReferencedBySelf,
+     L"The block %s is referenced by the content being edited and cannot receive it."},
     {kStrDroppedAttDef,
      L"\n1 attribute definition that is neither constant nor locked in position was removed from "
      L"the selection.\n"},
@@ -109,6 +111,7 @@ constexpr KyResString kStrings[] = {
     {kStrConstructionDuplicates, L"\n%d already in the selection"},
     {kStrConstructionLocked, L"\n%d on a locked layer"},
     {kStrCommandNotRegistered, L"\nThe command %s could not be registered: %s.\n"},
+    {kStrSaveFailedStaying, L"\nThe block could not be saved; the block editor stays open.\n"},
 };
 
 constexpr bool sortedById(const KyResString* s, std::size_t n) {

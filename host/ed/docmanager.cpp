@@ -101,6 +101,7 @@ struct KyApDocument::Impl {
   bool closing = false;
   mutable std::wstring fileNameCache;
   BlockModifiedWatch watch;
+  KyEdDocFrame* frame = nullptr;
   void attach(KyDbDatabase* database) {
     db = database;
     db->addReactor(&watch);
@@ -112,10 +113,12 @@ KY_RX_DEFINE_MEMBERS(KyApDocument)
 KyApDocument::KyApDocument() : impl_(new Impl) {
   impl_->stream = new KyEdInputStream(this);
   impl_->watch.doc = this;
+  impl_->frame = kyedNewDocFrame(this);
 }
 
 KyApDocument::~KyApDocument() {
   delete impl_->stream;
+  kyedDeleteDocFrame(impl_->frame);
   if (impl_->db) impl_->db->removeReactor(&impl_->watch);
   delete impl_->db;
   delete impl_;
@@ -181,10 +184,20 @@ const KyApDocument::View& KyApDocument::view() const {
 
 void kyedDocSetViewHeight(KyApDocument* doc, double height) {
   doc->impl()->view.height = height;
+  kyedDocFrameViewChanged(doc);
 }
 
 void kyedDocSetView(KyApDocument* doc, const KyApDocument::View& view) {
   doc->impl()->view = view;
+  kyedDocFrameViewChanged(doc);
+}
+
+KyEdDocFrame* kyedDocFrame(const KyApDocument* doc) {
+  return kyedDocumentAlive(doc) ? doc->impl()->frame : nullptr;
+}
+
+bool kyedDocClosing(const KyApDocument* doc) {
+  return !kyedDocumentAlive(doc) || doc->impl()->closing;
 }
 
 // ---- Document manager ------------------------------------------------------------------------

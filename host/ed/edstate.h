@@ -54,6 +54,17 @@ KyDbDatabase* kyedCurrentDatabase();
 void kyedDocSetViewHeight(KyApDocument* doc, double height);
 void kyedDocSetView(KyApDocument* doc, const KyApDocument::View& view);
 
+// A document's window: its view object, frame settings, UCS, visual style, graphics views,
+// layouts and dynamic-input manager (ed/frame.h). Made with the document, deleted with it.
+struct KyEdDocFrame;
+KyEdDocFrame* kyedNewDocFrame(KyApDocument* doc);
+void kyedDeleteDocFrame(KyEdDocFrame* frame);
+// Null for a document the manager does not know.
+KyEdDocFrame* kyedDocFrame(const KyApDocument* doc);
+// True from the start of the document's closing.
+bool kyedDocClosing(const KyApDocument* doc);
+void kyedDocFrameViewChanged(KyApDocument* doc);
+
 // Lifetimes of the parts, called by the subsystem in this order.
 void kyedSysVarsInit(KyEdState& s);
 void kyedSysVarsTerm(KyEdState& s);

@@ -44,3 +44,10 @@ KY_HOST_API int kyedTrans(const KyGePoint3d& pt, int from, int to, KyGePoint3d& 
 // The current document's viewport: what host operations that take a viewport are given back.
 // Null without a document.
 KY_HOST_API const KyApDocument::View* kyedCurrentViewport();
+
+// The current document's user coordinate system as a matrix from it to the world; the world
+// (identity) until set. KyRt::kNorm, or KyRt::kError without a document.
+KY_HOST_API int kyedGetCurrentUCS(KyGeMatrix3d& ucs);
+// KyRt::kError, nothing changed, without a document or for a matrix whose axes are not unit,
+// orthogonal and finite, or whose last row is not (0, 0, 0, 1).
+KY_HOST_API int kyedSetCurrentUCS(const KyGeMatrix3d& ucs);

@@ -71,3 +71,53 @@ class KY_HOST_API PuHostTaskDialog {
   std::vector<std::pair<std::wstring, std::wstring>> placeholders_;
   int buttons_ = 0;
 };
+
+// ---- Control bars and palette sets --------------------------------------------------------
+
+// A bar of the host's main window, docked or floating, known by its GUID
+// ("{xxxxxxxx-xxxx-...}", lower case).
+class KY_HOST_API CPuUiControlBar {
+ public:
+  CPuUiControlBar(const std::wstring& guid, bool floating) : guid_(guid), floating_(floating) {}
+  virtual ~CPuUiControlBar() = default;
+  const std::wstring& GetGuid() const { return guid_; }
+  bool IsFloating() const { return floating_; }
+  bool IsDocked() const { return !floating_; }
+  void SetFloating(bool on) { floating_ = on; }
+  bool EnableWindow(bool enable = true);  // answers whether it was disabled before
+  bool IsWindowEnabled() const { return enabled_; }
+
+ private:
+  std::wstring guid_;
+  bool floating_;
+  bool enabled_ = true;
+};
+
+class KY_HOST_API CPuUiPaletteSet : public CPuUiControlBar {
+ public:
+  using CPuUiControlBar::CPuUiControlBar;
+  bool GetAutoRollup() const { return autoRollup_; }
+  void SetAutoRollup(bool on) { autoRollup_ = on; }
+
+ private:
+  bool autoRollup_ = false;
+};
+
+// The two palette sets of the host's own.
+constexpr wchar_t kPuUiPropertiesPaletteGuid[] = L"{bebbb318-2898-4c03-ada2-360dc6b7aa69}";
+constexpr wchar_t kPuUiToolPaletteGuid[] = L"{9403002c-2b99-4281-b9dd-f708e0858542}";
+
+class KY_HOST_API CPuUiUtility {
+ public:
+  // Every bar of the main window in the order added; the host's two palette sets first. The
+  // host owns them.
+  static const std::vector<CPuUiControlBar*>& GetPuUiControlBars();
+};
+
+// Host side. The bars with the GUID (one palette set of the host's, or any the test added);
+// null when none.
+KY_HOST_API CPuUiControlBar* kyuiHostControlBar(const std::wstring& guid);
+// Adds a bar of another kind than a palette set (or a palette set, when paletteSet), owned by
+// the host until it quits.
+KY_HOST_API CPuUiControlBar* kyuiHostAddControlBar(const std::wstring& guid, bool floating,
+                                                   bool paletteSet);
