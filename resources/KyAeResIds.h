@@ -127,4 +127,31 @@ constexpr unsigned kIconActionBarFirst = 814;
 constexpr unsigned kIconActionBarLast = 829;
 constexpr int kIconActionBarCount = static_cast<int>(kIconActionBarLast - kIconActionBarFirst + 1);
 
+// ---- Editor commands and the block-name prompt ----
+// The block-name prompt (one %s: the default) and its "?" keyword; the listing's pattern
+// prompt (one %s) and its keyword; a name is required; no block matched the pattern.
+constexpr unsigned kStrBlockNamePrompt = 421;
+constexpr unsigned kKwBlockNamePrompt = 422;
+constexpr unsigned kStrBlockListPrompt = 423;
+constexpr unsigned kKwBlockListPrompt = 424;
+constexpr unsigned kStrBlockNameRequired = 426;
+constexpr unsigned kStrNoMatchingBlocks = 427;
+// The save question when leaving a modified block: its prompt and its local keywords, to which
+// the global ones are appended (so the list ends with a blank).
+constexpr unsigned kStrAskSaveChanges = 431;
+constexpr unsigned kKwAskSaveChangesLocal = 432;
+// BSAVEAS onto an existing block: redefine it? (keyword list 355).
+constexpr unsigned kStrRedefineBlock = 375;
+// The block cannot be edited; block editing is locked (BLOCKEDITLOCK).
+constexpr unsigned kStrBlockNotEditable = 507;
+constexpr unsigned kStrBlockEditLocked = 522;
+// Failures the commands report: the edit could not be left and stays open; the editor could
+// not be opened (one %s: the block name); a save refused by a listener; a save that failed;
+// a name that cannot be a save target (one %s: the name).
+constexpr unsigned kStrEditNotLeft = 9101;
+constexpr unsigned kStrEditNotBegun = 9102;
+constexpr unsigned kStrSaveRefused = 9103;
+constexpr unsigned kStrSaveFailed = 9104;
+constexpr unsigned kStrNotASaveTarget = 9105;
+
 }  // namespace KyAeRes
