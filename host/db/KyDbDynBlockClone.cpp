@@ -1,5 +1,5 @@
 // The dynamic-block clone reactor, round-trip data, the properties table, reference contexts,
-// field translation, object contexts, paper orientation and draw order.
+// field translation, paper orientation and draw order.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,7 +17,6 @@ struct CloneReactor {
 };
 CloneReactor* gReactor = nullptr;
 
-KyDbObjectContextPE* gContextPE = nullptr;
 KyDbPaperOrientationPE* gPaperPE = nullptr;
 
 std::wstring handleText(KyDbObjectId id) {
@@ -38,28 +37,19 @@ void dynCloneInit() {
   KyDbBlockPropertiesTable::gpDesc =
       newKyRxClass(L"KyDbBlockPropertiesTable", L"KyDbBlockElement", 0, 0, 0,
                    &make<KyDbBlockPropertiesTable>, nullptr, nullptr);
-  KyDbObjectContextPE::gpDesc =
-      newKyRxClass(L"KyDbObjectContextPE", L"KyRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
   KyDbPaperOrientationPE::gpDesc =
       newKyRxClass(L"KyDbPaperOrientationPE", L"KyRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
   kyrxBuildClassHierarchy();
-  gContextPE = new KyDbObjectContextPE;
-  KyDbObject::desc()->addX(KyDbObjectContextPE::desc(), gContextPE);
   gPaperPE = new KyDbPaperOrientationPE;
   KyDbBlockTableRecord::desc()->addX(KyDbPaperOrientationPE::desc(), gPaperPE);
 }
 
 void dynCloneTerm() {
-  if (KyDbObjectContextPE::gpDesc && KyDbObject::desc())
-    KyDbObject::desc()->delX(KyDbObjectContextPE::gpDesc);
   if (KyDbPaperOrientationPE::gpDesc && KyDbBlockTableRecord::desc())
     KyDbBlockTableRecord::desc()->delX(KyDbPaperOrientationPE::gpDesc);
-  delete gContextPE;
-  gContextPE = nullptr;
   delete gPaperPE;
   gPaperPE = nullptr;
-  for (KyRxClass** slot : {&KyDbPaperOrientationPE::gpDesc, &KyDbObjectContextPE::gpDesc,
-                           &KyDbBlockPropertiesTable::gpDesc}) {
+  for (KyRxClass** slot : {&KyDbPaperOrientationPE::gpDesc, &KyDbBlockPropertiesTable::gpDesc}) {
     if (*slot) deleteKyRxClass(*slot);
     *slot = nullptr;
   }
@@ -255,18 +245,6 @@ Zelv::ErrorStatus kydbTranslateFields(KyDbObjectId id, const KyFdTranslateFieldC
 }
 
 // ---- Object contexts and paper orientation ---------------------------------------------------
-
-KY_RX_DEFINE_MEMBERS(KyDbObjectContextPE)
-
-Zelv::ErrorStatus KyDbObjectContextPE::removeAllContexts(KyDbObject* obj,
-                                                         const wchar_t* collectionName) {
-  if (!obj) return Zelv::eNullObjectPointer;
-  if (!collectionName || !*collectionName) return Zelv::eInvalidInput;
-  if (!obj->isWriteEnabled()) return Zelv::eInvalidOpenState;
-  kyHostEvent(L"KyDbObjectContextPE.removeAllContexts " + handleText(obj->objectId()) + L" " +
-              collectionName);
-  return Zelv::eOk;
-}
 
 KY_RX_DEFINE_MEMBERS(KyDbPaperOrientationPE)
 

@@ -344,8 +344,6 @@ TEST_F(DynClone, RecordersWriteTheirLineAndAnswerSuccess) {
   auto* paper = KyDbPaperOrientationPE::cast(
       KyDbBlockTableRecord::desc()->queryX(KyDbPaperOrientationPE::desc()));
   ASSERT_NE(paper, nullptr);
-  auto* contexts = KyDbObjectContextPE::cast(KyDbLine::desc()->queryX(KyDbObjectContextPE::desc()));
-  ASSERT_NE(contexts, nullptr);
   struct Case {
     std::function<Zelv::ErrorStatus()> call;
     std::wstring line;
@@ -365,11 +363,6 @@ TEST_F(DynClone, RecordersWriteTheirLineAndAnswerSuccess) {
          return paper->applyPE(r, KyDbObjectId());
        },
        L"KyDbPaperOrientationPE.applyPE " + b + L" 0"},
-      {[&] {
-         KyDbObjectPointer<KyDbObject> o(line, KyDb::kForWrite);
-         return contexts->removeAllContexts(o, L"ZELV_SCALELIST");
-       },
-       L"KyDbObjectContextPE.removeAllContexts " + l + L" ZELV_SCALELIST"},
   };
   for (const Case& c : cases) {
     const size_t mark = KyHostEventLog::get().mark();

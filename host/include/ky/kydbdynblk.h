@@ -1,6 +1,6 @@
 // Dynamic blocks around the clone engine: the clone reactor that carries a block's evaluation
 // graph along, the round-trip data, the properties table, the reference contexts, field
-// translation, object contexts, paper orientation and draw order. The stand-in models no
+// translation, paper orientation and draw order. The stand-in models no
 // dynamic references: where nothing visible depends on a call, it records the call in the event
 // log (one line each, starting with its name) and answers success.
 #pragma once
@@ -105,17 +105,8 @@ struct KY_HOST_API KyFdTranslateFieldContext {
 KY_HOST_API Zelv::ErrorStatus kydbTranslateFields(KyDbObjectId id,
                                                   const KyFdTranslateFieldContext& context);
 
-// ---- Object contexts and paper orientation ---------------------------------------------------
-// Protocol extension of KyDbObject: the contexts (annotation scales) an object carries.
-class KY_HOST_API KyDbObjectContextPE : public KyRxObject {
-  KY_RX_DECLARE_MEMBERS(KyDbObjectContextPE);
-
- public:
-  // Removes every context of the named collection from the object (open for write); eOk also
-  // when it carried none; eKeyNotFound for a collection the database does not know.
-  virtual Zelv::ErrorStatus removeAllContexts(KyDbObject* obj, const wchar_t* collectionName);
-};
-
+// ---- Paper orientation ---------------------------------------------------------------------
+// (The contexts an object carries, and their removal, are in kydbanno.h.)
 // Protocol extension of KyDbBlockTableRecord. Recorder:
 // "KyDbPaperOrientationPE.applyPE <record handle> <viewport handle or 0>".
 class KY_HOST_API KyDbPaperOrientationPE : public KyRxObject {
