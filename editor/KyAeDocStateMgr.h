@@ -3,11 +3,13 @@
 // state (a drawing save under way, the test-block window).
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyedview.h"
 #include "ky/kygi.h"
 
 #include "editor/KyAeDocState.h"
@@ -117,22 +119,27 @@ class KyAeDocStateMgr {
     bool viewportMaximized = false;
   } tileModeHandOver_;
 
-  // Kept from the start of a drawing save of an edited document to its completion.
+  // Kept from the start of a drawing save of an edited document to its completion: the editor's
+  // display, and the editor's values of the variables and layers that the file gets as the
+  // drawing's own.
   struct DrawingSaveKeep {
-    std::vector<unsigned char> childFrameSettings;
+    bool active = false;
+    KyApDocument* doc = nullptr;
     bool savedDocIsActive = false;
-    KyGePoint3d viewCentre;
-    double viewHeight = 0.0, viewWidth = 0.0;
-    KyGeVector3d viewDirection;
-    KyGePoint3d viewTarget;
-    double viewTwist = 0.0;
+    KyEdViewRecord view;
+    bool viewSaved = false;
     KyGeMatrix3d ucs;
     KyDbObjectId visualStyleId;
-    bool thumbSaveArmed = false;
-    bool active = false;
-    bool committed = false;
-    KyApDocument* doc = nullptr;
+    std::vector<std::pair<CASysVarState<int>*, short>> editorShorts;
+    KyString editorScale;
+    bool scaleSwapped = false;
+    KyDbObjectId editorLayer;
   } drawingSaveKeep_;
+  std::unique_ptr<CASysVarInt> thumbSave_;
+
+  void putDrawingStateForSave(KyAeDocState* state);
+  void putEditorStateAfterSave(KyAeDocState* state);
+  void finishDrawingSave(KyApDocument* doc);
 
   bool paletteSetFolded_[2] = {false, false};
   KyDbObjectId actionSetLaunchId_;

@@ -4,7 +4,7 @@
 
 #include "ky/kyed.h"
 
-#include "editor/KyElementSetMgrImp.h"
+#include "editor/KyAeRecovery.h"
 
 namespace {
 bool sameTextNoCase(const wchar_t* a, const wchar_t* b) {
@@ -49,7 +49,8 @@ int CASysVarState<int>::setValue(const wchar_t* name, const KyResBuf& wanted) {
 }
 
 bool CASysVarState<int>::writeBack() {
-  if (!doc_ || kyDocManagerPtr()->curDocument() != doc_ || name_.IsEmpty()) return false;
+  // A restorer without a document holds an application variable, which any document may write.
+  if ((doc_ && kyDocManagerPtr()->curDocument() != doc_) || name_.IsEmpty()) return false;
   if (remembered_.restype == KyRb::kNone) return false;
   return kyedSetVar(name_, &remembered_) == KyRt::kNorm;
 }
@@ -74,7 +75,7 @@ CASysTModeRestore::~CASysTModeRestore() {
   // TILEMODE first: the viewport can only be maximized again in the layout it leads back to.
   const bool wrote = changed_ && writeBack();
   changed_ = false;
-  (void)wrote;
+  if (wrote && wasMaximized_) kyAeMaximizeViewportForEdit();
 }
 
 void CASysTModeRestore::cancelRestore() {

@@ -2,7 +2,8 @@
 // restorer remembers the value that was there; destroying it writes that value back when the set
 // changed it. Each restorer is bound to its own document, so that a value is only ever put back
 // into the drawing it was taken from: while another drawing is current the write is skipped
-// rather than landing in the wrong one.
+// rather than landing in the wrong one. A restorer made without a document holds an application
+// variable (THUMBSAVE).
 #pragma once
 
 #include "ky/kyap.h"

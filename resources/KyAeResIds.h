@@ -48,6 +48,10 @@ constexpr unsigned kStrBlockNameTooltip = 2223;
 // Two %s: the command's global name and the host's reason. Printed when the host refuses to
 // register one of the module's commands.
 constexpr unsigned kStrCommandNotRegistered = 9001;
+// A drawing saved while a block is edited: the edit could not be committed for the file, or could
+// not be taken up again after the write.
+constexpr unsigned kStrDrawingSaveNotCommitted = 9120;
+constexpr unsigned kStrDrawingSaveEditNotBack = 9121;
 
 // Saving: a target that the edited content references (one %s: the block name), and a save
 // that failed while leaving with save.

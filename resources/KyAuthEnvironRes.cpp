@@ -128,6 +128,12 @@ constexpr KyResString kStrings[] = {
     {kStrSaveFailed, L"\n** The block could not be saved. **"},
     {kStrNotASaveTarget, L"\n** A block cannot be saved under the name %s. **"},
     {kStrSaveFailedStaying, L"\nThe block could not be saved; the block editor stays open.\n"},
+    {kStrDrawingSaveNotCommitted,
+     L"\nThe block being edited could not be committed for the drawing save; the edit is "
+     L"unchanged."},
+    {kStrDrawingSaveEditNotBack,
+     L"\nThe block edit could not be taken up again after the drawing save; the edit was "
+     L"saved in the block."},
 };
 
 constexpr bool sortedById(const KyResString* s, std::size_t n) {

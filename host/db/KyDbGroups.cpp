@@ -1,6 +1,7 @@
 #include "ky/kydbgroup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
@@ -50,15 +51,16 @@ Zelv::ErrorStatus KyDbEntityGroup::append(KyDbObjectId id) {
   if (has(id)) return Zelv::eDuplicateKey;
   assertWriteEnabled();
   members_.push_back(id);
+  index_.insert(id);
   return Zelv::eOk;
 }
 
 Zelv::ErrorStatus KyDbEntityGroup::remove(KyDbObjectId id) {
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  auto it = std::find(members_.begin(), members_.end(), id);
-  if (id.isNull() || it == members_.end()) return Zelv::eKeyNotFound;
+  if (!has(id)) return Zelv::eKeyNotFound;
   assertWriteEnabled();
-  members_.erase(it);
+  members_.erase(std::find(members_.begin(), members_.end(), id));
+  index_.erase(id);
   return Zelv::eOk;
 }
 
@@ -67,11 +69,21 @@ Zelv::ErrorStatus KyDbEntityGroup::clear() {
   if (members_.empty()) return Zelv::eOk;
   assertWriteEnabled();
   members_.clear();
+  index_.clear();
   return Zelv::eOk;
 }
 
 bool KyDbEntityGroup::has(KyDbObjectId id) const {
-  return !id.isNull() && std::find(members_.begin(), members_.end(), id) != members_.end();
+  return !id.isNull() && index_.count(id) != 0;
+}
+
+// A member listed twice (a hand-edited file) is kept once, where it first stands.
+void KyDbEntityGroup::reindex() {
+  index_.clear();
+  std::vector<KyDbObjectId> unique;
+  for (const KyDbObjectId& id : members_)
+    if (!id.isNull() && index_.insert(id).second) unique.push_back(id);
+  members_ = std::move(unique);
 }
 
 std::vector<KyDbObjectId> KyDbEntityGroup::allEntityIds(bool includeErased) const {
@@ -98,8 +110,10 @@ Zelv::ErrorStatus KyDbEntityGroup::dwgInFields(KyDbDwgFiler* f) {
   assertWriteEnabled();
   f->setFieldName("description");
   f->readString(&description_);
-  return kydbi::readList(f, members_, "members", kMaxMembers,
-                         [&](KyDbObjectId& id) { f->readSoftPointerId(&id); });
+  Zelv::ErrorStatus es = kydbi::readList(f, members_, "members", kMaxMembers,
+                                         [&](KyDbObjectId& id) { f->readSoftPointerId(&id); });
+  reindex();
+  return es;
 }
 
 Zelv::ErrorStatus kydbGetGroupDictionary(KyDbDatabase* db, KyDbObjectId& dictId, bool create) {

@@ -160,6 +160,24 @@ TEST_F(GroupTest, GroupsAreSavedAndReadBackWithoutTheirErasedMembers) {
   KyDbObjectIdArray of;
   ASSERT_EQ(kydbGroupsOf(rc, of), Zelv::eOk);
   EXPECT_EQ(vec(of), (std::vector<KyDbObjectId>{rg}));
+
+  // A file listing a member twice gives a group that holds it once.
+  const std::string ha = narrow(a.handle().toString()), hc = narrow(c.handle().toString());
+  const std::string listed = "{\"l\":2},{\"h\":\"" + ha + "\"},{\"h\":\"" + hc + "\"}";
+  const size_t at = file.find(listed, file.find("\"KyDbEntityGroup\""));
+  ASSERT_NE(at, std::string::npos);
+  file.replace(at, listed.size(),
+               "{\"l\":3},{\"h\":\"" + ha + "\"},{\"h\":\"" + hc + "\"},{\"h\":\"" + ha + "\"}");
+  KyDbDatabase twice(false);
+  ASSERT_EQ(twice.readDwgBuffer(file.data(), file.size(), &err), Zelv::eOk) << narrow(err);
+  ASSERT_EQ(twice.getKyDbObjectId(rg, false, g1.handle()), Zelv::eOk);
+  ASSERT_EQ(twice.getKyDbObjectId(ra, false, a.handle()), Zelv::eOk);
+  ASSERT_EQ(twice.getKyDbObjectId(rc, false, c.handle()), Zelv::eOk);
+  EXPECT_EQ(members(rg, true), (std::vector<KyDbObjectId>{ra, rc}));
+  KyDbObjectPointer<KyDbEntityGroup> tg(rg, KyDb::kForWrite);
+  ASSERT_EQ(tg->remove(ra), Zelv::eOk);
+  EXPECT_FALSE(tg->has(ra));
+  EXPECT_EQ(tg->numEntities(), 1);
 }
 
 TEST_F(GroupTest, ForcedOpenWritesOnALockedLayerAndLeavesItLocked) {

@@ -2,6 +2,7 @@
 // layers.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "ky/kydb.h"
@@ -34,16 +35,20 @@ class KY_HOST_API KyDbEntityGroup : public KyDbObject {
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
 
  private:
+  void reindex();
   std::wstring description_;
   std::vector<KyDbObjectId> members_;
+  // Membership answered without walking the list: cleaning every clone of a large copy asks
+  // each group once per clone.
+  std::unordered_set<KyDbObjectId, KyDbObjectIdHash> index_;
 };
 
 // The group dictionary's id; with create, it is made when missing (the named-object dictionary
 // is opened for write). 22 without it and without create.
 KY_HOST_API Zelv::ErrorStatus kydbGetGroupDictionary(KyDbDatabase* db, KyDbObjectId& dictId,
                                                      bool create);
-// Makes a group under the name with the members (each as by append). 25 for a name taken; on
-// any failure nothing is left behind.
+// Makes a group under the name with the members (each checked as by append, and each once).
+// 25 for a name taken. A refused name or member makes nothing, not even the group dictionary.
 KY_HOST_API Zelv::ErrorStatus kydbAddGroup(KyDbDatabase* db, const wchar_t* name,
                                            const KyDbObjectIdArray& members,
                                            KyDbObjectId* groupId = nullptr);
