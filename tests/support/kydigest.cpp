@@ -228,7 +228,13 @@ std::wstring recordDigest(KyDbObjectId record) {
   s += xdataText(b.object(), 0);
   KyDbObjectId ext = b->extensionDictionary();
   b.close();
-  if (!ext.isNull() && !ext.isErased()) s += L" extension " + objectText(ext, 0);
+  // What counts is the keys and their entries: an empty dictionary reads as none.
+  if (!ext.isNull() && !ext.isErased()) {
+    KyDbObjectPointer<KyDbDictionary> d(ext, KyDb::kForRead);
+    bool empty = d.openStatus() == Zelv::eOk && d->numEntries() == 0;
+    d.close();
+    if (!empty) s += L" extension " + objectText(ext, 0);
+  }
   return s;
 }
 
