@@ -16,7 +16,6 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyhost.h"
-#include "ky/kyed.h"
 #include "ky/kyhostcmd.h"
 #include "ky/kyrx.h"
 
@@ -92,10 +91,17 @@ void type(const std::wstring& text) {
   kyedHostRunUntilIdle();
 }
 
+// An edit of a named block is marked on model space (1001 "KYAUTHENVIRON", 1005 the stash).
 bool editorOpen() {
-  KyResBuf rb;
-  return kyedGetVar(L"BLOCKEDITOR", &rb) == 5100 && rb.restype == KyRb::kShort &&
-         rb.resval.rint != 0;
+  KyDbBlockTableRecord* ms = nullptr;
+  if (kydbOpenObject(ms, database()->modelSpaceId(), KyDb::kForRead) != Zelv::eOk) return false;
+  KyResBuf* rb = ms->xData(L"KYAUTHENVIRON");
+  ms->close();
+  bool marked = false;
+  for (const KyResBuf* p = rb; p; p = p->rbnext)
+    if (p->restype == 1005) marked = true;
+  kyutRelRb(rb);
+  return marked;
 }
 
 double since(Clock::time_point t0) {
