@@ -2,17 +2,22 @@
 // block is cloned in, and a recovery marker on model space names the stash.
 #include <stdexcept>
 
+#include "ky/kydbassoc.h"
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynblk.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
+#include "ky/kyedsvc.h"
 
+#include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeEditHelpers.h"
 #include "editor/KyAeEditReactor.h"
 #include "editor/KyAeEditorObj.h"
 #include "editor/KyAeElementUtil.h"
 #include "editor/KyAeModule.h"
+#include "editor/KyAeModuleGlobals.h"
 #include "editor/KyAeRegen.h"
 #include "editor/KyAeSiblingBridges.h"
 #include "editor/KyAeViewUtil.h"
@@ -46,6 +51,12 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
     hasExtents =
         KyAeUtil::blockExtents(blockName_.c_str(), extents, hasAttdefs) && !extents.isEmpty();
     if (!stashModelSpace() || !getOrCreateGraph()) return fail();
+    // The window and the layers are the display state's; what they cannot do leaves the edit
+    // itself intact.
+    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
+      mgr->setUpEditorView(blockName_.c_str(), false);
+      mgr->prepareLayers();
+    }
     recordState(KyAeEditorObj::kBeginContent, false);
     KyDbBlockElementEntityMgr* entityMgr = kydbGetBlockElementEntityMgr(workingDb());
     if (!entityMgr || entityMgr->setBlockTableRecordId(modelSpaceId()) != Zelv::eOk) return fail();
@@ -65,6 +76,8 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
   if (hasExtents) writeExtents(true, extents.minPoint(), extents.maxPoint());
   KyAeUtil::zoomToExtents(hasExtents, 1.4);
   kyAeRegenCurrentSpace(true);
+  if (KyEdInternalServices* services = kyedInternalServices())
+    services->clearCurrentViewportField();
   recordState(KyAeEditorObj::kBegun, false);
   clearBlockModified();
   blockAnnotative_ = false;  // no annotative state on records in the stand-in yet
@@ -159,8 +172,18 @@ int KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
   lastMap_->setDestDb(db);
   cloner_ = nullptr;
   {
+    kydbiRegDynaBlockCloneReactor();
     KyBTRCloneReactor reactor(source, this);
-    if (db->deepCloneObjects(ids, ms, *lastMap_, false) != Zelv::eOk || !reactor.copied()) return 0;
+    kydbiAddBlockInfo(source, ms);
+    KyDbAssocDeepCloning::notifyAboutSourceAndDestinationBTR(source, ms, true);
+    KyDbAssocPersSubentManager::setKeepClonersForFutureUse(true, true, {});
+    const Zelv::ErrorStatus es = db->deepCloneObjects(ids, ms, *lastMap_, false);
+    KyDbAssocClonerArray used;
+    KyDbAssocPersSubentManager::getPreviouslyUsedCloners(used);
+    if (used.size() == 1) cloner_ = used[0];
+    KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, false, {});
+    kydbiUnregDynaBlockCloneReactor();
+    if (es != Zelv::eOk || !reactor.copied()) return 0;
   }
   // Composed: the block's own objects to their newest copies.
   if (!cumulativeMap_) {
@@ -186,6 +209,7 @@ int KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
     if (space.openStatus() != Zelv::eOk) return 0;
     KyDbObjectPointer<KyDbBlockTableRecord> src(source, KyDb::kForRead);
     if (src.openStatus() != Zelv::eOk) return 0;
+    bindSortEntsDict(space, source, *lastMap_);
     if (KyResBuf* xd = src->xData()) {
       space->setXData(xd);
       kyutRelRb(xd);
@@ -257,10 +281,20 @@ int KyElementSetMgrImp::setAuthoringEntities(bool create) {
   return 1;
 }
 
-// The associative framework of the stand-in evaluates nothing yet: a network evaluation always
-// succeeds.
 int KyElementSetMgrImp::evaluateNetwork() {
-  return editing() ? 1 : 0;
+  KyDbDatabase* db = workingDb();
+  if (!editing() || !db) return 0;
+  CBSaveEvalCallback& callback = kyAeSaveEvalCallback();
+  KyDbAssocManager::addGlobalEvaluationCallback(&callback, 0);
+  struct Remove {
+    CBSaveEvalCallback* cb;
+    ~Remove() { KyDbAssocManager::removeGlobalEvaluationCallback(cb); }
+  } remove{&callback};
+  return KyDbAssocManager::evaluateTopLevelNetwork(db, nullptr, 0) ? 1 : 0;
+}
+
+CBSaveEvalCallback::CBSaveEvalCallback() {
+  context_.insertAt(L"NoTmpFixedGeoms", nullptr);
 }
 
 int KyElementSetMgrImp::refreshGraphId() {

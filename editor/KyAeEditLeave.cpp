@@ -1,7 +1,13 @@
 // Leaving the editor: the edit is optionally saved, the drawing's own content comes back from
 // the stash, and the references of the blocks saved during the edit are refreshed. Also the
 // re-entry of an edit from the undo marker's data.
+#include "ky/kydbassoc.h"
+#include "ky/kydbblockrep.h"
+#include "ky/kydbdynblk.h"
 #include "ky/kydbevalgraph.h"
+#include "ky/kydbanno.h"
+#include "ky/kyedframe.h"
+#include "ky/kyedsvc.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
@@ -10,6 +16,7 @@
 #include "KyAeResIds.h"
 #include "editor/KyAeEditHelpers.h"
 #include "editor/KyAeEditReactor.h"
+#include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeEditorObj.h"
 #include "editor/KyAeModule.h"
 #include "editor/KyAeRegen.h"
@@ -36,6 +43,9 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     recordState(KyAeEditorObj::kLeaving, blockModified());
     setAuthoringEntities(false);
     recordState(KyAeEditorObj::kLeft, blockModified());
+    kyedSuppressNewViewRegen();
+    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr())
+      if (mgr->restoreDrawingView(false)) mgr->restoreLayers();
     const bool annoChanged = annotativeChanged();
     if (withSave) {
       const bool saved = editsModelSpace() ? saveIntoBlock(stashId_) != 0
@@ -52,6 +62,7 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
       setAuthoringEntities(true);
       return abort();
     }
+    if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
     kyAeClearRecoveryMarker();
     kyAeResetEntityDisplay();
     refreshSavedBlocks(annoChanged);
@@ -83,6 +94,7 @@ int KyElementSetMgrImp::unstashModelSpace() {
     return 0;
   }
   writeExtents(drawingExtSet_, drawingExtMin_, drawingExtMax_);
+  KyDbAssocNetwork::removeInstanceFromObject(stashId_, true, L"");
   if (!eraseRecord(stashId_)) return 0;
   return 1;
 }
@@ -96,15 +108,23 @@ int KyElementSetMgrImp::finishBlockGraph(bool saved) {
   if (KyDbEvalGraph::getGraph(rec, kGraphKey, graph, KyDb::kForRead) == Zelv::eOk && graph) {
     const int nodes = graph->nodeCount();
     graph->close();
-    if (nodes == 0) KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
+    if (nodes == 0) {
+      KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
+    } else if (auto* pe = KyDbPaperOrientationPE::cast(
+                   KyDbBlockTableRecord::desc()->queryX(KyDbPaperOrientationPE::desc()))) {
+      pe->applyPE(rec.object(), KyDbObjectId::kNull);
+    }
   }
+  (void)saved;
   return 1;
 }
 
-// The stand-in has no block representations yet; each saved block's references have no fields
-// or representation to refresh, and the saved maps are dropped.
 int KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  if (!pe) return 0;
   for (int i = 0; i < savedBlocks_.length(); ++i) {
+    pe->refreshAllRepresentations(savedBlocks_[i]);
     if (savedMaps_[i])
       kyAeRefreshBlockReferences(savedBlocks_[i], savedMaps_[i], annotativeChanged);
     delete savedMaps_[i];
@@ -114,12 +134,31 @@ int KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
   return 1;
 }
 
+// Annotative blocks are not modelled by the stand-in's records yet: the annotation scales of
+// the references are left as they are.
 int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap, bool) {
   if (!idMap || blockId.isNull()) return 0;
-  KyDbObjectPointer<KyDbBlockTableRecord> rec(blockId, KyDb::kForRead);
-  if (rec.openStatus() != Zelv::eOk) return 0;
+  if (KyEdInternalServices* services = kyedInternalServices()) services->takeIdMap(*idMap);
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  if (!pe) return 0;
+  KyDbObjectIdArray blocks;
+  if (pe->getRepresentations(blockId, blocks) != Zelv::eOk) return 0;
+  blocks.append(blockId);
   KyDbObjectIdArray refs;
-  return rec->getBlockReferenceIds(refs) == Zelv::eOk ? 1 : 0;
+  for (int i = 0; i < blocks.length(); ++i) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(blocks[i], KyDb::kForRead);
+    if (rec.openStatus() != Zelv::eOk) continue;
+    KyDbObjectIdArray direct;
+    if (rec->getBlockReferenceIds(direct) == Zelv::eOk)
+      for (int j = 0; j < direct.length(); ++j) refs.append(direct[j]);
+  }
+  KyFdTranslateFieldContext context;
+  context.kind = 20;
+  context.options = 71;
+  context.idMap = idMap;
+  for (int i = 0; i < refs.length(); ++i) kydbTranslateFields(refs[i], context);
+  return 1;
 }
 
 // What the undo marker does not keep (saved blocks, created, the drawing's extents, the last

@@ -4,7 +4,12 @@
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kydbassoc.h"
+#include "ky/kydbblockrep.h"
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynblk.h"
+#include "ky/kydbgroup.h"
+#include "ky/kyedsvc.h"
 #include "ky/kyed.h"
 #include "ky/kymfc.h"
 
@@ -38,9 +43,15 @@ bool referencedByEdit(KyDbObjectId blockId) {
   return KyAeUtil::checkBlockReferenced(blockId, modelSpaceId()) != KyAeUtil::kUnreferenced;
 }
 
-// A save-as target: an ordinary block, or a name not in use.
+// A save-as target: an ordinary block, or a valid name not in use; a refused name says why.
 bool acceptableTarget(const wchar_t* name) {
-  return name && *name && name[0] != L'*' && KyAeUtil::isEditableBlockName(name);
+  if (!name || !*name || name[0] == L'*') return false;
+  CString checked(name), message;
+  if (!KyAeUtil::validateBlockName(checked, message)) {
+    if (!message.IsEmpty()) kyedPrompt(message);
+    return false;
+  }
+  return checked == CString(name) && KyAeUtil::isEditableBlockName(name);
 }
 
 }  // namespace
@@ -199,8 +210,28 @@ int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
     msDict.close();
     return swapBack();
   }
+  graph.close();
+  dict.close();
+  msDict.close();
   written_ = true;
-  return 1;
+  Zelv::ErrorStatus last = Zelv::eOk;
+  if (!editsModelSpace()) {
+    KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
+    last = target.openStatus() == Zelv::eOk ? kydbiCreateBriskBlockRoundTripData(target)
+                                            : target.openStatus();
+  }
+  if (KyDbDynBlockReference::isDynamicBlock(targetId))
+    last = kydbBlockRepresentationTagBlockEntities(targetId);
+  // The associative dependencies follow the clones; a re-entered edit has no last map to give.
+  KyDbAssocClonerArray kept;
+  if (cloner_) kept.push_back(cloner_);
+  KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, true, kept);
+  if (lastMap_)
+    KyDbAssocDeepCloning::remapExternalDependenciesOnSourceObjectsInIdMapToMappedObjects(
+        *lastMap_, KyDbAssocDeepCloning::IsExternalToBTR(targetId));
+  KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, true, {});
+  cloner_ = nullptr;
+  return last == Zelv::eOk ? 1 : 0;
 }
 
 int KyElementSetMgrImp::recordSavedBlock() {
@@ -233,6 +264,7 @@ int KyElementSetMgrImp::discardModelSpaceContent() {
     eraseRecord(bin);
     return 0;
   }
+  KyDbAssocNetwork::removeInstanceFromObject(bin, true, L"");
   return eraseRecord(bin) ? 1 : 0;
 }
 
@@ -303,6 +335,7 @@ int KyElementSetMgrImp::commitForDrawingSave(bool) {
   commit.swapped = true;
   commit.committed = ok;
   if (ok) {
+    if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
     refreshSavedBlocks(annoChanged);
     evaluateNetwork();
     kyAeRegenCurrentSpace(true);
@@ -343,8 +376,7 @@ int kyAeStripBlock(const wchar_t* blockName) {
   const std::vector<KyDbObjectId> ids = rec->entityIds();
   for (const KyDbObjectId& id : ids) {
     KyDbEntity* ent = nullptr;
-    Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, id, KyDb::kForWrite);
-    if (es == Zelv::eOnLockedLayer) es = KyAeUtil::openForWriteOnLockedLayer(ent, id);
+    Zelv::ErrorStatus es = kydbForceOpenObjectOnLockedLayer(ent, id, KyDb::kForWrite);
     if (es == Zelv::eOk) es = ent->erase();
     if (ent) ent->close();
     if (es != Zelv::eOk) {
@@ -352,6 +384,7 @@ int kyAeStripBlock(const wchar_t* blockName) {
       return 0;
     }
   }
+  if (rec->hasPreviewIcon()) rec->setPreviewIcon({});
   rec->close();
   return 1;
 }

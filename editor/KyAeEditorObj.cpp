@@ -125,7 +125,8 @@ void KyAeEditorObj::leaveEditor() {
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!record || !mgr || !record->elementSetMgr() || !record->elementSetMgr()->editing()) return;
-  mgr->removeDocument(doc);
+  mgr->restoreDrawingView(true);
+  mgr->leaveEditorUi(true);
 }
 
 void KyAeEditorObj::reenterEditor() {
@@ -133,10 +134,11 @@ void KyAeEditorObj::reenterEditor() {
   if (!doc || !kyAeDocStateMgr() || blockName_.isEmpty()) return;
   if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
     if (record->elementSetMgr() && record->elementSetMgr()->editing()) return;
-  KyAeDocStateMgr::addDocument(doc);
+  kyAeDocStateMgr()->enterEditorUi(blockName_.c_str());
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
   if (!record || !record->elementSetMgr()) return;
   record->setUndoMarkerId(objectId());
+  kyAeDocStateMgr()->setUpEditorView(blockName_.c_str(), true);
   const KyElementSetMgrImp::IdPairs none;
   record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
                                    idMap_ ? idMap_->pairs : none,

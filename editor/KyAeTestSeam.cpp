@@ -92,17 +92,17 @@ KyElementSetMgrImp* currentEdit() {
 KY_EXPORT int kyAeTestBeginEdit(const wchar_t* blockName, bool closeAfter) {
   KyApDocument* doc = kyDocManagerPtr()->curDocument();
   if (!doc || !kyAeDocStateMgr()) return 0;
-  KyAeDocStateMgr::addDocument(doc);
+  kyAeDocStateMgr()->enterEditorUi(blockName);
   KyElementSetMgrImp* edit = currentEdit();
   const int done = edit ? edit->beginEdit(blockName, closeAfter) : 0;
-  if (!done) kyAeDocStateMgr()->removeDocument(doc);
+  if (!done) kyAeDocStateMgr()->leaveEditorUi(false);
   return done;
 }
 
 KY_EXPORT int kyAeTestEndEdit(bool save) {
   KyElementSetMgrImp* edit = currentEdit();
   const int done = edit ? edit->endEdit(save) : 0;
-  if (done) kyAeDocStateMgr()->removeDocument(kyDocManagerPtr()->curDocument());
+  if (done) kyAeDocStateMgr()->leaveEditorUi(false);
   return done;
 }
 

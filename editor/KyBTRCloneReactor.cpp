@@ -3,6 +3,7 @@
 #include "ky/kydbclone.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbents.h"
+#include "ky/kydbgroup.h"
 #include "ky/kydbsymtb.h"
 
 #include "editor/KyAeEditHelpers.h"
@@ -54,7 +55,7 @@ void KyBTRCloneReactor::endDeepClone(KyDbIdMapping& idMap) {
     Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, pair.value(), KyDb::kForWrite);
     if (es == Zelv::eOnLockedLayer) es = KyAeUtil::openForWriteOnLockedLayer(ent, pair.value());
     if (es != Zelv::eOk || !ent) continue;
-    // Groups are not modelled by the stand-in yet: a clone belongs to none.
+    cleanItOfAllGroups(ent);
     ent->close();
   }
 }

@@ -49,14 +49,22 @@ TEST_F(EditEnter, TheDrawingMovesIntoOneStashAndTheBlockIsClonedIntoModelSpace) 
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 0);
 }
 
+// The block's graph comes across as a clone of its own (through the host's clone reactor); the
+// other editor keys are not copied at all, whatever their case.
 TEST_F(EditEnter, TheEditorsOwnDictionaryKeysAreNotCopiedWhateverTheirCase) {
-  for (const wchar_t* key :
-       {L"zelv_enhancedblock", L"ZELV_ASSOCNETWORK", L"kydbdynamicblockroundtrippurgepreventer",
-        L"KyDbBlockTableRecordData", L"Zelv_SortEnts", L"MYKEY", L"Other"})
+  KyDbObjectId blockGraph;
+  ASSERT_EQ(KyDbEvalGraph::createGraph(x_, KyDbEvalGraph::kEnhancedBlockKey, &blockGraph),
+            Zelv::eOk);
+  for (const wchar_t* key : {L"zelv_ASSOCNETWORK", L"kydbdynamicblockroundtrippurgepreventer",
+                             L"KyDbBlockTableRecordData", L"Zelv_SortEnts", L"MYKEY", L"Other"})
     addDictEntry(x_, key);
   ASSERT_EQ(beginEdit(L"X"), 1);
   EXPECT_EQ(keysOf(db()->modelSpaceId()),
             (std::set<std::wstring>{L"MYKEY", L"Other", L"ZELV_ENHANCEDBLOCK"}));
+  const KyAeTestEditFacts f = facts();
+  EXPECT_FALSE(f.graphCreated);
+  EXPECT_NE(f.graph, blockGraph);
+  EXPECT_FALSE(blockGraph.isErased());
 }
 
 TEST_F(EditEnter, ABlockWithoutDictionaryEntersWithOnlyTheGraph) {
