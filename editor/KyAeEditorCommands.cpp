@@ -9,6 +9,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
+#include "ky/kyedsvc.h"
 
 #include "KyAeResIds.h"
 #include "editor/KyAeCommands.h"
@@ -240,7 +241,7 @@ void kyAeBEdit() {
   }
   handBack.editBegun();
   kyAeRefreshParameterManager();
-  // PENDING-ED dynamic input context 2
+  if (CKyDynInput* dynInput = kyedGetCurDynInputManager()) dynInput->contextSwitched(2);
 }
 
 void kyAeCmdBEdit() {
@@ -252,6 +253,10 @@ void kyAeCmdDashBEdit() {
 }
 
 void kyAeCmdBClose() {
+  // Dynamic input follows the viewport the drawing shows again, whatever the command finds.
+  if (kyedDatabaseGlobals()->currentViewport())
+    if (CKyDynInput* dynInput = kyedGetCurDynInputManager())
+      dynInput->contextSwitched(kyedDatabaseGlobals()->currentViewportContext());
   KyElementSetMgrImp* edit = requireEditState(kCmdBClose);
   if (!edit) return;
   const int answer = askBeforeLeaving(*edit);

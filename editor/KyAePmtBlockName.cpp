@@ -141,7 +141,7 @@ int KyAePmtBlockName::listBlocks(bool listAll) {
       if (btr->isFromExternalReference() || btr->isAnonymous() || btr->isDependent()) continue;
       KyString name;
       if (btr->getName(name) != Zelv::eOk || name.isEmpty() || name.c_str()[0] == L'*') continue;
-      if (!listAll && kyutCompareNoCase(name.c_str(), chosen_.GetString()) != 0) continue;  // PENDING-ED wildcard
+      if (!listAll && !kyutWcMatchEx(name.c_str(), chosen_.GetString(), true)) continue;
       names.Add(CString(name.c_str()));
     }
     delete it;
