@@ -11,6 +11,9 @@
 #include "ky/kydb.h"
 #include "ky/kyedview.h"
 
+#include "ky/kyedframe.h"
+
+#include "editor/KyAeDlgBar.h"
 #include "editor/KyAeEnvironment.h"
 #include "editor/KyAeInputContextReactor.h"
 #include "editor/KyAeSysVarRestorers.h"
@@ -22,7 +25,6 @@ struct KyAeDocManagers {
   explicit KyAeDocManagers(KyApDocument* doc);
   ~KyAeDocManagers();
   KyAeBConStatusModePane* statusPane;
-  std::vector<unsigned char>* childFrameBuffer;
   KyAeVisMgr* visMgr;
   KyAeActionBarMgr* actionBarMgr;
 };
@@ -69,6 +71,14 @@ class KyAeDocState {
   KyGeMatrix3d& drawingUcs() { return drawingUcs_; }
   bool drawingViewSaved() const { return drawingViewSaved_; }
   void setDrawingViewSaved(bool on) { drawingViewSaved_ = on; }
+  int drawingVisualStyle() const { return drawingVisualStyle_; }
+  void setDrawingVisualStyle(int id) { drawingVisualStyle_ = id; }
+  // The drawing window's own frame settings, read when the editing window was set up.
+  tagChildFrmSettings& drawingFrameSettings() { return drawingFrame_; }
+  bool editingWindowSetUp() const { return editingWindow_; }
+  void setEditingWindowSetUp(bool on) { editingWindow_ = on; }
+  CKyAeDlgBar* dialogBar() const { return dialogBar_.get(); }
+  void setDialogBar(std::unique_ptr<CKyAeDlgBar> bar) { dialogBar_ = std::move(bar); }
 
   bool regenPending() const { return regenPending_; }
   void setRegenPending(bool on) { regenPending_ = on; }
@@ -92,7 +102,10 @@ class KyAeDocState {
  private:
   KyAeDocManagers* managers_;
   KyElementSetMgrImp* elementSetMgr_ = nullptr;
-  std::vector<unsigned char>* childFrameBuffer_ = nullptr;
+  tagChildFrmSettings drawingFrame_;
+  bool editingWindow_ = false;
+  std::unique_ptr<CKyAeDlgBar> dialogBar_;
+  int drawingVisualStyle_ = -1;
   KyAeVisMgr* visMgr_ = nullptr;
   KyAeActionBarMgr* actionBarMgr_ = nullptr;
   KyAeEnvironment* environment_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyedframe.h"
 #include "ky/kyedview.h"
 #include "ky/kygi.h"
 
@@ -129,7 +130,10 @@ class KyAeDocStateMgr {
     KyEdViewRecord view;
     bool viewSaved = false;
     KyGeMatrix3d ucs;
-    KyDbObjectId visualStyleId;
+    bool ucsSaved = false;
+    int visualStyle = -1;
+    tagChildFrmSettings frame;
+    bool frameSaved = false;
     std::vector<std::pair<CASysVarState<int>*, short>> editorShorts;
     KyString editorScale;
     bool scaleSwapped = false;

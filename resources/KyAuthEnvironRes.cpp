@@ -132,8 +132,7 @@ constexpr KyResString kStrings[] = {
      L"\nThe block being edited could not be committed for the drawing save; the edit is "
      L"unchanged."},
     {kStrDrawingSaveEditNotBack,
-     L"\nThe block edit could not be taken up again after the drawing save; the edit was "
-     L"saved in the block."},
+     L"\nThe block edit could not be taken up again after the drawing save."},
 };
 
 constexpr bool sortedById(const KyResString* s, std::size_t n) {
