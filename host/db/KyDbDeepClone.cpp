@@ -95,17 +95,24 @@ Zelv::ErrorStatus refile(KyDbObject* obj, const std::function<KyDbObjectId(KyDbO
   return obj->dwgInFields(&f);
 }
 
-// Handles of extended data (1005) that name a key of the map are given the value's handle.
-void translateXdataHandles(KyDbObject* obj,
-                           const std::unordered_map<std::uint64_t, KyDbObjectId>& byHandle) {
+using HandleMap = std::unordered_map<std::uint64_t, KyDbObjectId>;
+
+// A handle naming a key of the map names its value. Into another database, a handle the map
+// does not know would name whatever has that handle there: it names nothing instead.
+std::wstring translatedHandle(const std::wstring& text, const HandleMap& byHandle, bool across) {
+  auto it = byHandle.find(KyDbHandle(text.c_str()).value());
+  if (it != byHandle.end()) return it->second.handle().toString();
+  return across ? KyDbHandle().toString() : text;
+}
+
+// Handles of extended data (1005) are references.
+void translateXdataHandles(KyDbObject* obj, const HandleMap& byHandle, bool across) {
   KyDbObject::Impl* im = KyDbOpenAccess::impl(obj);
   if (!im) return;
   for (auto& app : im->xdata) {
     for (KyDbGroup& g : app.second) {
       if (g.kind != KyDbGroup::kHandle) continue;
-      auto it = byHandle.find(KyDbHandle(g.s.c_str()).value());
-      if (it == byHandle.end()) continue;
-      std::wstring text = it->second.handle().toString();
+      std::wstring text = translatedHandle(g.s, byHandle, across);
       if (text == g.s) continue;
       obj->assertWriteEnabled();
       g.s = text;
@@ -114,18 +121,16 @@ void translateXdataHandles(KyDbObject* obj,
 }
 
 // Handle groups of an xrecord (330 to 369 and the like) are references too.
-Zelv::ErrorStatus translateXrecordHandles(
-    KyDbXrecord* x, const std::unordered_map<std::uint64_t, KyDbObjectId>& byHandle) {
-  bool any = false;
-  for (const KyDbGroup& g : x->groups())
-    if (g.kind == KyDbGroup::kHandle && byHandle.count(KyDbHandle(g.s.c_str()).value())) any = true;
-  if (!any) return Zelv::eOk;
+Zelv::ErrorStatus translateXrecordHandles(KyDbXrecord* x, const HandleMap& byHandle, bool across) {
   std::vector<KyDbGroup> groups = x->groups();
+  bool any = false;
   for (KyDbGroup& g : groups) {
     if (g.kind != KyDbGroup::kHandle) continue;
-    auto it = byHandle.find(KyDbHandle(g.s.c_str()).value());
-    if (it != byHandle.end()) g.s = it->second.handle().toString();
+    std::wstring text = translatedHandle(g.s, byHandle, across);
+    if (text != g.s) any = true;
+    g.s = text;
   }
+  if (!any) return Zelv::eOk;
   KyResBuf* chain = KyDbGroup::toResBuf(groups);
   Zelv::ErrorStatus es = x->setFromRbChain(chain);
   kyutRelRb(chain);
@@ -304,7 +309,8 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
   if (es == Zelv::eOk && ed) ed->fireBeginDeepCloneXlation(idMap, &es);
 
   if (es == Zelv::eOk) {
-    std::unordered_map<std::uint64_t, KyDbObjectId> byHandle;
+    HandleMap byHandle;
+    const bool across = dest != src;
     for (const KyDbIdPair& p : idMap.pairs())
       if (p.isCloned() && !p.value().isNull()) byHandle[p.key().handle().value()] = p.value();
     // A reference into the source that the map does not translate cannot cross into another
@@ -320,9 +326,9 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
       es = kydbOpenKyDbObject(c, cloneId, KyDb::kForWrite);
       if (es != Zelv::eOk) break;
       es = refile(c, xlate);
-      if (es == Zelv::eOk) translateXdataHandles(c, byHandle);
+      if (es == Zelv::eOk) translateXdataHandles(c, byHandle, across);
       if (auto* x = KyDbXrecord::cast(c); x && es == Zelv::eOk)
-        es = translateXrecordHandles(x, byHandle);
+        es = translateXrecordHandles(x, byHandle, across);
       c->close();
       if (es != Zelv::eOk) break;
     }

@@ -308,12 +308,20 @@ Zelv::ErrorStatus KyDbDictionary::setAt(const wchar_t* key, KyDbObject* obj, KyD
   if (!database()) return Zelv::eNoDatabase;
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
   if (obj == this) return Zelv::eInvalidInput;
+  // An entry of another dictionary moves here: it leaves that one, opened now so that one held
+  // elsewhere refuses the move with nothing changed. Anything else that something else owns
+  // stays there: one owner holds it.
+  KyDbObjectPointer<KyDbDictionary> from;
   if (!obj->isNewObject()) {
     if (obj->database() != database()) return Zelv::eInvalidInput;
-    // An object that something else owns stays there: one owner holds it.
     KyDbObjectId owner = obj->ownerId();
-    if (!owner.isNull() && owner != objectId() && !owner.isEffectivelyErased())
-      return Zelv::eInvalidInput;
+    if (!owner.isNull() && owner != objectId() && !owner.isEffectivelyErased()) {
+      if (!owner.objectClass() || !owner.objectClass()->isDerivedFrom(KyDbDictionary::desc()))
+        return Zelv::eInvalidInput;
+      for (KyDbStub* s = stub(); s; s = s->owner)
+        if (s == obj->stub()) return Zelv::eInvalidInput;  // into what it owns
+      if (from.open(owner, KyDb::kForWrite) != Zelv::eOk) return from.openStatus();
+    }
   }
   long old = find(key);
   if (old >= 0 && entries_[static_cast<size_t>(old)].second == obj->objectId()) {
@@ -349,6 +357,7 @@ Zelv::ErrorStatus KyDbDictionary::setAt(const wchar_t* key, KyDbObject* obj, KyD
     Zelv::ErrorStatus es = database()->addKyDbObject(id, obj, objectId());
     if (es != Zelv::eOk) return es;
   } else {
+    if (from) from->remove(obj->objectId());
     Zelv::ErrorStatus es = obj->setOwnerId(objectId());
     if (es != Zelv::eOk) return es;
     id = obj->objectId();

@@ -292,7 +292,7 @@ Zelv::ErrorStatus KyDbDatabase::wblock(KyDbDatabase*& out, const KyDbObjectIdArr
     if (Zelv::ErrorStatus es = checkId(this, ids[i]); es != Zelv::eOk) return es;
     if (!isOfClass(ids[i], KyDbEntity::desc())) return Zelv::eWrongObjectType;
     if (!isOfClass(ids[i].stub()->owner ? KyDbObjectId(ids[i].stub()->owner) : KyDbObjectId(),
-             KyDbBlockTableRecord::desc()))
+                   KyDbBlockTableRecord::desc()))
       return Zelv::eInvalidInput;  // an attribute goes with its reference
   }
   return write(this, out, ids, KyDbObjectId(), basePoint);

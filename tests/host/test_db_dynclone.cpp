@@ -333,6 +333,66 @@ TEST_F(DynClone, ThePropertiesTableIsFoundAmongTheNodesAndAudited) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Saving an edit puts model space's graph into the block's dictionary: it moves, it is not
+// shared, and a move that cannot be made changes nothing.
+TEST_F(DynClone, SettingAnotherDictionarysEntryMovesIt) {
+  const KyDbObjectId msGraph = makeGraph(db->modelSpaceId());
+  const KyDbObjectId msDict = extDictOf(db->modelSpaceId());
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> b(plain, KyDb::kForWrite);
+    ASSERT_EQ(b->createExtensionDictionary(), Zelv::eOk);
+  }
+  const KyDbObjectId plainDict = extDictOf(plain);
+  auto entriesOf = [](KyDbObjectId dict) {
+    KyDbObjectPointer<KyDbDictionary> d(dict, KyDb::kForRead);
+    return d->entries();
+  };
+  using Entries = std::vector<std::pair<std::wstring, KyDbObjectId>>;
+
+  // Refused while the dictionary it leaves is open elsewhere.
+  {
+    KyDbObjectPointer<KyDbDictionary> held(msDict, KyDb::kForRead);
+    KyDbObjectPointer<KyDbDictionary> into(plainDict, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbEvalGraph> g(msGraph, KyDb::kForWrite);
+    KyDbObjectId id;
+    EXPECT_EQ(into->setAt(kKey, g, id), Zelv::eWasOpenForRead);
+  }
+  EXPECT_EQ(entriesOf(msDict), (Entries{{kKey, msGraph}}));
+  EXPECT_TRUE(entriesOf(plainDict).empty());
+  // Refused into what it owns.
+  {
+    KyDbObjectPointer<KyDbDictionary> inner(plainDict, KyDb::kForWrite);
+    auto* x = new KyDbDictionary;
+    KyDbObjectId xid;
+    ASSERT_EQ(inner->setAt(L"SUB", x, xid), Zelv::eOk);
+    x->close();
+    inner.close();
+    KyDbObjectPointer<KyDbDictionary> sub(xid, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbDictionary> parent(plainDict, KyDb::kForWrite);
+    KyDbObjectId id;
+    EXPECT_EQ(sub->setAt(L"LOOP", parent, id), Zelv::eInvalidInput);
+    sub.close();
+    parent.close();
+    // An entity stays with its block.
+    KyDbObjectPointer<KyDbDictionary> d(plainDict, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbLine> l(line, KyDb::kForWrite);
+    EXPECT_EQ(d->setAt(L"LINE", l, id), Zelv::eInvalidInput);
+  }
+
+  {
+    KyDbObjectPointer<KyDbDictionary> into(plainDict, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbEvalGraph> g(msGraph, KyDb::kForWrite);
+    KyDbObjectId id;
+    ASSERT_EQ(into->setAt(kKey, g, id), Zelv::eOk);
+    EXPECT_EQ(id, msGraph);
+    EXPECT_EQ(g->ownerId(), plainDict);
+  }
+  EXPECT_TRUE(entriesOf(msDict).empty());
+  EXPECT_EQ(graphOf(plain), msGraph);
+  EXPECT_FALSE(msGraph.isErased());
+  EXPECT_TRUE(graphOf(db->modelSpaceId()).isNull());
+}
+
 // What a module test asserts of each recorder.
 TEST_F(DynClone, RecordersWriteTheirLineAndAnswerSuccess) {
   KyDbIdMapping map;

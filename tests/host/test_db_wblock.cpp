@@ -86,8 +86,11 @@ class Wblock : public DbTest {
     line = append(new KyDbLine({0, 0, 0}, {5, 0, 0}), block);
     onLayer(line, L"L1");
     ref = append(new KyDbBlockReference({3, 3, 0}, nested), block);
-    KyDbObjectId text = append(new KyDbText({1, 1, 0}, L"t", 1), block);
-    setXData(text, chain({{1001, L"APP1"}, {1000, L"on the text"}}));
+    text = append(new KyDbText({1, 1, 0}, L"t", 1), block);
+    setXData(text, chain({{1001, L"APP1"},
+                          {1000, L"on the text"},
+                          {1005, nested.handle().toString()},
+                          {1005, db->paperSpaceId().handle().toString()}}));
     setXData(block, chain({{1001, L"APP1"}, {1000, L"on the block"}}));
     setXData(block, chain({{1001, L"KYAUTHENVIRON"}, {1005, nested.handle().toString()}}));
     // The block's dictionary: a graph whose element names the line, and an xrecord.
@@ -143,7 +146,7 @@ class Wblock : public DbTest {
   }
 
   CloneWatcher watcher;
-  KyDbObjectId dashed, nested, block, line, ref;
+  KyDbObjectId dashed, nested, block, line, ref, text;
   KyDbEvalNodeId node = 0;
 };
 
@@ -214,6 +217,19 @@ TEST_F(Wblock, ABlockArrivesAsModelSpaceWithWhatItDependsOn) {
   EXPECT_EQ(ent->elementId(), el);
   ent.close();
   e.close();
+
+  // Handles in extended data follow the map; one it does not know names nothing rather than
+  // whatever has that handle in the new drawing.
+  {
+    KyDbObjectPointer<KyDbObject> t(watcher.atEnd.valueOf(text), KyDb::kForRead);
+    ASSERT_EQ(t.openStatus(), Zelv::eOk);
+    KyResBuf* x = t->xData(L"APP1");
+    std::vector<std::wstring> groups;
+    for (const KyResBuf* r = x; r; r = r->rbnext) groups.push_back(r->resval.rstring);
+    kyutRelRb(x);
+    EXPECT_EQ(groups, (std::vector<std::wstring>{L"APP1", L"on the text",
+                                                 outNested.handle().toString(), L"0"}));
+  }
 
   // Nothing in it points back into the source: it reads back whole from its own file.
   std::string file;

@@ -36,7 +36,8 @@ class KY_HOST_API KyDbDictionary : public KyDbObject {
   int numEntries() const;  // live entries
   // The dictionary must be open for write and in a database. An object not in a database
   // joins it, owned by the dictionary, and stays open for write. An entry already under the
-  // key is erased and replaced.
+  // key is erased and replaced. An entry of another dictionary moves: it leaves that one, which
+  // is opened for write (its open status when it cannot be; nothing changes then).
   Zelv::ErrorStatus setAt(const wchar_t* key, KyDbObject* obj, KyDbObjectId& id);
   // Drops the entry without erasing its object, which is owned by nothing afterwards.
   Zelv::ErrorStatus remove(const wchar_t* key);
