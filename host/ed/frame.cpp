@@ -218,13 +218,13 @@ int KyVSUtil::setCvpVS2d() {
   return kyedSetCvportVisualStyleId(KyGiVisualStyle::k2dWireframe);
 }
 
-int kyedGetCvportVisualStyleId() {
-  KyEdDocFrame* f = kyedCurrentFrame();
+int kyedGetCvportVisualStyleId(KyApDocument* doc) {
+  KyEdDocFrame* f = kyedDocFrame(docOr(doc));
   return f ? f->visualStyle : -1;
 }
 
-int kyedSetCvportVisualStyleId(int id) {
-  KyEdDocFrame* f = kyedCurrentFrame();
+int kyedSetCvportVisualStyleId(int id, KyApDocument* doc) {
+  KyEdDocFrame* f = kyedDocFrame(docOr(doc));
   if (!f) return Zelv::eNoDatabase;
   if (id < KyGiVisualStyle::k2dWireframe || id > KyGiVisualStyle::kConceptual)
     return Zelv::eInvalidInput;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "ed/edstate.h"
+#include "ed/frame.h"
 #include "ky/kydb.h"
+#include "ky/kydbanno.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
@@ -113,9 +115,11 @@ bool computed(const VarDef& d, KyHostValue& v) {
   } else if (n == L"MYDOCUMENTSPREFIX") {
     const char* home = std::getenv("HOME");
     v = (home && *home) ? kyutFromUtf8(home) + L"/Documents" : std::wstring();
+  } else if (n == L"CVPORT") {
+    v = static_cast<short>(doc ? kyedFrameCvport(doc) : 2);
+  } else if (n == L"VPMAXIMIZEDSTATE") {
+    v = static_cast<short>(doc && kyedFrameMaximized(doc) ? 1 : 0);
   } else {
-    // CVPORT: the one model-space viewport;
-    // VPMAXIMIZEDSTATE: no layout viewport is ever maximized.
     v = d.initial;
   }
   return true;
@@ -219,6 +223,13 @@ int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
   KyDbObjectId layer;
   bool isLayer = std::wstring(d->name) == L"CLAYER";
   if (isLayer && !layerId(db, std::get<std::wstring>(v), layer)) return KyRt::kError;
+  // CANNOSCALE names a scale of the drawing's list, stored as the list spells it.
+  if (std::wstring(d->name) == L"CANNOSCALE") {
+    KyDbAnnotationScale scale;
+    if (!kydbFindAnnotationScale(db, std::get<std::wstring>(v).c_str(), &scale))
+      return KyRt::kError;
+    v = scale.name();
+  }
   // Setting a value equal to the current one still notifies.
   s->editor->fireSysVarWillChange(d->name);
   bool ok = true;

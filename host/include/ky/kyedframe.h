@@ -72,6 +72,13 @@ KY_HOST_API bool kyedGetChildFrameSettings(tagChildFrmSettings* settings,
 // kyedHostFailChildFrameSettings.
 KY_HOST_API bool kyedSetChildFrameSettings(const tagChildFrmSettings* settings,
                                            KyApDocument* doc = nullptr);
+// The same with the document first; a null document is the current one.
+inline bool kyedGetChildFrameSettings(KyApDocument* doc, tagChildFrmSettings* settings) {
+  return kyedGetChildFrameSettings(settings, doc);
+}
+inline bool kyedSetChildFrameSettings(KyApDocument* doc, const tagChildFrmSettings* settings) {
+  return kyedSetChildFrameSettings(settings, doc);
+}
 // Host side: the next application of settings fails.
 KY_HOST_API void kyedHostFailChildFrameSettings();
 

@@ -48,10 +48,12 @@ class KY_HOST_API KyVSUtil {
   static int setCvpVS2d();
 };
 
-// The current viewport's visual-style id; -1 without a document.
-KY_HOST_API int kyedGetCvportVisualStyleId();
+class KyApDocument;
+// The current viewport's visual-style id, of the document given or the current one; -1 without
+// a document.
+KY_HOST_API int kyedGetCvportVisualStyleId(KyApDocument* doc = nullptr);
 // 0, eInvalidInput (nothing changed) for an unknown id, eNoDatabase without a document.
-KY_HOST_API int kyedSetCvportVisualStyleId(int id);
+KY_HOST_API int kyedSetCvportVisualStyleId(int id, KyApDocument* doc = nullptr);
 
 // The graphics view of a viewport.
 class KY_HOST_API KyGsView {
