@@ -39,27 +39,31 @@ struct BreakCase {
   const char* name;
   std::function<void(RoadInvariant&)> change;
   bool editorOpen;
-  const char* violation;  // a part of the one expected message; null when none
+  std::vector<const char*> violations;  // a part of each expected message, in order
 };
 
 TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
   const BreakCase cases[] = {
-      {"untouched", [](RoadInvariant&) {}, false, nullptr},
+      {"untouched", [](RoadInvariant&) {}, false, {}},
       {"marked stash holding the drawing's content",
        [](RoadInvariant& t) {
          KyDbObjectId s = t.stashModelSpace();
          road::setMarker(t.db(), s.handle().toString());
        },
-       true, nullptr},
+       true,
+       {}},
       {"marked stash holding something else",
        [](RoadInvariant& t) {
          KyDbObjectId s = road::addBlock(t.db(), L"*U");
          road::addLine(s, {0, 0, 0}, {1, 0, 0});
          road::setMarker(t.db(), s.handle().toString());
        },
-       true, "does not hold the drawing's own content"},
-      {"marker naming nothing", [](RoadInvariant& t) { road::setMarker(t.db(), L"FFFFFF"); }, false,
-       "names nothing"},
+       true,
+       {"does not hold the drawing's own content"}},
+      {"marker naming nothing",
+       [](RoadInvariant& t) { road::setMarker(t.db(), L"FFFFFF"); },
+       false,
+       {"names nothing"}},
       {"marker naming an erased stash",
        [](RoadInvariant& t) {
          KyDbObjectId s = t.stashModelSpace();
@@ -67,24 +71,43 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
          for (const KyDbObjectId& e : kytest::identity(s).ids) road::erase(e);
          road::erase(s);
        },
-       false, "names an erased record"},
+       false,
+       {"names an erased record"}},
       {"marker naming a named block",
-       [](RoadInvariant& t) { road::setMarker(t.db(), t.f_.x.handle().toString()); }, false,
-       "names no anonymous block record"},
+       [](RoadInvariant& t) { road::setMarker(t.db(), t.f_.x.handle().toString()); },
+       false,
+       {"names no anonymous block record"}},
       {"marker naming an entity",
-       [](RoadInvariant& t) { road::setMarker(t.db(), t.f_.line0.handle().toString()); }, false,
-       "names no anonymous block record"},
-      {"content stranded in an unmarked stash, editor shown",
-       [](RoadInvariant& t) { t.stashModelSpace(); }, true, "model space does not hold"},
-      {"model space emptied", [](RoadInvariant& t) { road::erase(t.f_.line0); }, false,
-       "model space does not hold"},
+       [](RoadInvariant& t) { road::setMarker(t.db(), t.f_.line0.handle().toString()); },
+       false,
+       {"names no anonymous block record"}},
+      {"content stranded in an unmarked stash, editor not shown",
+       [](RoadInvariant& t) { t.stashModelSpace(); },
+       false,
+       {"model space does not hold", "added besides the stash"}},
+      {"unmarked stash holding the content while the editor shows",
+       [](RoadInvariant& t) { t.stashModelSpace(); },
+       true,
+       {}},
+      {"unmarked stash holding something else while the editor shows",
+       [](RoadInvariant& t) {
+         road::erase(t.f_.line0);
+         road::addLine(road::addBlock(t.db(), L"*U"), {0, 0, 0}, {1, 0, 0});
+       },
+       true,
+       {"model space does not hold"}},
+      {"model space emptied",
+       [](RoadInvariant& t) { road::erase(t.f_.line0); },
+       false,
+       {"model space does not hold"}},
       {"a second anonymous record beside the marked stash",
        [](RoadInvariant& t) {
          KyDbObjectId s = t.stashModelSpace();
          road::setMarker(t.db(), s.handle().toString());
          road::addBlock(t.db(), L"*U");
        },
-       true, "added besides the stash"},
+       true,
+       {"added besides the stash"}},
       {"a live entity in an erased record",
        [](RoadInvariant& t) {
          KyDbObjectId circle =
@@ -92,7 +115,8 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
          road::erase(t.f_.z);
          road::erase(circle, false);
        },
-       false, "owned by the erased record"},
+       false,
+       {"owned by the erased record"}},
   };
   for (const BreakCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,12 +126,11 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
     checker.arm(db());
     c.change(*this);
     std::vector<std::string> v = checker.check(c.editorOpen);
-    if (!c.violation) {
-      EXPECT_TRUE(v.empty()) << v.front();
-      continue;
-    }
-    ASSERT_EQ(v.size(), 1u) << (v.empty() ? "no violation" : v.front() + "\n" + v.back());
-    EXPECT_NE(v.front().find(c.violation), std::string::npos) << v.front();
+    std::string all;
+    for (const std::string& m : v) all += m + "\n";
+    ASSERT_EQ(v.size(), c.violations.size()) << all;
+    for (size_t i = 0; i < v.size(); ++i)
+      EXPECT_NE(v[i].find(c.violations[i]), std::string::npos) << v[i];
   }
 }
 

@@ -134,11 +134,16 @@ std::wstring xrecordText(const KyDbXrecord* x) {
   return s + L"]";
 }
 
+// The round-trip data a save leaves in the saved block: bookkeeping of the host and the editor,
+// not the user's content.
+constexpr wchar_t kRoundTripKey[] = L"KYDBDYNAMICBLOCKROUNDTRIPPURGEPREVENTER";
+
 std::wstring dictionaryText(const KyDbDictionary* d, int depth) {
   std::vector<std::wstring> items;
   for (const auto& [key, id] : d->entries())
-    items.push_back(kyutUpper(key) + L"=" +
-                    (depth >= kMaxDepth ? L"<deep>" : objectText(id, depth + 1)));
+    if (kyutUpper(key) != kRoundTripKey)
+      items.push_back(kyutUpper(key) + L"=" +
+                      (depth >= kMaxDepth ? L"<deep>" : objectText(id, depth + 1)));
   std::sort(items.begin(), items.end());
   std::wstring s = L"dictionary {";
   for (size_t i = 0; i < items.size(); ++i) s += (i ? L", " : L"") + items[i];
@@ -231,7 +236,10 @@ std::wstring recordDigest(KyDbObjectId record) {
   // What counts is the keys and their entries: an empty dictionary reads as none.
   if (!ext.isNull() && !ext.isErased()) {
     KyDbObjectPointer<KyDbDictionary> d(ext, KyDb::kForRead);
-    bool empty = d.openStatus() == Zelv::eOk && d->numEntries() == 0;
+    bool empty = d.openStatus() == Zelv::eOk;
+    if (empty)
+      for (const auto& entry : d->entries())
+        empty = empty && kyutUpper(entry.first) == kRoundTripKey;
     d.close();
     if (!empty) s += L" extension " + objectText(ext, 0);
   }

@@ -26,7 +26,7 @@ std::vector<std::wstring> orderedContentDigest(KyDbObjectId record);
 
 // The record's own data: name (unless anonymous), origin, comments, external path, extended
 // data without the marker, and the extension dictionary's keys with digests of their entries (an
-// empty dictionary reads as none).
+// empty dictionary reads as none; the round-trip record a save leaves is left out).
 std::wstring recordDigest(KyDbObjectId record);
 
 // Every live named record's record and content digest, the layer states, EXTMIN and EXTMAX, and

@@ -81,8 +81,15 @@ std::vector<std::string> InvariantChecker::check(bool editorOpen, bool ownConten
       v.push_back("the record the recovery marker names, " + recordName(target) +
                   ", does not hold the drawing's own content; " + difference(own_, found));
   } else if (std::vector<std::wstring> found = contentDigest(ms); found != own_) {
-    v.push_back("model space does not hold the drawing's own content and no marker names it; " +
-                difference(own_, found));
+    // An unmarked edit (of "*Model_Space") keeps the drawing's own content in its one stash.
+    bool stashed = false;
+    if (editorOpen)
+      for (const KyDbObjectId& id : blockRecords(db_, false))
+        if (isAnonymousRecord(id) && !anonymousBefore_.count(id) && contentDigest(id) == own_)
+          stashed = true;
+    if (!stashed)
+      v.push_back("model space does not hold the drawing's own content and no marker names it; " +
+                  difference(own_, found));
   }
 
   for (const KyDbObjectId& rec : blockRecords(db_, true)) {

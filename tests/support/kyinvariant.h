@@ -1,7 +1,8 @@
 // The invariant of the block editor's road, checked after every command in tests: the drawing's
-// own model-space content exists exactly once - in model space while no edit is marked, in the
-// record that model space's recovery marker names while one is - no live entity is owned by an
-// erased record, and the editor added no live anonymous record other than its stash.
+// own model-space content exists exactly once - in the record that model space's recovery marker
+// names while an edit is marked, in model space or (while the editor shows an unmarked edit of
+// "*Model_Space") in its one stash otherwise - no live entity is owned by an erased record, and
+// the editor added no live anonymous record other than its stash.
 #pragma once
 
 #include <set>
