@@ -12,6 +12,15 @@ bool kyAeRequireBlockEditor(unsigned localNameId);
 // True when the current document has editor state with an edit state.
 bool kyAeCurrentDocumentInEditor();
 
+// The question whether to save the changes of the edited block before leaving it: 6 save,
+// 7 discard, 2 cancel. The save check runs first; when it asked nothing, a task dialog at
+// command version 2 or more, a keyword question on the command line.
+int kyAeAskSaveChanges(const wchar_t* blockName);
+
+// BEDIT and -BEDIT: leaves an open edit (asking about its changes), asks for the block and
+// enters the editor on it.
+void kyAeBEdit();
+
 // Block editor core.
 void kyAeCmdBEdit();
 void kyAeCmdDashBEdit();

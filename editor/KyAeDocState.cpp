@@ -1,15 +1,18 @@
 #include "editor/KyAeDocState.h"
 
+#include <cstdlib>
+
+#include "ky/kyed.h"
+#include "ky/kygi.h"
+
 KyAeDocManagers::KyAeDocManagers(KyApDocument* doc)
     : statusPane(new KyAeBConStatusModePane),
-      childFrameBuffer(new std::vector<unsigned char>),
       visMgr(new KyAeVisMgr(doc)),
       actionBarMgr(new KyAeActionBarMgr(doc)) {}
 
 KyAeDocManagers::~KyAeDocManagers() {
   delete actionBarMgr;
   delete visMgr;
-  delete childFrameBuffer;
   delete statusPane;
 }
 
@@ -17,11 +20,10 @@ KyAeDocState::KyAeDocState(KyApDocument* doc)
     : managers_(new KyAeDocManagers(doc)),
       cannoScale_(doc),
       tileMode_(doc),
-      perspective_(doc, L"PERSPECTIVE"),
-      conStatusMode_(doc, L"BCONSTATUSMODE"),
+      perspective_(doc),
+      conStatusMode_(doc),
       doc_(doc) {
   elementSetMgr_ = new KyElementSetMgrImp;
-  childFrameBuffer_ = managers_->childFrameBuffer;
   visMgr_ = managers_->visMgr;
   actionBarMgr_ = managers_->actionBarMgr;
   statusPane_ = managers_->statusPane;
@@ -30,24 +32,29 @@ KyAeDocState::KyAeDocState(KyApDocument* doc)
   inputContextReactor_ = new KyAeInputContextReactor;
   if (doc_) doc_->inputPointManager()->addInputContextReactor(inputContextReactor_);
 
-  // The render mode and visual style of viewport CVPORT are remembered (unless
-  // ZELV_NO_RENDERMODE is set) only where the host has a graphics view per viewport; this host
-  // has none, so the record keeps "none saved".
+  // The render mode of viewport CVPORT, unless ZELV_NO_RENDERMODE asks to leave it alone.
+  if (doc_ && doc_ == kyDocManagerPtr()->curDocument() && !std::getenv("ZELV_NO_RENDERMODE")) {
+    KyResBuf cvport;
+    if (kyedGetVar(L"CVPORT", &cvport) == KyRt::kNorm && cvport.restype == KyRb::kShort)
+      if (KyGsView* view = kygsGetGsView(cvport.resval.rint, false))
+        renderMode_ = view->renderMode();
+  }
 
   alertToolTip_ = new AlertToolTipDisplayHelper(doc);
   alertToolTip_->registerWithDocument();
 }
 
 KyAeDocState::~KyAeDocState() {
+  if (dialogBar_ && dialogBar_->hasWindow()) dialogBar_->destroyWindow();
   delete elementSetMgr_;
   delete environment_;
   if (doc_) doc_->inputPointManager()->removeInputContextReactor(inputContextReactor_);
   delete inputContextReactor_;
   if (keepSysVars_) {
-    tileMode_.disarm();
-    perspective_.disarm();
-    cannoScale_.disarm();
-    conStatusMode_.disarm();
+    tileMode_.cancelRestore();
+    perspective_.cancelRestore();
+    cannoScale_.cancelRestore();
+    conStatusMode_.cancelRestore();
   }
   alertToolTip_->unregisterFromDocument();
   delete alertToolTip_;

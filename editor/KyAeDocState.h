@@ -2,12 +2,18 @@
 // exactly while it has one of these.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyedview.h"
 
+#include "ky/kyedframe.h"
+
+#include "editor/KyAeDlgBar.h"
 #include "editor/KyAeEnvironment.h"
 #include "editor/KyAeInputContextReactor.h"
 #include "editor/KyAeSysVarRestorers.h"
@@ -19,7 +25,6 @@ struct KyAeDocManagers {
   explicit KyAeDocManagers(KyApDocument* doc);
   ~KyAeDocManagers();
   KyAeBConStatusModePane* statusPane;
-  std::vector<unsigned char>* childFrameBuffer;
   KyAeVisMgr* visMgr;
   KyAeActionBarMgr* actionBarMgr;
 };
@@ -40,6 +45,40 @@ class KyAeDocState {
   KyAeConstraintStatusDisplay* constraintStatusDisplay() { return &constraintStatusDisplay_; }
   KyAeAlertIconSubSelectFilter* alertIconFilter() { return &alertIconFilter_; }
   const CASysVarCAnno& annoScaleRestorer() const { return cannoScale_; }
+  CASysVarCAnno& annoScaleRestorer() { return cannoScale_; }
+  CASysTModeRestore& tileModeRestorer() { return tileMode_; }
+  CASysVarInt& perspectiveRestorer() { return perspective_; }
+  CASysVarInt& conStatusModeRestorer() { return conStatusMode_; }
+
+  // Layers the editor thawed or switched on, with (was frozen, was off), and the layer that was
+  // current; the map is kept by id so that leaving puts the layers back in a fixed order.
+  std::map<KyDbObjectId, std::pair<bool, bool>>& layerStates() { return layerStates_; }
+  KyDbObjectId savedLayerId() const { return savedLayerId_; }
+  void setSavedLayerId(KyDbObjectId id) { savedLayerId_ = id; }
+  bool alertFilterAdded() const { return alertFilterAdded_; }
+  void setAlertFilterAdded(bool on) { alertFilterAdded_ = on; }
+  bool suppressAuthoringPalette() const { return suppressAuthoringPalette_; }
+  void setSuppressAuthoringPalette(bool on) { suppressAuthoringPalette_ = on; }
+  void setSuppressDefaultContextMenu(bool on) { suppressContextMenu_ = on; }
+  bool suppressToolbar() const { return suppressToolbar_; }
+  void setSuppressToolbar(bool on) { suppressToolbar_ = on; }
+  void setRenderMode(int mode) { renderMode_ = mode; }
+  void setVisualStyleId(KyDbObjectId id) { visualStyleId_ = id; }
+  bool windowConfigChanged() const { return windowConfigChanged_; }
+  void setWindowConfigChanged(bool on) { windowConfigChanged_ = on; }
+  // The drawing's own view and UCS while its window is the editing window.
+  KyEdViewRecord& drawingView() { return drawingView_; }
+  KyGeMatrix3d& drawingUcs() { return drawingUcs_; }
+  bool drawingViewSaved() const { return drawingViewSaved_; }
+  void setDrawingViewSaved(bool on) { drawingViewSaved_ = on; }
+  int drawingVisualStyle() const { return drawingVisualStyle_; }
+  void setDrawingVisualStyle(int id) { drawingVisualStyle_ = id; }
+  // The drawing window's own frame settings, read when the editing window was set up.
+  tagChildFrmSettings& drawingFrameSettings() { return drawingFrame_; }
+  bool editingWindowSetUp() const { return editingWindow_; }
+  void setEditingWindowSetUp(bool on) { editingWindow_ = on; }
+  CKyAeDlgBar* dialogBar() const { return dialogBar_.get(); }
+  void setDialogBar(std::unique_ptr<CKyAeDlgBar> bar) { dialogBar_ = std::move(bar); }
 
   bool regenPending() const { return regenPending_; }
   void setRegenPending(bool on) { regenPending_ = on; }
@@ -63,7 +102,10 @@ class KyAeDocState {
  private:
   KyAeDocManagers* managers_;
   KyElementSetMgrImp* elementSetMgr_ = nullptr;
-  std::vector<unsigned char>* childFrameBuffer_ = nullptr;
+  tagChildFrmSettings drawingFrame_;
+  bool editingWindow_ = false;
+  std::unique_ptr<CKyAeDlgBar> dialogBar_;
+  int drawingVisualStyle_ = -1;
   KyAeVisMgr* visMgr_ = nullptr;
   KyAeActionBarMgr* actionBarMgr_ = nullptr;
   KyAeEnvironment* environment_ = nullptr;
@@ -72,7 +114,11 @@ class KyAeDocState {
   AlertToolTipDisplayHelper* alertToolTip_ = nullptr;
   int renderMode_ = 0;
   KyDbObjectId savedLayerId_;
-  std::set<KyDbObjectId> layersChangedForEdit_;
+  std::map<KyDbObjectId, std::pair<bool, bool>> layerStates_;
+  bool alertFilterAdded_ = false;
+  KyEdViewRecord drawingView_;
+  KyGeMatrix3d drawingUcs_;
+  bool drawingViewSaved_ = false;
   KyArray<KyDbObjectId> highlightedIds_{0, 8};
   KyDbObjectId stretchFrameActionId_;
   bool askBeforeSave_ = true;

@@ -49,6 +49,7 @@ void KyAeDocStateMgr::init() {
 }
 
 void KyAeDocStateMgr::term() {
+  thumbSave_.reset();
   if (KyEditor* ed = hostEditor()) ed->removeReactor(editorReactor_);
   delete editorReactor_;
   editorReactor_ = nullptr;
@@ -176,9 +177,13 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
 
   if (KyDbDatabase* db = doc ? doc->database() : nullptr)
     std::erase_if(undoMarkers_, [db](const auto& m) { return m.first == db; });
+  if (drawingSaveKeep_.doc == doc) {
+    drawingSaveKeep_ = DrawingSaveKeep{};
+    thumbSave_.reset();
+  }
   KyAeDocState* state = docState(doc);
   if (!state) return;
-  // Restoring the drawing's window, view and UCS arrives with the editing window.
+  restoreDrawingView(false, doc);
   const KyDbObjectId marker = state->undoMarkerId();
   if (marker.isValid()) {
     KyDbObject* obj = nullptr;
@@ -210,6 +215,24 @@ void KyAeEditorReactor::viewChanged() {
 
 void KyAeEditorReactor::commandEnded(const wchar_t*) {
   if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->regenAfterCommand(kyAeCurrentDocument());
+}
+
+namespace {
+KyApDocument* documentOf(KyDbDatabase* db) {
+  return db ? kyDocManagerPtr()->document(db) : nullptr;
+}
+}  // namespace
+
+void KyAeEditorReactor::beginSave(KyDbDatabase* db, const wchar_t*) {
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->beginSave(documentOf(db));
+}
+
+void KyAeEditorReactor::saveComplete(KyDbDatabase* db, const wchar_t*) {
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->saveComplete(documentOf(db));
+}
+
+void KyAeEditorReactor::abortSave(KyDbDatabase* db) {
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->saveComplete(documentOf(db));
 }
 
 void KyAeDocReactor::documentToBeDestroyed(KyApDocument* doc) {

@@ -3,17 +3,22 @@
 // state (a drawing save under way, the test-block window).
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyedframe.h"
+#include "ky/kyedview.h"
 #include "ky/kygi.h"
 
 #include "editor/KyAeDocState.h"
 #include "editor/KyAeReactors.h"
 
 class BEditContext;
+class CKyAeDlgBar;
+class KyDbTransactionManager;
 
 class KyAeDocStateMgr {
  public:
@@ -42,6 +47,34 @@ class KyAeDocStateMgr {
   void regenAfterCommand(KyApDocument* doc);
   void documentToBeDestroyed(KyApDocument* doc);
   void documentActivated(KyApDocument* doc);
+
+  // The editor's display state: system variables, palette, context menus and layers, saved per
+  // document on entering and put back on leaving (also when UNDO or REDO enters or leaves).
+  // Entering twice for a document keeps what the first entry saved.
+  bool enterEditorUi(const wchar_t* blockName);
+  void saveAndSetSysVars(KyApDocument* doc, const wchar_t* blockName);
+  bool prepareLayers();
+  // 1 thawed for the edit, 0 left alone, 2 when the layer cannot be opened.
+  int prepareLayer(KyDbObjectId layerId);
+  bool restoreLayers();
+  bool leaveEditorUi(bool afterUndo);
+  void handOverTileMode();
+  void restoreHandedOverTileMode();
+  bool tileModeHandedOver() const { return tileModeHandOver_.handedOver; }
+
+  // The editing window. Restoring acts on the given document's own window (the current document
+  // when none is given); a document that is not current only loses its dialog bar.
+  bool setUpEditorView(const wchar_t* blockName, bool afterUndo);
+  bool restoreDrawingView(bool afterUndo, KyApDocument* doc = nullptr);
+  // Around a save of the drawing while it is edited. A write that failed (abortSave) is put
+  // back exactly like a completed one.
+  void beginSave(KyApDocument* doc);
+  void saveComplete(KyApDocument* doc);
+  void enablePaletteSets(bool enable);
+  void updateAnnoScaleStatusItem(bool enable);
+  static int savedRenderMode(const KyApDocument* doc);
+  // Whether a drawing save of the document is under way (between beginSave and saveComplete).
+  bool drawingSaveActive() const { return drawingSaveKeep_.active; }
 
   BEditContext* editContext() const { return editContext_; }
   KyAeObjectReactor* objectReactor() const { return objectReactor_; }
@@ -87,19 +120,30 @@ class KyAeDocStateMgr {
     bool viewportMaximized = false;
   } tileModeHandOver_;
 
-  // Kept from the start of a drawing save of an edited document to its completion.
+  // Kept from the start of a drawing save of an edited document to its completion: the editor's
+  // display, and the editor's values of the variables and layers that the file gets as the
+  // drawing's own.
   struct DrawingSaveKeep {
-    std::vector<unsigned char> childFrameSettings;
+    bool active = false;
+    KyApDocument* doc = nullptr;
     bool savedDocIsActive = false;
-    KyGePoint3d viewCentre;
-    double viewHeight = 0.0, viewWidth = 0.0;
-    KyGeVector3d viewDirection;
-    KyGePoint3d viewTarget;
-    double viewTwist = 0.0;
+    KyEdViewRecord view;
+    bool viewSaved = false;
     KyGeMatrix3d ucs;
-    KyDbObjectId visualStyleId;
-    bool thumbSaveArmed = false;
+    bool ucsSaved = false;
+    int visualStyle = -1;
+    tagChildFrmSettings frame;
+    bool frameSaved = false;
+    std::vector<std::pair<CASysVarState<int>*, short>> editorShorts;
+    KyString editorScale;
+    bool scaleSwapped = false;
+    KyDbObjectId editorLayer;
   } drawingSaveKeep_;
+  std::unique_ptr<CASysVarInt> thumbSave_;
+
+  void putDrawingStateForSave(KyAeDocState* state);
+  void putEditorStateAfterSave(KyAeDocState* state);
+  void finishDrawingSave(KyApDocument* doc);
 
   bool paletteSetFolded_[2] = {false, false};
   KyDbObjectId actionSetLaunchId_;
@@ -108,3 +152,15 @@ class KyAeDocStateMgr {
   BEditContext* editContext_ = nullptr;
   KyString commandText_;
 };
+
+// The block editor's collection in the parameters manager, refreshed with its update lock held:
+// the command context "BLOCK" is made active (once it is registered) and its use counted.
+constexpr wchar_t kKyAeBlockParameterContext[] = L"BLOCK";
+void kyAeRefreshParameterManager();
+int kyAeBlockParameterContextUses();
+// The current document's transaction manager; null without a current document.
+KyDbTransactionManager* kyAeCurrentTransactionManager();
+// Status-bar item 0 for an edited current document.
+void kyAeUpdateAnnoScaleStatusItem();
+// The render mode of the current viewport's graphics view.
+void kyAeSetCvportRenderMode(int mode);

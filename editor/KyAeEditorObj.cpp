@@ -119,13 +119,41 @@ Zelv::ErrorStatus KyAeEditorObj::dwgInFields(KyDbDwgFiler* f) {
   return Zelv::eOk;
 }
 
-// The leaving, re-entering and re-synchronising of the editor arrive with the editor's edit
-// feature; the replay already calls them in the order the undo stream asks for.
-void KyAeEditorObj::leaveEditor() {}
+// The undo has put the database back already: only the editor's own state follows it.
+void KyAeEditorObj::leaveEditor() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!record || !mgr || !record->elementSetMgr() || !record->elementSetMgr()->editing()) return;
+  mgr->restoreDrawingView(true);
+  mgr->leaveEditorUi(true);
+}
 
-void KyAeEditorObj::reenterEditor() {}
+void KyAeEditorObj::reenterEditor() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  if (!doc || !kyAeDocStateMgr() || blockName_.isEmpty()) return;
+  if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
+    if (record->elementSetMgr() && record->elementSetMgr()->editing()) return;
+  kyAeDocStateMgr()->enterEditorUi(blockName_.c_str());
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  if (!record || !record->elementSetMgr()) return;
+  record->setUndoMarkerId(objectId());
+  kyAeDocStateMgr()->setUpEditorView(blockName_.c_str(), true);
+  const KyElementSetMgrImp::IdPairs none;
+  record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
+                                   idMap_ ? idMap_->pairs : none,
+                                   idMap_ ? idMap_->destination : nullptr);
+}
 
-void KyAeEditorObj::resyncEditor() {}
+void KyAeEditorObj::resyncEditor() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  if (!record || !record->elementSetMgr() || blockName_.isEmpty()) return;
+  const KyElementSetMgrImp::IdPairs none;
+  record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
+                                   idMap_ ? idMap_->pairs : none,
+                                   idMap_ ? idMap_->destination : nullptr);
+}
 
 void KyAeEditorObj::applyStateChange() {
   const Replay step = replayFor(previousState_, state_);

@@ -5,6 +5,7 @@
 #include "editor/KyAeDocState.h"
 #include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeModule.h"
+#include "editor/KyAeRecovery.h"
 
 KY_EXPORT KyAeEnvironment* kyedGetAeEnvironment(KyApDocument* doc) {
   // A caller that reached this library without the host having started it as a module (the
@@ -16,4 +17,10 @@ KY_EXPORT KyAeEnvironment* kyedGetAeEnvironment(KyApDocument* doc) {
   KyAeDocStateMgr::addDocument(doc);
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
   return state ? state->environment() : nullptr;
+}
+
+// Called by the host once a drawing is open: an edit cut short in it is repaired. 1 when a stash
+// was swapped back.
+KY_EXPORT int kyAeRecoverCheck() {
+  return kyAeRecoverInterruptedSession();
 }

@@ -1,6 +1,8 @@
 // Small module-wide objects made when the library is loaded: an exit-only clean-up and the save
-// evaluation callback. The callback's work arrives with the block save.
+// evaluation callback.
 #pragma once
+
+#include "ky/kydbassoc.h"
 
 // Runs a clean-up when the module's globals are destroyed; makes nothing.
 class KyAeExitHook {
@@ -14,7 +16,16 @@ class KyAeExitHook {
   void (*fn_)();
 };
 
-class CBSaveEvalCallback {};
+// The evaluation callback of every network evaluation an edit runs: it asks the evaluation not
+// to keep temporary fixed geometry.
+class CBSaveEvalCallback : public KyDbAssocEvaluationCallback {
+ public:
+  CBSaveEvalCallback();
+  KyDbEvalContext* getAdditionalData() const override { return &context_; }
+
+ private:
+  mutable KyDbEvalContext context_;
+};
 
 #include "ky/kydb.h"
 

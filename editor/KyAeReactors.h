@@ -11,6 +11,11 @@ class KyAeEditorReactor : public KyEditorReactor {
  public:
   void viewChanged() override;
   void commandEnded(const wchar_t* cmdStr) override;
+  // A save of a drawing being edited: the drawing's own display and content for the write, the
+  // edit back afterwards. A failed write is put back in the same way.
+  void beginSave(KyDbDatabase* db, const wchar_t* intendedName) override;
+  void saveComplete(KyDbDatabase* db, const wchar_t* actualName) override;
+  void abortSave(KyDbDatabase* db) override;
 
  private:
   bool flag_ = false;

@@ -1,44 +1,108 @@
-// Restorers of the system variables the editor changes while a block is edited. Entering the
-// editor arms them and leaving puts the values back; that arrives with the editor's display
-// state. Each restorer is bound to its own document, so that a value is only ever put back into
-// the drawing it was taken from.
+// Restorers of the system variables the editor changes while a block is edited. Setting through a
+// restorer remembers the value that was there; destroying it writes that value back when the set
+// changed it. Each restorer is bound to its own document, so that a value is only ever put back
+// into the drawing it was taken from: while another drawing is current the write is skipped
+// rather than landing in the wrong one. A restorer made without a document holds an application
+// variable (THUMBSAVE).
 #pragma once
 
 #include "ky/kyap.h"
+#include "ky/kymfc.h"
 #include "ky/kytypes.h"
 
-class CASysVarBase {
+template <class T>
+class CASysVarState;
+
+// The abstract base: name, remembered value and whether the set changed the variable.
+template <>
+class CASysVarState<int> {
  public:
-  CASysVarBase(KyApDocument* doc, const wchar_t* name) : doc_(doc), name_(name) {}
-  bool isArmed() const { return armed_; }
-  void disarm() { armed_ = false; }
-  const wchar_t* name() const { return name_; }
+  explicit CASysVarState(KyApDocument* doc) : doc_(doc) {}
+  virtual ~CASysVarState();
+  CASysVarState(const CASysVarState&) = delete;
+  CASysVarState& operator=(const CASysVarState&) = delete;
+
+  virtual bool equals(const KyResBuf& current, const KyResBuf& wanted) const = 0;
+  // Remembers the current value and leaves the new one in the buffer.
+  virtual void store(KyResBuf& current, const KyResBuf& wanted) = 0;
+  virtual void cancelRestore() { changed_ = false; }
+
+  const CString& name() const { return name_; }
+  bool changed() const { return changed_; }
+  const KyResBuf& remembered() const { return remembered_; }
   KyApDocument* document() const { return doc_; }
 
  protected:
+  // Reads, compares, remembers and writes when different: 5100 unchanged, the write's status
+  // otherwise, -5001 (nothing remembered) when the variable cannot be read.
+  int setValue(const wchar_t* name, const KyResBuf& wanted);
+  // Writes the remembered value into the restorer's own document; false when that document is
+  // not the current one or the write is refused.
+  bool writeBack();
+  void forget();
+
+  CString name_;
+  KyResBuf remembered_;
+  bool changed_ = false;
   KyApDocument* doc_;
-  const wchar_t* name_;
-  bool armed_ = false;
 };
 
-// CANNOSCALE: remembers the scale name that was current.
-class CASysVarCAnno : public CASysVarBase {
+// A 16-bit integer variable, remembered with type code 5003.
+class CASysVarInt : public CASysVarState<int> {
  public:
-  explicit CASysVarCAnno(KyApDocument* doc) : CASysVarBase(doc, L"CANNOSCALE") {}
-  const KyString& savedName() const { return savedName_; }
+  explicit CASysVarInt(KyApDocument* doc) : CASysVarState<int>(doc) {}
+  bool equals(const KyResBuf& current, const KyResBuf& wanted) const override;
+  void store(KyResBuf& current, const KyResBuf& wanted) override;
+  int set(const wchar_t* name, short value);
+  short rememberedValue() const { return remembered_.resval.rint; }
+};
+
+// TILEMODE, and whether a layout viewport was maximized when the editor switched it: leaving puts
+// TILEMODE back first and then maximizes the viewport again.
+class CASysTModeRestore : public CASysVarInt {
+ public:
+  explicit CASysTModeRestore(KyApDocument* doc) : CASysVarInt(doc) {}
+  ~CASysTModeRestore() override;
+  void cancelRestore() override;
+  bool wasMaximized() const { return wasMaximized_; }
+  void setWasMaximized(bool on) { wasMaximized_ = on; }
+  // Takes over a state handed over from a closing edit: TILEMODE itself is not touched.
+  void takeOver(bool changed, bool wasMaximized);
 
  private:
-  KyString savedName_;
+  bool wasMaximized_ = false;
 };
 
-// TILEMODE, with the viewport state it had.
-class CASysTModeRestore : public CASysVarBase {
+// A string variable, remembered with type code 5005 and compared without regard to case.
+template <>
+class CASysVarState<const wchar_t*> : public CASysVarState<int> {
  public:
-  explicit CASysTModeRestore(KyApDocument* doc) : CASysVarBase(doc, L"TILEMODE") {}
+  explicit CASysVarState(KyApDocument* doc) : CASysVarState<int>(doc) {}
+  ~CASysVarState() override;
+  bool equals(const KyResBuf& current, const KyResBuf& wanted) const override;
+  void store(KyResBuf& current, const KyResBuf& wanted) override;
+  int set(const wchar_t* name, const wchar_t* value);
+  const wchar_t* rememberedText() const {
+    return remembered_.restype == KyRb::kString && remembered_.resval.rstring
+               ? remembered_.resval.rstring
+               : L"";
+  }
 };
 
-// A 16-bit variable.
-class CASysVarInt : public CASysVarBase {
+// CANNOSCALE. The remembered scale name is written back whether or not the set changed it, unless
+// the restore was cancelled: a cancelled restorer must not write into a drawing that an undo or
+// the drawing's own closing has already put right.
+class CASysVarCAnno : public CASysVarState<const wchar_t*> {
  public:
-  CASysVarInt(KyApDocument* doc, const wchar_t* name) : CASysVarBase(doc, name) {}
+  explicit CASysVarCAnno(KyApDocument* doc) : CASysVarState<const wchar_t*>(doc) {}
+  ~CASysVarCAnno() override;
+  void cancelRestore() override;
+  int set(const wchar_t* scaleName) {
+    return CASysVarState<const wchar_t*>::set(L"CANNOSCALE", scaleName);
+  }
+  bool holdsName() const { return remembered_.restype == KyRb::kString && !cancelled_; }
+  KyString savedName() const { return KyString(rememberedText()); }
+
+ private:
+  bool cancelled_ = false;
 };

@@ -1,34 +1,114 @@
 // The edit state of one document: which block is edited, where the drawing's own model space
-// is kept meanwhile, the evaluation graph of the edit and what was cloned and saved. Beginning,
-// saving and ending an edit arrive with the editor's edit feature.
+// is kept meanwhile, the evaluation graph of the edit and what was cloned and saved; and the
+// operations that enter, save and leave an edit and repair a drawing whose edit was cut short.
+//
+// Every operation answers 1 when it did what it says and 0 when it did not; an operation that
+// needs an edited block answers 0 at once while the state holds no block name (a record made
+// for another module's environment request holds none).
 #pragma once
 
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
+#include "ky/kydbclone.h"
+#include "ky/kyge.h"
 #include "ky/kytypes.h"
+
+class KyDbBlockTableRecord;
+class KyDbAssocPersSubentManagerCloner;
 
 class KyElementSetMgrImp {
  public:
   using IdPairs = std::vector<std::pair<KyDbObjectId, KyDbObjectId>>;
 
+  KyElementSetMgrImp();
+  virtual ~KyElementSetMgrImp();
+  KyElementSetMgrImp(const KyElementSetMgrImp&) = delete;
+  KyElementSetMgrImp& operator=(const KyElementSetMgrImp&) = delete;
+
+  // --- entering ---
+  // Enters the edit of the block (made when the name does not exist). A failure after the
+  // drawing's content was moved aside puts the drawing back as it was before answering 0.
+  int beginEdit(const wchar_t* blockName, bool closeDrawingAfterBClose);
+  int findOrCreateBlock();
+  int getOrCreateGraph();
+  int stashModelSpace();
+  // Exchanges model space's entities (and the record data the host swap carries) with the
+  // block's. The drawing's extents are not touched here: they are kept once at the stash and
+  // put back at the unstash and around a drawing save. The swap that follows a drawing-save
+  // commit (swapping the stash back in) also gives model space its edit-time dictionary
+  // entries and extents again.
+  int swapWithBlock(KyDbObjectId blockId);
+  // Clones the block's content into model space (never another space).
+  int cloneIn(KyDbObjectId sourceBlockId);
+  int cloneInByName(const wchar_t* blockName);
+  int writeRecoveryMarker();
+  int setAuthoringEntities(bool create);
+  int evaluateNetwork();
+  int refreshGraphId();
+
+  // --- saving ---
+  // nullptr or the current name: a save under the block's own name.
+  int saveBlock(const wchar_t* newName = nullptr);
+  int save();
+  int saveIntoBlock(KyDbObjectId targetId);
+  int recordSavedBlock();
+  void forgetSavedBlock(KyDbObjectId blockId);
+  // Before the host writes the drawing: commits the edit into the block and leaves the
+  // drawing's own content in model space for the write. Whatever happens, model space holds
+  // the drawing's content when it answers and the recovery marker is not on model space; see
+  // drawingSaveSwapped() for whether the edit must be swapped back after the write.
+  int commitForDrawingSave(bool beforeWrite = true);
+  int discardModelSpaceContent();
+  int saveElementLayers();
+  int restoreElementLayers();
+  int postProcessAnnotative();
+
+  // --- leaving ---
+  // 0 leaves the edit in place (a failed save when saving, a failed unstash): the caller keeps
+  // the record and the editor.
+  int endEdit(bool save);
+  int unstashModelSpace();
+  int finishBlockGraph(bool saved);
+  int refreshSavedBlocks(bool annotativeChanged);
+  // Takes up an edit again from what the undo marker kept; 0 without a name or stash.
+  int reenter(const wchar_t* blockName, KyDbObjectId stashId, KyDbObjectId graphId, bool modified,
+              const IdPairs& idMap, KyDbDatabase* destination);
+
+  // --- state ---
   const KyString& blockName() const { return blockName_; }
+  bool editing() const { return !blockName_.isEmpty(); }
+  bool editsModelSpace() const;
   KyDbObjectId blockId() const { return blockId_; }
   KyDbObjectId graphId() const { return graphId_; }
-  KyDbObjectId stashBlockId() const { return stashBlockId_; }
-  const IdPairs& cloneMap() const { return cloneMap_; }
-  const IdPairs& savedBlockMap() const { return savedBlockMap_; }
-
+  KyDbObjectId stashBlockId() const { return stashId_; }
+  // The cumulative map as pairs (block object -> its copy in model space).
+  IdPairs cloneMap() const;
+  const KyDbIdMapping* cumulativeIdMap() const { return cumulativeMap_.get(); }
+  const KyDbIdMapping* lastIdMap() const { return lastMap_.get(); }
+  const KyArray<KyDbObjectId>& savedBlocks() const { return savedBlocks_; }
+  const std::map<KyDbObjectId, KyDbObjectId>& elementLayers() const { return elementLayers_; }
+  bool written() const { return written_; }
   bool blockCreatedByEdit() const { return blockCreated_; }
   bool graphCreatedByEdit() const { return graphCreated_; }
-  bool closeDrawingAfterEdit() const { return closeDrawingAfterEdit_; }
+  bool closeDrawingAfterEdit() const { return closeDrawingAfterBClose_; }
   bool saveRefused() const { return saveRefused_; }
   void setSaveRefused(bool on) { saveRefused_ = on; }
-  // Whether the annotative state of the edited content differs from the state at the begin.
-  bool annotativeChanged() const { return annotativeChanged_; }
-  void setAnnotativeChanged(bool on) { annotativeChanged_ = on; }
-  // The block an edit works on; the begin of an edit sets it, with whether it made the graph.
+  std::uint32_t placingNodeId() const { return placingNodeId_; }
+  void setPlacingNodeId(std::uint32_t id) { placingNodeId_ = id; }
+  bool blockAnnotative() const { return blockAnnotative_; }
+  // Whether model space's annotative state differs from the block's at the begin.
+  bool annotativeChanged() const;
+  void setAnnotativeChanged(bool on) { annotativeChangedOverride_ = on ? 1 : 0; }
+  // The drawing's EXTMIN/EXTMAX kept when its content was moved aside; valid when max.x > min.x.
+  const KyGePoint3d& drawingExtMin() const { return drawingExtMin_; }
+  const KyGePoint3d& drawingExtMax() const { return drawingExtMax_; }
+  // True from a drawing-save commit that left the edit in the stash until the swap back.
+  bool drawingSaveSwapped() const { return drawingSaveSwapped_; }
+  // The block an edit works on, without entering it (tests of other features).
   void setEditedBlock(const KyString& name, KyDbObjectId block, KyDbObjectId graph,
                       bool graphCreated) {
     blockName_ = name;
@@ -38,15 +118,80 @@ class KyElementSetMgrImp {
   }
 
  private:
-  KyString blockName_;  // empty for a record made for another module's environment request
-  KyDbObjectId blockId_;
+  int swapStash(bool toDrawing);
+  int moveDictionaryEntries(KyDbObjectId from, KyDbObjectId to, bool skipGraph);
+  void rollBackEntry();
+  void clearEdit();
+  int saveUnderName(const wchar_t* newName, bool& userDeclined);
+
+  std::map<KyDbObjectId, KyDbObjectId> elementLayers_;
+  KyString blockName_;
   KyDbObjectId graphId_;
-  KyDbObjectId stashBlockId_;
-  IdPairs cloneMap_;
-  IdPairs savedBlockMap_;
+  KyDbObjectId stashId_;
+  KyDbObjectId blockId_;
+  std::unique_ptr<KyDbIdMapping> cumulativeMap_;
+  std::unique_ptr<KyDbIdMapping> lastMap_;
+  KyDbAssocPersSubentManagerCloner* cloner_ = nullptr;  // not owned: the host's
+  KyArray<KyDbObjectId> savedBlocks_{0, 8};
+  KyArray<KyDbIdMapping*> savedMaps_{0, 8};
+  bool written_ = false;
   bool blockCreated_ = false;
   bool graphCreated_ = false;
-  bool closeDrawingAfterEdit_ = false;
+  bool closeDrawingAfterBClose_ = false;
   bool saveRefused_ = false;
-  bool annotativeChanged_ = false;
+  std::uint32_t placingNodeId_ = 0;
+  KyGePoint3d drawingExtMin_{0, 0, 0};
+  KyGePoint3d drawingExtMax_{-1, -1, -1};
+  bool blockAnnotative_ = false;
+  // Beyond the listed members: the edit-time extents kept across a drawing save, whether the
+  // edit waits in the stash for the swap back, and a test override of the annotative change.
+  KyGePoint3d editExtMin_{0, 0, 0};
+  KyGePoint3d editExtMax_{-1, -1, -1};
+  bool drawingSaveSwapped_ = false;
+  bool drawingExtSet_ = false;  // the drawing had extents when its content was moved aside
+  int annotativeChangedOverride_ = -1;
 };
+
+// The drawing-save commit as the end of the drawing save needs it: the block and space kept for
+// the listeners, whether the block was committed and whether the edit waits in the stash.
+struct KyAeDrawingSaveCommit {
+  KyDbObjectId blockId;
+  KyDbObjectId spaceId;
+  bool committed = false;
+  bool swapped = false;
+};
+KyAeDrawingSaveCommit& kyAeDrawingSaveCommit();
+
+// The end of a drawing save as the listeners hear it: made with done false and aborted true;
+// finish() does nothing once done, otherwise tells every listener saveAborted (aborted) or
+// saveEnded, with the block and space the commit kept, and sets done. The destructor finishes.
+struct KyAeDrawingSaveEventGuard {
+  bool done = false;
+  bool aborted = true;
+  void finish();
+  ~KyAeDrawingSaveEventGuard() { finish(); }
+};
+
+// Makes the scale named as the drawing's CANNOSCALE before the edit current for its lifetime.
+class CAnnoScalePush {
+ public:
+  CAnnoScalePush();
+  virtual ~CAnnoScalePush();
+  CAnnoScalePush(const CAnnoScalePush&) = delete;
+  CAnnoScalePush& operator=(const CAnnoScalePush&) = delete;
+
+ private:
+  KyString previous_;
+  bool pushed_ = false;
+};
+
+// The record of that name in the working database, opened; null when it does not open.
+KyDbBlockTableRecord* kyAeOpenBlockByName(KyDbBlockTableRecord*& record, const wchar_t* name,
+                                          KyDb::OpenMode mode);
+int kyAeClearRecoveryMarker();
+int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId);
+void kyAeAuditPropertiesTable(KyDbObjectId blockId);
+int kyAeStripBlock(const wchar_t* blockName);
+int kyAeResetEntityDisplay();
+int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
+                               bool annotativeChanged);

@@ -48,6 +48,15 @@ constexpr unsigned kStrBlockNameTooltip = 2223;
 // Two %s: the command's global name and the host's reason. Printed when the host refuses to
 // register one of the module's commands.
 constexpr unsigned kStrCommandNotRegistered = 9001;
+// A drawing saved while a block is edited: the edit could not be committed for the file, or could
+// not be taken up again after the write.
+constexpr unsigned kStrDrawingSaveNotCommitted = 9120;
+constexpr unsigned kStrDrawingSaveEditNotBack = 9121;
+
+// Saving: a target that the edited content references (one %s: the block name), and a save
+// that failed while leaving with save.
+constexpr unsigned kStrBlockReferencedBySelf = 510;
+constexpr unsigned kStrSaveFailedStaying = 9110;
 
 // ---- Prompt framework and prompt state ----
 // Printed when a point off the XY plane is given where a planar one is needed.
@@ -121,5 +130,32 @@ constexpr unsigned kStrConstraintDiameter = 798;
 constexpr unsigned kIconActionBarFirst = 814;
 constexpr unsigned kIconActionBarLast = 829;
 constexpr int kIconActionBarCount = static_cast<int>(kIconActionBarLast - kIconActionBarFirst + 1);
+
+// ---- Editor commands and the block-name prompt ----
+// The block-name prompt (one %s: the default) and its "?" keyword; the listing's pattern
+// prompt (one %s) and its keyword; a name is required; no block matched the pattern.
+constexpr unsigned kStrBlockNamePrompt = 421;
+constexpr unsigned kKwBlockNamePrompt = 422;
+constexpr unsigned kStrBlockListPrompt = 423;
+constexpr unsigned kKwBlockListPrompt = 424;
+constexpr unsigned kStrBlockNameRequired = 426;
+constexpr unsigned kStrNoMatchingBlocks = 427;
+// The save question when leaving a modified block: its prompt and its local keywords, to which
+// the global ones are appended (so the list ends with a blank).
+constexpr unsigned kStrAskSaveChanges = 431;
+constexpr unsigned kKwAskSaveChangesLocal = 432;
+// BSAVEAS onto an existing block: redefine it? (keyword list 355).
+constexpr unsigned kStrRedefineBlock = 375;
+// The block cannot be edited; block editing is locked (BLOCKEDITLOCK).
+constexpr unsigned kStrBlockNotEditable = 507;
+constexpr unsigned kStrBlockEditLocked = 522;
+// Failures the commands report: the edit could not be left and stays open; the editor could
+// not be opened (one %s: the block name); a save refused by a listener; a save that failed;
+// a name that cannot be a save target (one %s: the name).
+constexpr unsigned kStrEditNotLeft = 9101;
+constexpr unsigned kStrEditNotBegun = 9102;
+constexpr unsigned kStrSaveRefused = 9103;
+constexpr unsigned kStrSaveFailed = 9104;
+constexpr unsigned kStrNotASaveTarget = 9105;
 
 }  // namespace KyAeRes

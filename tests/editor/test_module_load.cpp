@@ -84,6 +84,9 @@ TEST_F(ModuleLoad, EveryCommandOutsideTheEditorReportsItsOwnLocalName) {
     SCOPED_TRACE(row.global);
     EXPECT_EQ(out.find(kyFormat(format.c_str(), res(row.localId).c_str())), std::wstring::npos);
   }
+  // BEDIT and -BEDIT asked for a block in both rounds, BSAVEAS for a name in the second, and
+  // no answer followed.
+  EXPECT_EQ(takeDiagnostics(KyDiag::kInputExhausted).size(), 5u);
 }
 
 TEST_F(ModuleLoad, UnknownMessagesAnswerZeroAndChangeNothing) {

@@ -1,0 +1,42 @@
+// Small steps shared by entering, saving, leaving and recovery.
+#pragma once
+
+#include <cstdint>
+
+#include "ky/kydb.h"
+#include "ky/kyge.h"
+
+class KyApDocument;
+
+namespace KyAeEdit {
+
+constexpr wchar_t kMarkerApp[] = L"KYAUTHENVIRON";
+constexpr wchar_t kGraphKey[] = L"ZELV_ENHANCEDBLOCK";
+
+KyDbDatabase* workingDb();
+KyDbObjectId modelSpaceId();
+bool sameNoCase(const wchar_t* a, const wchar_t* b);
+// A new anonymous record "*U" (the host numbers it) in the working database's block table.
+KyDbObjectId addAnonymousBlock();
+// Opens the record for write and erases it; false when it does not open.
+bool eraseRecord(KyDbObjectId id);
+// Flag 4 of the host's block-edit mode.
+bool blockModified();
+void clearBlockModified();
+// Records an editor state in the current document's undo marker.
+void recordState(std::uint16_t state, bool modified);
+// The drawing's EXTMIN/EXTMAX; false when they were never set.
+bool readExtents(KyGePoint3d& lo, KyGePoint3d& hi);
+// Sets both, or removes both when `set` is false.
+void writeExtents(bool set, const KyGePoint3d& lo, const KyGePoint3d& hi);
+// The stash handle named by the marker on model space; null when there is no live marker.
+KyDbHandle markerHandle();
+// Whether the object is annotative (false when it does not open).
+bool isAnnotative(KyDbObjectId id);
+// Moves every live entry of a's extension dictionary into b's and b's into a's (each made when
+// missing). 1, or 0 when a record or dictionary cannot be had (nothing moved then).
+int exchangeDictionaries(KyDbObjectId a, KyDbObjectId b);
+// Erases every live entry of the record's extension dictionary; 1 or 0.
+int clearDictionary(KyDbObjectId record);
+
+}  // namespace KyAeEdit

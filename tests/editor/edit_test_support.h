@@ -1,0 +1,239 @@
+// The drawing the edit tests share and the module entries they drive an edit through: three
+// lines in model space (on a frozen and off layer, a locked layer and "0") with set extents, and
+// a block X of two lines with a description, extended data and extension-dictionary entries.
+#pragma once
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ky/kydbdict.h"
+#include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
+#include "ky/kydbsymtb.h"
+
+#include "module_test_support.h"
+
+struct KyAeTestEditFacts {
+  KyDbObjectId block, stash, graph;
+  bool editing, blockCreated, graphCreated, written, closeAfter, saveRefused, swapped;
+  int savedBlocks, cumulativePairs;
+};
+
+class EditFixture : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    ASSERT_TRUE(loadModule());
+    layerA_ = makeLayer(L"A", true, true, false);
+    layerB_ = makeLayer(L"B", false, false, true);
+    drawing_ = {addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0}, layerA_),
+                addLine(db()->modelSpaceId(), {0, 1, 0}, {1, 1, 0}, layerB_),
+                addLine(db()->modelSpaceId(), {0, 2, 0}, {1, 2, 0}, KyDbObjectId::kNull)};
+    setExtents({0, 0, 0}, {10, 10, 0});
+    x_ = makeBlock(L"X");
+    addLine(x_, {5, 5, 0}, {6, 5, 0}, KyDbObjectId::kNull);
+    addLine(x_, {5, 6, 0}, {6, 6, 0}, KyDbObjectId::kNull);
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> rec(x_, KyDb::kForWrite);
+      ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+      rec->setComments(L"X-desc");
+    }
+    setXData(x_, L"APP1", L"x-data");
+  }
+
+  template <class Fn>
+  static Fn entry(const char* name) {
+    auto fn = reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+  }
+  static int beginEdit(const wchar_t* name, bool closeAfter = false) {
+    auto fn = entry<int (*)(const wchar_t*, bool)>("kyAeTestBeginEdit");
+    return fn ? fn(name, closeAfter) : -1;
+  }
+  static int endEdit(bool save) {
+    auto fn = entry<int (*)(bool)>("kyAeTestEndEdit");
+    return fn ? fn(save) : -1;
+  }
+  static int saveBlock(const wchar_t* name = nullptr) {
+    auto fn = entry<int (*)(const wchar_t*)>("kyAeTestSaveBlock");
+    return fn ? fn(name) : -1;
+  }
+  static int commit() {
+    auto fn = entry<int (*)()>("kyAeTestCommit");
+    return fn ? fn() : -1;
+  }
+  static int swapBack() {
+    auto fn = entry<int (*)()>("kyAeTestSwapBack");
+    return fn ? fn() : -1;
+  }
+  static int recoverCheck() {
+    auto fn = entry<int (*)()>("kyAeRecoverCheck");
+    return fn ? fn() : -1;
+  }
+  static KyAeTestEditFacts facts() {
+    KyAeTestEditFacts f{};
+    auto fn = entry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");
+    EXPECT_TRUE(fn && fn(&f)) << "no edit state";
+    return f;
+  }
+
+  KyDbObjectId makeLayer(const wchar_t* name, bool frozen, bool off, bool locked) {
+    KyDbLayerTable* t = nullptr;
+    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbLayerTableRecord;
+    rec->setName(name);
+    rec->setIsFrozen(frozen);
+    rec->setIsOff(off);
+    rec->setIsLocked(locked);
+    KyDbObjectId id;
+    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
+    rec->close();
+    t->close();
+    return id;
+  }
+  KyDbObjectId makeBlock(const wchar_t* name) {
+    KyDbBlockTable* t = nullptr;
+    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbBlockTableRecord;
+    EXPECT_EQ(rec->setName(name), Zelv::eOk);
+    KyDbObjectId id;
+    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
+    rec->close();
+    t->close();
+    return id;
+  }
+  // A line put in the record; entities on a locked layer are added before the lock matters.
+  KyDbObjectId addLine(KyDbObjectId into, KyGePoint3d a, KyGePoint3d b, KyDbObjectId layer) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);
+    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
+    auto* line = new KyDbLine(a, b);
+    if (!layer.isNull()) line->setLayer(layer);
+    KyDbObjectId id;
+    EXPECT_EQ(rec->appendKyDbEntity(id, line), Zelv::eOk);
+    line->close();
+    return id;
+  }
+  KyDbObjectId addReference(KyDbObjectId into, KyDbObjectId block) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);
+    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
+    auto* ref = new KyDbBlockReference({0, 0, 0}, block);
+    KyDbObjectId id;
+    EXPECT_EQ(rec->appendKyDbEntity(id, ref), Zelv::eOk);
+    ref->close();
+    return id;
+  }
+  void setXData(KyDbObjectId id, const wchar_t* app, const wchar_t* text) {
+    ASSERT_EQ(kydbRegApp(app), Zelv::eOk);
+    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite);
+    ASSERT_EQ(obj.openStatus(), Zelv::eOk);
+    KyResBuf* rb = kyutNewRb(1001);
+    rb->resval.rstring = kyutNewString(app);
+    rb->rbnext = kyutNewRb(1000);
+    rb->rbnext->resval.rstring = kyutNewString(text);
+    EXPECT_EQ(obj->setXData(rb), Zelv::eOk);
+    kyutRelRb(rb);
+  }
+  // The groups after the application name, as "code:text" lines; empty when none.
+  static std::vector<std::wstring> xdataOf(KyDbObjectId id, const wchar_t* app) {
+    std::vector<std::wstring> out;
+    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForRead, true);
+    if (obj.openStatus() != Zelv::eOk) return out;
+    KyResBuf* rb = obj->xData(app);
+    for (KyResBuf* p = rb ? rb->rbnext : nullptr; p; p = p->rbnext)
+      out.push_back(std::to_wstring(p->restype) + L":" +
+                    (p->restype >= 1000 && p->restype <= 1005 && p->resval.rstring
+                         ? std::wstring(p->resval.rstring)
+                         : std::wstring()));
+    if (rb) kyutRelRb(rb);
+    return out;
+  }
+  // Puts an xrecord under the key of the record's extension dictionary.
+  KyDbObjectId addDictEntry(KyDbObjectId record, const wchar_t* key) {
+    KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForWrite);
+    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
+    rec->createExtensionDictionary();
+    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForWrite);
+    EXPECT_EQ(dict.openStatus(), Zelv::eOk);
+    auto* xr = new KyDbXrecord;
+    KyDbObjectId id;
+    EXPECT_EQ(dict->setAt(key, xr, id), Zelv::eOk);
+    xr->close();
+    return id;
+  }
+  static std::vector<std::pair<std::wstring, KyDbObjectId>> dictOf(KyDbObjectId record) {
+    KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForRead, true);
+    if (rec.openStatus() != Zelv::eOk || rec->extensionDictionary().isNull()) return {};
+    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForRead, true);
+    if (dict.openStatus() != Zelv::eOk) return {};
+    return dict->entries();
+  }
+  static std::set<std::wstring> keysOf(KyDbObjectId record) {
+    std::set<std::wstring> keys;
+    for (const auto& e : dictOf(record)) keys.insert(e.first);
+    return keys;
+  }
+  static std::vector<KyDbObjectId> entitiesOf(KyDbObjectId record) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(record, KyDb::kForRead, true);
+    return rec.openStatus() == Zelv::eOk ? rec->entityIds() : std::vector<KyDbObjectId>{};
+  }
+  // The start points of the record's live lines, sorted: the content, whatever the ids.
+  static std::vector<std::wstring> contentOf(KyDbObjectId record) {
+    std::vector<std::wstring> out;
+    for (const KyDbObjectId& id : entitiesOf(record)) {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+      if (ent.openStatus() != Zelv::eOk) continue;
+      if (auto* line = KyDbLine::cast(ent.object()))
+        out.push_back(L"line " + std::to_wstring(line->startPoint().x) + L"," +
+                      std::to_wstring(line->startPoint().y));
+      else
+        out.push_back(ent->isA()->name());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::wstring comments(KyDbObjectId record) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(record, KyDb::kForRead, true);
+    return rec.openStatus() == Zelv::eOk ? rec->comments() : L"<none>";
+  }
+  void setExtents(KyGePoint3d lo, KyGePoint3d hi) {
+    db()->setHeaderVar(L"EXTMIN", KyHostValue(lo));
+    db()->setHeaderVar(L"EXTMAX", KyHostValue(hi));
+  }
+  std::pair<KyGePoint3d, KyGePoint3d> extents() {
+    KyHostValue a, b;
+    db()->getHeaderVar(L"EXTMIN", a);
+    db()->getHeaderVar(L"EXTMAX", b);
+    const auto* pa = std::get_if<KyGePoint3d>(&a);
+    const auto* pb = std::get_if<KyGePoint3d>(&b);
+    return {pa ? *pa : KyGePoint3d{-99, -99, -99}, pb ? *pb : KyGePoint3d{-99, -99, -99}};
+  }
+  // Every live anonymous record of the block table.
+  std::vector<KyDbObjectId> liveAnonymous() {
+    std::vector<KyDbObjectId> out;
+    KyDbBlockTable* t = nullptr;
+    if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return out;
+    for (const KyDbObjectId& id : t->recordIds()) {
+      KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForRead);
+      if (rec.openStatus() == Zelv::eOk && rec->isAnonymous()) out.push_back(id);
+    }
+    t->close();
+    return out;
+  }
+  KyDbObjectId blockNamed(const wchar_t* name) {
+    KyDbBlockTable* t = nullptr;
+    KyDbObjectId id;
+    if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return id;
+    t->getAt(name, id);
+    t->close();
+    return id;
+  }
+  static std::wstring pt(const KyGePoint3d& p) {
+    return std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L"," + std::to_wstring(p.z);
+  }
+
+  KyDbObjectId layerA_, layerB_, x_;
+  std::vector<KyDbObjectId> drawing_;
+};

@@ -1,0 +1,369 @@
+// The editor's display state: the system variables entering sets and leaving puts back (also
+// after an undo, across a TILEMODE hand-over and between documents), the annotation scale chosen
+// for the edited block, and the layers thawed for the edit and put back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ky/kydbanno.h"
+#include "ky/kydbents.h"
+#include "ky/kydbfault.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kyparam.h"
+#include "ky/kysiblings.h"
+
+#include "module_test_support.h"
+
+namespace {
+
+enum Op {
+  kEnterUi = 1,
+  kLeaveUi = 2,
+  kLeaveUiAfterUndo = 3,
+  kPrepareLayers = 4,
+  kRestoreLayers = 5,
+  kHandOver = 6,
+  kRestoreHandedOver = 7,
+  kSuppressPalette = 12,
+  kRefreshParameterManager = 14,
+};
+
+template <class Fn>
+Fn moduleEntry(const char* name) {
+  auto fn = reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
+  EXPECT_NE(fn, nullptr) << name;
+  return fn;
+}
+
+int displayOp(int op, const wchar_t* block = L"B") {
+  auto fn = moduleEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
+  return fn ? fn(op, block) : -2;
+}
+
+short shortVar(const wchar_t* name) {
+  KyResBuf rb;
+  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
+  return rb.resval.rint;
+}
+
+void setShortVar(const wchar_t* name, short value) {
+  KyResBuf rb;
+  rb.restype = KyRb::kShort;
+  rb.resval.rint = value;
+  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
+}
+
+std::wstring stringVar(const wchar_t* name) {
+  KyResBuf rb;
+  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
+  std::wstring s = rb.restype == KyRb::kString && rb.resval.rstring ? rb.resval.rstring : L"";
+  if (rb.restype == KyRb::kString) delete[] rb.resval.rstring;
+  return s;
+}
+
+void setStringVar(const wchar_t* name, const wchar_t* value) {
+  KyResBuf rb;
+  rb.restype = KyRb::kString;
+  rb.resval.rstring = const_cast<wchar_t*>(value);
+  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
+}
+
+class DisplayState : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    ASSERT_TRUE(loadModule());
+  }
+
+  KyDbObjectId addBlock(const wchar_t* name) {
+    KyDbBlockTable* t = nullptr;
+    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbBlockTableRecord;
+    EXPECT_EQ(rec->setName(name), Zelv::eOk);
+    KyDbObjectId id;
+    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
+    rec->close();
+    t->close();
+    return id;
+  }
+
+  // A line in the block, annotative with the given scales when there are any.
+  KyDbObjectId addLine(KyDbObjectId block, const std::vector<std::wstring>& scales,
+                       KyDbObjectId layer = KyDbObjectId::kNull) {
+    KyDbObjectPointer<KyDbBlockTableRecord> btr(block, KyDb::kForWrite);
+    EXPECT_EQ(btr.openStatus(), Zelv::eOk);
+    auto* line = new KyDbLine({0, 0, 0}, {1, 0, 0});
+    KyDbObjectId id;
+    EXPECT_EQ(btr->appendKyDbEntity(id, line), Zelv::eOk);
+    if (layer.isValid()) {
+      EXPECT_EQ(line->setLayer(layer), Zelv::eOk);
+    }
+    if (!scales.empty()) {
+      EXPECT_EQ(KyDbAnnotativeObjectPE::of(line)->setAnnotative(line, true), Zelv::eOk);
+      for (const std::wstring& name : scales) {
+        KyDbAnnotationScale scale;
+        EXPECT_TRUE(kydbFindAnnotationScale(db(), name.c_str(), &scale)) << name;
+        EXPECT_EQ(KyDbObjectContextPE::of(line)->addContext(line, scale), Zelv::eOk);
+      }
+    }
+    line->close();
+    return id;
+  }
+
+  void addReference(KyDbObjectId into, KyDbObjectId block) {
+    KyDbObjectPointer<KyDbBlockTableRecord> btr(into, KyDb::kForWrite);
+    auto* ref = new KyDbBlockReference({0, 0, 0}, block);
+    ASSERT_EQ(btr->appendKyDbEntity(ref), Zelv::eOk);
+    ref->close();
+  }
+
+  KyDbObjectId addLayer(const wchar_t* name, bool frozen, bool off) {
+    KyDbLayerTable* t = nullptr;
+    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbLayerTableRecord;
+    EXPECT_EQ(rec->setName(name), Zelv::eOk);
+    KyDbObjectId id;
+    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
+    EXPECT_EQ(rec->setIsFrozen(frozen), Zelv::eOk);
+    rec->setIsOff(off);
+    rec->close();
+    t->close();
+    return id;
+  }
+
+  std::pair<bool, bool> layerState(KyDbObjectId id) {
+    KyDbObjectPointer<KyDbLayerTableRecord> rec(id, KyDb::kForRead);
+    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
+    return {rec->isFrozen(), rec->isOff()};
+  }
+
+  std::wstring smallestScale(const wchar_t* block) {
+    auto fn = moduleEntry<void (*)(const wchar_t*, wchar_t*, int)>("kyAeTestSmallestScale");
+    wchar_t buf[64] = {};
+    if (fn) fn(block, buf, 64);
+    return buf;
+  }
+
+  int showSchemeCalls(int option) {
+    const std::wstring line =
+        L"KyTpShowScheme AuthorPaletteScheme " + std::to_wstring(option) + L" ";
+    int n = 0;
+    for (const std::wstring& l : KySiblings::log())
+      if (l.rfind(line, 0) == 0) ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+// Entering sets TILEMODE 1, PERSPECTIVE 0 and BCONSTATUSMODE 0 and leaves ANNOALLVISIBLE as it
+// was; leaving puts each back, also when entering runs twice for the same edit.
+TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
+  addBlock(L"B");
+  for (int entries : {1, 2}) {
+    SCOPED_TRACE(entries);
+    setShortVar(L"TILEMODE", 0);
+    setShortVar(L"PERSPECTIVE", 1);
+    setShortVar(L"BCONSTATUSMODE", 1);
+    setShortVar(L"ANNOALLVISIBLE", 0);
+    for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kEnterUi), 1);
+    EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+    EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
+    EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 0);
+    EXPECT_EQ(shortVar(L"ANNOALLVISIBLE"), 0);
+    // One record, one filter, however often the editor's user interface was entered.
+    EXPECT_EQ(doc()->inputPointManager()->subSelectFilters().size(), 1u);
+    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+    EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
+    EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 1);
+    EXPECT_TRUE(doc()->inputPointManager()->subSelectFilters().empty());
+  }
+}
+
+// Leaving after an undo leaves what the undo put back alone, CANNOSCALE included.
+TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
+  const KyDbObjectId b = addBlock(L"B");
+  addLine(b, {L"1:2"});
+  setShortVar(L"TILEMODE", 0);
+  setShortVar(L"PERSPECTIVE", 1);
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(stringVar(L"CANNOSCALE"), L"1:2");
+  // What the undo of entering leaves: here values that differ from both sides.
+  setStringVar(L"CANNOSCALE", L"1:4");
+  setShortVar(L"TILEMODE", 1);
+  setShortVar(L"PERSPECTIVE", 0);
+  const size_t m = mark();
+  ASSERT_EQ(displayOp(kLeaveUiAfterUndo), 1);
+  EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:4");
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+  EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
+  EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
+}
+
+// A record removed while another drawing is current writes nothing into that drawing.
+TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
+  addBlock(L"B");
+  KyApDocument* first = doc();
+  setShortVar(L"TILEMODE", 0);
+  setShortVar(L"PERSPECTIVE", 1);
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  KyApDocument* second = kyDocManagerPtr()->newDocument();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(doc(), second);
+  setShortVar(L"TILEMODE", 1);
+  setShortVar(L"PERSPECTIVE", 0);
+  auto remove = moduleEntry<void (*)(KyApDocument*)>("kyAeTestRemoveRecord");
+  ASSERT_NE(remove, nullptr);
+  remove(first);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+  EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
+  ASSERT_EQ(kyDocManagerPtr()->activateDocument(first), Zelv::eOk);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+}
+
+// BEDIT of another block while editing hands TILEMODE over: leaving the old edit keeps it, and
+// either the next edit takes it or BEDIT ending without one puts it back.
+TEST_F(DisplayState, TheTileModeHandOver) {
+  addBlock(L"B");
+  addBlock(L"C");
+  for (bool newEdit : {false, true}) {
+    SCOPED_TRACE(newEdit);
+    setShortVar(L"TILEMODE", 0);
+    ASSERT_EQ(displayOp(kEnterUi), 1);
+    ASSERT_EQ(displayOp(kHandOver), 1);
+    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+    if (newEdit) {
+      ASSERT_EQ(displayOp(kEnterUi, L"C"), 1);
+      EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+      ASSERT_EQ(displayOp(kLeaveUi), 1);
+    } else {
+      ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+    }
+    EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+  }
+}
+
+// CANNOSCALE gets the smallest scale of the block's annotative content, nested references
+// included, or the unit scale; leaving puts the drawing's scale back.
+TEST_F(DisplayState, TheScaleChosenForTheBlock) {
+  struct Case {
+    const wchar_t* name;
+    std::vector<std::vector<std::wstring>> lines;
+    bool blockAnnotative;
+    const wchar_t* nested;  // scale of a line in a nested block, or null
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {L"Halves", {{L"1:2"}, {L"1:4"}}, false, nullptr, L"1:4"},
+      {L"Larger", {{L"1:1", L"2:1"}}, false, nullptr, L"1:1"},
+      {L"Plain", {{}}, false, nullptr, L"1:1"},
+      {L"Annotative", {{L"1:4"}}, true, nullptr, L"1:1"},
+      {L"Nested", {{L"1:2"}}, false, L"1:8", L"1:8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KyDbObjectId b = addBlock(c.name);
+    for (const auto& scales : c.lines) addLine(b, scales);
+    if (c.nested) {
+      const KyDbObjectId inner = addBlock((std::wstring(c.name) + L"Inner").c_str());
+      addLine(inner, {c.nested});
+      addReference(b, inner);
+      addReference(inner, b);  // a circular definition must not recurse without end
+    }
+    if (c.blockAnnotative) {
+      KyDbObjectPointer<KyDbBlockTableRecord> rec(b, KyDb::kForWrite);
+      ASSERT_EQ(KyDbAnnotativeObjectPE::of(rec.object())->setAnnotative(rec.object(), true),
+                Zelv::eOk);
+    }
+    EXPECT_EQ(smallestScale(c.name), c.expected);
+    setStringVar(L"CANNOSCALE", L"1:10");
+    ASSERT_EQ(displayOp(kEnterUi, c.name), 1);
+    EXPECT_EQ(stringVar(L"CANNOSCALE"), c.expected);
+    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
+  }
+  EXPECT_EQ(smallestScale(L"NoSuchBlock"), L"1:1");
+}
+
+// A model-space entity on a frozen, off layer: the layer is thawed and on while editing, with
+// layer "0" current, and frozen and off again afterwards; a plain layer is never opened for
+// write.
+TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
+  addBlock(L"B");
+  const KyDbObjectId hidden = addLayer(L"Hidden", true, true);
+  const KyDbObjectId offOnly = addLayer(L"OffOnly", false, true);
+  const KyDbObjectId plain = addLayer(L"Plain", false, false);
+  const KyDbObjectId unused = addLayer(L"Unused", true, false);
+  for (KyDbObjectId layer : {hidden, hidden, offOnly, plain})
+    addLine(db()->modelSpaceId(), {}, layer);
+  ASSERT_EQ(db()->setClayer(plain), Zelv::eOk);
+
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  kydbHostFailOpenForWrite(plain, 1);
+  ASSERT_EQ(displayOp(kPrepareLayers), 1);
+  EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kOpenForWrite), 0);
+  kydbHostDisarmFaults();
+  EXPECT_EQ(layerState(hidden), std::make_pair(false, false));
+  EXPECT_EQ(layerState(offOnly), std::make_pair(false, false));
+  EXPECT_EQ(layerState(unused), std::make_pair(true, false));
+  KyDbObjectId zero;
+  {
+    KyDbObjectPointer<KyDbLayerTable> t(db()->layerTableId(), KyDb::kForRead);
+    ASSERT_EQ(t->getAt(L"0", zero), Zelv::eOk);
+  }
+  EXPECT_EQ(db()->clayer(), zero);
+
+  ASSERT_EQ(displayOp(kRestoreLayers), 1);
+  EXPECT_EQ(layerState(hidden), std::make_pair(true, true));
+  EXPECT_EQ(layerState(offOnly), std::make_pair(false, true));
+  EXPECT_EQ(layerState(plain), std::make_pair(false, false));
+  EXPECT_EQ(db()->clayer(), plain);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  // Without a record there is nothing to prepare or put back.
+  EXPECT_EQ(displayOp(kPrepareLayers), 0);
+  EXPECT_EQ(displayOp(kRestoreLayers), 0);
+}
+
+// The authoring palette is shown on entering (and hidden again when the record suppresses it)
+// and hidden on leaving.
+TEST_F(DisplayState, TheAuthoringPalette) {
+  addBlock(L"B");
+  for (bool suppressed : {false, true}) {
+    SCOPED_TRACE(suppressed);
+    const int shown = showSchemeCalls(1), hidden = showSchemeCalls(2);
+    if (suppressed) {
+      ASSERT_EQ(displayOp(kSuppressPalette), 1);
+    }
+    ASSERT_EQ(displayOp(kEnterUi), 1);
+    EXPECT_EQ(showSchemeCalls(1), shown + 1);
+    EXPECT_EQ(showSchemeCalls(2), hidden + (suppressed ? 1 : 0));
+    EXPECT_EQ(KySiblings::authorPaletteShown(), !suppressed);
+    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    EXPECT_FALSE(KySiblings::authorPaletteShown());
+  }
+}
+
+// Refreshing the parameters manager runs under its update lock, makes the block editor's command
+// context active once that context exists, and counts each use.
+TEST_F(DisplayState, RefreshingTheParametersManager) {
+  KyParameterCmdContextService* contexts = KyParameterCmdContextService::instance();
+  for (bool registered : {false, true}) {
+    SCOPED_TRACE(registered);
+    if (registered) {
+      ASSERT_TRUE(contexts->registerContext(L"BLOCK"));
+    }
+    const int refreshes =
+        KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes();
+    const int uses = displayOp(kRefreshParameterManager);
+    EXPECT_EQ(displayOp(kRefreshParameterManager), uses + 1);
+    EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
+    EXPECT_EQ(KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes(),
+              refreshes + 2);
+    EXPECT_EQ(contexts->activeContext(), registered ? L"BLOCK" : L"");
+    EXPECT_EQ(contexts->counts(L"BLOCK").activated, registered ? 1 : 0);
+  }
+  ASSERT_TRUE(contexts->unregisterContext(L"BLOCK"));
+}

@@ -1,0 +1,135 @@
+// Leaving the editor: the drawing's extents, a save or an unstash that fails while leaving, the
+// graph left on a saved block, and an edit taken up again from undo data.
+#include <gtest/gtest.h>
+
+#include "ky/kydbfault.h"
+
+#include "edit_test_support.h"
+
+class EditLeave : public EditFixture {
+ protected:
+  static void dropRecord() {
+    if (auto fn = entry<void (*)()>("kyAeTestDropRecord")) fn();
+  }
+  static int reenter(const wchar_t* name, KyDbObjectId stash, KyDbObjectId graph, bool modified) {
+    auto fn = entry<int (*)(const wchar_t*, KyDbObjectId, KyDbObjectId, bool)>("kyAeTestReenter");
+    return fn ? fn(name, stash, graph, modified) : -1;
+  }
+};
+
+// However many swaps the way out takes, the drawing gets back the extents it had before the
+// edit, although the header moved while editing.
+TEST_F(EditLeave, TheDrawingsExtentsComeBackWhateverTheWayOut) {
+  enum Way { kDiscard, kSave, kBSaveThenDiscard, kDrawingSaveThenSave };
+  for (Way way : {kDiscard, kSave, kBSaveThenDiscard, kDrawingSaveThenSave}) {
+    SCOPED_TRACE(way);
+    ASSERT_EQ(beginEdit(L"X"), 1);
+    // Model space shows the block: its extents are the block's.
+    EXPECT_EQ(pt(extents().first), pt({5, 5, 0}));
+    EXPECT_EQ(pt(extents().second), pt({6, 6, 0}));
+    setExtents({-3, -3, 0}, {30, 30, 0});
+    if (way == kBSaveThenDiscard) {
+      ASSERT_EQ(saveBlock(), 1);
+    }
+    if (way == kDrawingSaveThenSave) {
+      ASSERT_EQ(commit(), 1);
+      ASSERT_EQ(swapBack(), 1);
+      EXPECT_EQ(pt(extents().second), pt({30, 30, 0}));
+    }
+    ASSERT_EQ(endEdit(way == kSave || way == kDrawingSaveThenSave), 1);
+    EXPECT_EQ(pt(extents().first), pt({0, 0, 0}));
+    EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));
+    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  }
+}
+
+// A save that fails on the way out keeps the editor, the stash and its marker, and says so; a
+// failed unstash keeps them too. Leaving works once the host does.
+TEST_F(EditLeave, AFailedSaveOrUnstashKeepsTheEdit) {
+  for (bool withSave : {true, false}) {
+    SCOPED_TRACE(withSave);
+    ASSERT_EQ(beginEdit(L"X"), 1);
+    const KyDbObjectId added =
+        addLine(db()->modelSpaceId(), {20, 3, 0}, {21, 3, 0}, KyDbObjectId::kNull);
+    const std::vector<KyDbObjectId> edit = entitiesOf(db()->modelSpaceId());
+    const std::vector<KyDbObjectId> block = entitiesOf(x_);
+    const KyAeTestEditFacts f = facts();
+    const size_t m = mark();
+    kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+    EXPECT_EQ(endEdit(withSave), 0);
+    EXPECT_TRUE(facts().editing);
+    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), edit);
+    EXPECT_EQ(entitiesOf(f.stash), drawing_);
+    EXPECT_EQ(entitiesOf(x_), block);
+    EXPECT_FALSE(f.stash.isErased());
+    EXPECT_EQ(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").size(), 1u);
+    if (withSave) {
+      EXPECT_NE(since(m).find(res(KyAeRes::kStrSaveFailedStaying).substr(1, 20)),
+                std::wstring::npos);
+    }
+    ASSERT_EQ(endEdit(withSave), 1);
+    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    const std::vector<KyDbObjectId> saved = entitiesOf(x_);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), added), withSave ? 1 : 0);
+  }
+}
+
+// Leaving with save: a block made for the edit stays, and a graph without nodes does not stay
+// on the saved block.
+TEST_F(EditLeave, SavingOnTheWayOutKeepsACreatedBlockWithoutAnEmptyGraph) {
+  ASSERT_EQ(beginEdit(L"NEW"), 1);
+  addLine(db()->modelSpaceId(), {20, 3, 0}, {21, 3, 0}, KyDbObjectId::kNull);
+  ASSERT_EQ(endEdit(true), 1);
+  const KyDbObjectId created = blockNamed(L"NEW");
+  ASSERT_FALSE(created.isNull());
+  EXPECT_EQ(contentOf(created), std::vector<std::wstring>{L"line 20.000000,3.000000"});
+  EXPECT_FALSE(KyDbEvalGraph::hasGraph(created, L"ZELV_ENHANCEDBLOCK"));
+  EXPECT_FALSE(KyDbEvalGraph::hasGraph(db()->modelSpaceId(), L"ZELV_ENHANCEDBLOCK"));
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+}
+
+// Taking an edit up again from what the undo marker keeps: the re-entered state leaves the
+// edit as the original would have.
+TEST_F(EditLeave, AReenteredEditLeavesLikeTheOriginal) {
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  const KyAeTestEditFacts f = facts();
+  dropRecord();
+  ASSERT_EQ(kyedSetBlockEditMode(kyedGetBlockEditMode() | 4), Zelv::eOk);
+  EXPECT_EQ(reenter(L"", f.stash, f.graph, false), 0);
+  ASSERT_EQ(reenter(L"x", f.stash, f.graph, true), 1);
+  const KyAeTestEditFacts r = facts();
+  EXPECT_TRUE(r.editing);
+  EXPECT_EQ(r.block, x_);
+  EXPECT_EQ(r.stash, f.stash);
+  EXPECT_EQ(r.graph, f.graph);
+  EXPECT_NE(kyedGetBlockEditMode() & 4, 0);  // modified stays modified
+  // A save without the last map of a clone-in, then leaving.
+  ASSERT_EQ(saveBlock(), 1);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_TRUE(f.stash.isErased());
+  EXPECT_TRUE(liveAnonymous().empty());
+}
+
+// Leaving refreshes each block saved during the edit once, whatever the number of saves: its
+// representations, the id map handed to the host, and the fields of each of its references.
+TEST_F(EditLeave, TheReferencesOfEachSavedBlockAreRefreshedOnce) {
+  const KyDbObjectId ref = addReference(db()->modelSpaceId(), x_);
+  drawing_.push_back(ref);
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  ASSERT_EQ(saveBlock(), 1);
+  ASSERT_EQ(saveBlock(), 1);
+  const size_t m = KyHostEventLog::get().mark();
+  ASSERT_EQ(endEdit(false), 1);
+  int refreshed = 0, maps = 0, fields = 0;
+  const std::wstring xHandle = x_.handle().toString(), refHandle = ref.handle().toString();
+  for (const std::wstring& line : eventsSince(m)) {
+    if (line == L"KyDbBlockRepresentation.refreshAllRepresentations " + xHandle) ++refreshed;
+    if (line.rfind(L"internalServices idMap ", 0) == 0) ++maps;
+    if (line.rfind(L"kydbTranslateFields " + refHandle + L" 20 71 ", 0) == 0) ++fields;
+  }
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(maps, 1);
+  EXPECT_EQ(fields, 1);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+}

@@ -1,0 +1,104 @@
+// Recovery of an edit cut short: the stash named by the marker comes back once; a marker that
+// names anything else, or a document that is editing, changes nothing.
+#include <gtest/gtest.h>
+
+#include "edit_test_support.h"
+
+class Recovery : public EditFixture {
+ protected:
+  static void dropRecord() {
+    if (auto fn = entry<void (*)()>("kyAeTestDropRecord")) fn();
+  }
+  // Writes a marker on model space naming the object.
+  void markWith(const std::wstring& handleText) {
+    ASSERT_EQ(kydbRegApp(L"KYAUTHENVIRON"), Zelv::eOk);
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
+    ASSERT_EQ(ms.openStatus(), Zelv::eOk);
+    KyResBuf* rb = kyutNewRb(1001);
+    rb->resval.rstring = kyutNewString(L"KYAUTHENVIRON");
+    rb->rbnext = kyutNewRb(1005);
+    rb->rbnext->resval.rstring = kyutNewString(handleText.c_str());
+    EXPECT_EQ(ms->setXData(rb), Zelv::eOk);
+    kyutRelRb(rb);
+  }
+  static std::wstring handleOf(KyDbObjectId id) { return id.handle().toString(); }
+  KyDbObjectId anonymousWith(double y) {
+    KyDbBlockTable* t = nullptr;
+    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
+    auto* rec = new KyDbBlockTableRecord;
+    rec->setName(L"*U");
+    KyDbObjectId id;
+    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
+    rec->close();
+    t->close();
+    addLine(id, {40, y, 0}, {41, y, 0}, KyDbObjectId::kNull);
+    return id;
+  }
+};
+
+TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
+  const KyDbObjectId own = addDictEntry(db()->modelSpaceId(), L"OWN");
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  const KyAeTestEditFacts f = facts();
+  dropRecord();  // the session ends with the edit open
+  EXPECT_EQ(recoverCheck(), 1);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_TRUE(f.stash.isErased());
+  for (const std::wstring& g : xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON"))
+    EXPECT_NE(g.rfind(L"1005:", 0), 0u);
+  EXPECT_EQ(keysOf(db()->modelSpaceId()), std::set<std::wstring>{L"OWN"});
+  EXPECT_FALSE(own.isErased());
+  EXPECT_EQ(comments(db()->modelSpaceId()), L"");
+  EXPECT_EQ(recoverCheck(), 0);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+}
+
+// What a hostile or stale marker may name; each leaves the drawing as it is.
+TEST_F(Recovery, AMarkerNamingAnythingButALiveUnreferencedStashIsRefused) {
+  const KyDbObjectId erasedStash = anonymousWith(1);
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(erasedStash, KyDb::kForWrite);
+    ASSERT_EQ(rec->erase(), Zelv::eOk);
+  }
+  const KyDbObjectId referenced = anonymousWith(2);
+  addReference(x_, referenced);
+  const KyDbObjectId line = drawing_[2];
+  struct Case {
+    const char* what;
+    std::wstring handle;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", L"FFFFF"},
+      {"an erased stash", handleOf(erasedStash)},
+      {"a referenced anonymous block", handleOf(referenced)},
+      {"paper space", handleOf(db()->paperSpaceId())},
+      {"model space itself", handleOf(db()->modelSpaceId())},
+      {"a named block", handleOf(x_)},
+      {"an entity", handleOf(line)},
+      {"the layer table", handleOf(db()->layerTableId())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    markWith(c.handle);
+    const std::vector<std::wstring> xBefore = contentOf(x_);
+    EXPECT_EQ(recoverCheck(), 0);
+    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(contentOf(x_), xBefore);
+    EXPECT_FALSE(referenced.isErased());
+    EXPECT_FALSE(x_.isErased());
+    EXPECT_EQ(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON"),
+              std::vector<std::wstring>{L"1005:" + c.handle});
+  }
+}
+
+TEST_F(Recovery, ADocumentThatIsEditingKeepsItsStash) {
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  const KyAeTestEditFacts f = facts();
+  const std::vector<KyDbObjectId> edit = entitiesOf(db()->modelSpaceId());
+  EXPECT_EQ(recoverCheck(), 0);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), edit);
+  EXPECT_FALSE(f.stash.isErased());
+  EXPECT_EQ(entitiesOf(f.stash), drawing_);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+}
