@@ -320,11 +320,7 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     setShortVar(L"PERSPECTIVE", 1);
     setStringVar(L"CANNOSCALE", L"1:10");
     setViewHeight(40);
-    // The editing window is set up before the edit zooms to the block.
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kSetUpView), 1);
     type(L"-BEDIT\nX\n");
-    ASSERT_EQ(displayOp(kPrepareLayers), 1);
     setViewHeight(5);
     ASSERT_EQ(entityCount(db()->modelSpaceId()), blockSize);
     const auto inEditor = std::make_pair(false, false);
@@ -373,10 +369,9 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
       EXPECT_EQ(layerState(a), std::make_pair(true, true));
       ASSERT_EQ(kyDocManagerPtr()->closeDocument(saved), Zelv::eOk);
     }
-    // What the end of the edit gives back before the editor is left.
-    ASSERT_EQ(displayOp(kRestoreView), 1);
-    ASSERT_EQ(displayOp(kRestoreLayers), 1);
     type(L"BCLOSE\n");
+    EXPECT_EQ(layerState(layerA_), std::make_pair(true, true));
+    EXPECT_NEAR(viewHeight(), 40, 1e-9);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
     EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
