@@ -177,6 +177,7 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
 
   if (KyDbDatabase* db = doc ? doc->database() : nullptr)
     std::erase_if(undoMarkers_, [db](const auto& m) { return m.first == db; });
+  if (tileModeHandOver_.doc == doc) tileModeHandOver_ = TileModeHandOver{};
   if (drawingSaveKeep_.doc == doc) {
     drawingSaveKeep_ = DrawingSaveKeep{};
     thumbSave_.reset();

@@ -118,6 +118,7 @@ class KyAeDocStateMgr {
     bool handedOver = false;
     bool tileModeChanged = false;
     bool viewportMaximized = false;
+    KyApDocument* doc = nullptr;  // the state belongs to this drawing only
   } tileModeHandOver_;
 
   // Kept from the start of a drawing save of an edited document to its completion: the editor's
