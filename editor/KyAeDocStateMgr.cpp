@@ -199,13 +199,17 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
 }
 
 void KyAeDocStateMgr::documentActivated(KyApDocument* doc) {
-  // Installing the editor's context menus, folding the palette sets, the annotation-scale status
-  // item and BLOCKTESTWINDOW arrive with their features; the host's drag reactor and status item
-  // follow the activated document now.
-  if (docState(kyAeCurrentDocument())) {
+  // Installing the editor's context menus and BLOCKTESTWINDOW arrive with their features; the
+  // palette sets, the annotation-scale status item and the host's drag reactor follow the
+  // activated document now.
+  KyAeDocState* state = docState(kyAeCurrentDocument());
+  const bool editingWindow = state && state->editingWindowSetUp();
+  if (editingWindow != paletteSetsDisabled_) enablePaletteSets(!editingWindow);
+  if (state) {
     kydbEnableConstraintParameterDragReactor(true);
+    if (editingWindow) updateAnnoScaleStatusItem(false);
   } else {
-    kyedEnableStatusBarItem(0);
+    kyedEnableStatusBarItem(0, true);
     kydbEnableConstraintParameterDragReactor(false);
   }
 }

@@ -147,6 +147,7 @@ class KyAeDocStateMgr {
   void finishDrawingSave(KyApDocument* doc);
 
   bool paletteSetFolded_[2] = {false, false};
+  bool paletteSetsDisabled_ = false;
   KyDbObjectId actionSetLaunchId_;
   bool actionSetFromBar_ = false;
   TestBlockWindow testBlock_;

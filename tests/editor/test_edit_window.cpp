@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbanno.h"
 #include "ky/kydbfault.h"
 #include "ky/kyedframe.h"
 #include "ky/kyedview.h"
@@ -211,6 +212,40 @@ TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   ASSERT_EQ(displayOp(kRestoreView), 1);
   EXPECT_EQ(frameSettings().dialogBar, nullptr);
   ASSERT_EQ(displayOp(kLeaveUi), 1);
+}
+
+// The annotation-scale status item is off in the editing window while model space is annotative,
+// and the palette sets follow the activated drawing.
+TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
+  CPuUiControlBar* palettes = CPuUiUtility::GetPuUiControlBars().at(0);
+  palettes->SetFloating(false);
+  for (bool annotative : {false, true}) {
+    SCOPED_TRACE(annotative);
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+      ASSERT_EQ(
+          KyDbAnnotativeObjectPE::of(space.object())->setAnnotative(space.object(), annotative),
+          Zelv::eOk);
+    }
+    KyApDocument* edited = doc();
+    ASSERT_EQ(displayOp(kEnterUi), 1);
+    ASSERT_EQ(displayOp(kSetUpView), 1);
+    EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
+    EXPECT_FALSE(palettes->IsWindowEnabled());
+    KyApDocument* other = kyDocManagerPtr()->newDocument();
+    ASSERT_EQ(doc(), other);
+    EXPECT_TRUE(kyedHostStatusBarItemEnabled(0));
+    EXPECT_TRUE(palettes->IsWindowEnabled());
+    ASSERT_EQ(kyDocManagerPtr()->activateDocument(edited), Zelv::eOk);
+    EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
+    EXPECT_FALSE(palettes->IsWindowEnabled());
+    ASSERT_EQ(displayOp(kRestoreView), 1);
+    EXPECT_TRUE(kyedHostStatusBarItemEnabled(0));
+    EXPECT_TRUE(palettes->IsWindowEnabled());
+    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    ASSERT_EQ(kyDocManagerPtr()->closeDocument(other), Zelv::eOk);
+    ASSERT_EQ(doc(), edited);
+  }
 }
 
 // The render mode of the current viewport is 0 while editing and comes back on leaving, unless
