@@ -2,6 +2,7 @@
 
 #include "ky/kydb.h"
 #include "ky/kyed.h"
+#include "ky/kyedframe.h"
 
 #include "editor/KyAeEditorObj.h"
 #include "editor/KyAeModule.h"
@@ -122,6 +123,14 @@ void KyAeDocStateMgr::removeDocument(KyApDocument* doc) {
   actionSetFromBar_ = false;
   KyAeDocState* state = records_[i];
   if (doc) doc->inputPointManager()->removeSubSelectFilter(state->alertIconFilter());
+  // The window must not keep naming a dialog bar that goes with the record.
+  tagChildFrmSettings settings;
+  if (doc && state->dialogBar() && kyedGetZelvDwgView(doc) &&
+      kyedGetChildFrameSettings(&settings, doc) && settings.dialogBar == state->dialogBar()) {
+    settings.dialogBar->destroyWindow();
+    settings.dialogBar = nullptr;
+    kyedSetChildFrameSettings(&settings, doc);
+  }
   documents_.removeAt(i);
   records_.removeAt(i);
   delete state;

@@ -248,6 +248,17 @@ TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
   }
 }
 
+// Leaving without giving the window back (the module going away mid-edit) takes the dialog bar
+// out of the window's settings before the bar goes.
+TEST_F(EditWindow, AWindowNeverNamesADialogBarThatIsGone) {
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_NE(frameSettings().dialogBar, nullptr);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  EXPECT_EQ(frameSettings().dialogBar, nullptr);
+  ASSERT_TRUE(kyedSetWindowConfig(false));
+}
+
 // The render mode of the current viewport is 0 while editing and comes back on leaving, unless
 // ZELV_NO_RENDERMODE asks to leave it alone.
 TEST_F(EditWindow, TheRenderModeWhileEditing) {
