@@ -120,6 +120,7 @@ int KyElementSetMgrImp::finishBlockGraph(bool saved) {
 }
 
 int KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
+  if (!editing()) return 0;
   auto* pe = KyDbBlockRepresentation::cast(
       KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
   if (!pe) return 0;

@@ -158,6 +158,13 @@ int KyElementSetMgrImp::save() {
 // What can fail is done before the swap: the target gets its extension dictionary and the
 // edit's graph must open. A failure after the swap swaps back, so that the target and model
 // space are never left exchanged.
+// The record's own data (description, extended data, annotative state) travels with the host's
+// swap, so the target receives model space's, that is the block's as edited; the stand-in's
+// records hold no units, scaling or explodable flag that could be lost.
+// Saving the drawing's own space ("*Model_Space") goes into the stash: the entities edited are
+// copies, and the originals are discarded with the block's previous content, so the saved
+// content has new handles and groups of the originals lose those members. This is kept as the
+// save's defined behaviour; nothing outside model space is remapped to the copies.
 int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   if (!editing() || targetId.isNull()) return 0;
   postProcessAnnotative();
@@ -272,7 +279,7 @@ int KyElementSetMgrImp::discardModelSpaceContent() {
 
 int KyElementSetMgrImp::saveElementLayers() {
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
-  if (!mgr) return 0;
+  if (!editing() || !mgr) return 0;
   KyDbObjectIdArray elements, entities;
   if (mgr->getAll(elements, entities) != Zelv::eOk) return 0;
   elementLayers_.clear();
@@ -285,7 +292,7 @@ int KyElementSetMgrImp::saveElementLayers() {
 
 int KyElementSetMgrImp::restoreElementLayers() {
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
-  if (!mgr) return 0;
+  if (!editing() || !mgr) return 0;
   for (const auto& [element, layer] : elementLayers_) {
     const KyDbObjectId entityId = mgr->findEntity(element);
     if (entityId.isNull()) continue;
@@ -382,14 +389,53 @@ CAnnoScalePush::~CAnnoScalePush() {
     db->setCannoscale(&previous);
 }
 
-// Dynamic blocks are not modelled by the stand-in beyond their graph: references of a block
-// with element nodes have no representations to force or copy yet.
+// The references of a dynamic target share one representation: the first whose context can
+// be forced gives it to the others.
 int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId) {
-  return edit && !targetId.isNull() ? 1 : 0;
+  if (!edit || targetId.isNull()) return 0;
+  if (targetId == modelSpaceId() || !KyDbDynBlockReference::isDynamicBlock(targetId)) return 1;
+  KyDbObjectIdArray refs;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(targetId, KyDb::kForRead);
+    if (rec.openStatus() != Zelv::eOk) return 0;
+    if (rec->getBlockReferenceIds(refs) != Zelv::eOk) return 0;
+  }
+  if (refs.isEmpty()) return 1;
+  KyDbObjectId forced;
+  while (!refs.isEmpty() && forced.isNull()) {
+    const KyDbObjectId ref = refs[0];
+    refs.removeAt(0);
+    KyDbCachedBlockRefContextHelper helper(ref);
+    if (!helper.context()) return 0;
+    Zelv::ErrorStatus es = helper.context()->isEnhancedBlock()
+                               ? helper.context()->forceRepresentation()
+                               : static_cast<Zelv::ErrorStatus>(20059);
+    if (es == Zelv::eOk) forced = ref;
+  }
+  if (forced.isNull() || refs.isEmpty()) return forced.isNull() ? 0 : 1;
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  if (!pe) return 0;
+  for (int i = 0; i < refs.length(); ++i)
+    if (pe->copyRepresentation(forced, refs[i]) != Zelv::eOk) return 0;
+  return 1;
 }
 
-// The stand-in's graphs hold no properties-table node yet: there is nothing to audit.
-void kyAeAuditPropertiesTable(KyDbObjectId) {}
+void kyAeAuditPropertiesTable(KyDbObjectId blockId) {
+  KyDbEvalGraph* graph = nullptr;
+  if (KyDbEvalGraph::getGraph(blockId, kGraphKey, graph, KyDb::kForRead) != Zelv::eOk || !graph)
+    return;
+  const KyDbEvalNodeId node = KyDbBlockPropertiesTable::bptNodeId(graph);
+  KyDbEvalExpr* expr = nullptr;
+  if (node != kKyDbEvalNullNodeId && graph->getNode(node, expr, KyDb::kForWrite) == Zelv::eOk) {
+    if (auto* table = KyDbBlockPropertiesTable::cast(expr)) {
+      std::vector<std::wstring> errors;
+      table->tableAudit(errors);
+    }
+    expr->close();
+  }
+  graph->close();
+}
 
 int kyAeStripBlock(const wchar_t* blockName) {
   KyDbBlockTableRecord* rec = nullptr;

@@ -3,8 +3,6 @@
 //
 // Until the block browser dialog arrives, BEDIT at command version 2 and BSAVEAS's dialog path
 // take the command-line path: the name is asked with the block-name prompt.
-#include <algorithm>
-
 #include "ky/kyap.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
@@ -12,10 +10,10 @@
 #include "ky/kyedsvc.h"
 
 #include "KyAeResIds.h"
+#include "constraints/KyAePendingWatchSet.h"
 #include "editor/KyAeCommands.h"
 #include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeEditReactor.h"
-#include "constraints/KyAePendingWatchSet.h"
 #include "editor/KyAeModule.h"
 #include "editor/KyAePmtBlockName.h"
 #include "editor/KyAePromptState.h"

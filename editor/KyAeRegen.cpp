@@ -1,15 +1,20 @@
 #include "editor/KyAeRegen.h"
 
 #include "ky/kydbsymtb.h"
+#include "ky/kyedsvc.h"
 
 #include "editor/KyAeEditHelpers.h"
 #include "editor/KyAeUtil.h"
 
-// The stand-in's graphics keep no model of their own: every regeneration is the queue of the
-// current space's entities, flushed at the end of the command.
+// The stand-in's graphics keep no model of their own to invalidate.
 void kyAeInvalidateGsModel() {}
 
-void kyAeRegenCurrentSpace(bool) {
+// The queue is flushed by the host at the end of the command.
+void kyAeRegenCurrentSpace(bool full) {
+  if (full) {
+    if (KyEdInternalServices* services = kyedInternalServices()) services->regenAll();
+    return;
+  }
   KyDbDatabase* db = KyAeEdit::workingDb();
   if (!db) return;
   KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForRead);

@@ -34,15 +34,58 @@ build() {
   cmake --build "$build" -j "$jobs"
 }
 
+# An example script runs on a new drawing, or on the drawing of the same name in examples/ when
+# it is listed here; an example with a check is checked on what it wrote.
+example_opens=(door)
+
+# The door example edits block DOOR and saves the drawing as door-edited.dwg. Read back in a
+# fresh zelv: DOOR holds its old content plus the scripted line, model space is unchanged, and
+# the editor left no trace (no stash block, no recovery marker).
+check_door() {
+  local out=$1 census_in census_out
+  census_in=$("$build/bin/zelv" --census "$root/examples/door.dwg")
+  census_out=$("$build/bin/zelv" --census "$out/door-edited.dwg")
+  # A block's header and content; an empty extension dictionary and an editor application with
+  # no data left (no marker) count as nothing.
+  section() {
+    awk -v head="block \"$1\"" '/^[^ ]/ { on = ($0 == head || index($0, head " ") == 1) } on' |
+      sed -e 's/ xdata KYAUTHENVIRON \[\]//' -e '/^  extension dictionary$/d'
+  }
+  local ok=1
+  if [ "$(section '*Model_Space' <<<"$census_in")" != "$(section '*Model_Space' <<<"$census_out")" ]; then
+    echo "door: model space changed"; ok=0
+  fi
+  local want got
+  want=$({ section DOOR <<<"$census_in"
+           echo '  KyDbLine layer="0" from (0.1,0.5,0) to (0.3,0.5,0)'; } | LC_ALL=C sort)
+  got=$(section DOOR <<<"$census_out" | LC_ALL=C sort)
+  if [ "$want" != "$got" ]; then
+    echo "door: block DOOR is not its old content plus the scripted line"
+    diff <(echo "$want") <(echo "$got") || true
+    ok=0
+  fi
+  grep -qx 'anonymous blocks 0' <<<"$census_out" || { echo "door: a stash block is left"; ok=0; }
+  if grep -q 'KYAUTHENVIRON \[[^]]*1005' <<<"$census_out"; then
+    echo "door: a recovery marker is left"; ok=0
+  fi
+  ((ok)) && echo "door: checked $out/door-edited.dwg"
+  ((ok))
+}
+
 run_examples() {
-  local out
+  local out name failed=0
   out=$(mktemp -d)
   for scr in "$root"/examples/*.scr; do
     [ -e "$scr" ] || continue
-    echo "== example $(basename "$scr")"
-    (cd "$out" && "$build/bin/zelv" --new --script "$scr")
+    name=$(basename "$scr" .scr)
+    echo "== example $name.scr"
+    local args=(--new)
+    [[ " ${example_opens[*]} " == *" $name "* ]] && args=(--open "$root/examples/$name.dwg")
+    (cd "$out" && "$build/bin/zelv" "${args[@]}" --script "$scr") || failed=1
+    if declare -F "check_$name" >/dev/null; then "check_$name" "$out" || failed=1; fi
   done
   rm -rf "$out"
+  return "$failed"
 }
 
 fuzz() {

@@ -9,6 +9,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
+#include "ky/kyhostcmd.h"
 
 #include "module_test_support.h"
 
@@ -157,4 +158,38 @@ TEST_F(BlockNamePrompt, LockedEditorRefusesBeforeAsking) {
   EXPECT_NE(out.find(shown(res(kStrBlockEditLocked))), std::wstring::npos) << out;
   EXPECT_EQ(out.find(namePrompt()), std::wstring::npos) << out;
   EXPECT_TRUE(outsideEditor());
+}
+
+TEST_F(BlockNamePrompt, EnterTakesTheInitialName) {
+  using Run = int (*)(const wchar_t*, KyString*);
+  static Run runPrompt = nullptr;
+  static int status = 0;
+  static KyString chosen;
+  runPrompt = reinterpret_cast<Run>(
+      kyrxDynamicLinker()->getSymbolAddress(kService, "kyAeTestRunBlockNamePrompt"));
+  ASSERT_NE(runPrompt, nullptr);
+  kyedHostAddBuiltin(L"TNAME", [] { status = runPrompt(L"Door", &chosen); });
+  struct Row {
+    const wchar_t* answer;
+    int status;
+    const wchar_t* chosen;
+  };
+  const Row rows[] = {
+      {L"\n", KyRt::kNorm, L"Door"},
+      {L"Window\n", KyRt::kNorm, L"Window"},
+      {L"^C\n", KyRt::kCancel, L""},
+  };
+  const std::wstring withDefault = shown(kyFormat(res(kStrBlockNamePrompt).c_str(), L" <Door>"));
+  for (const Row& r : rows) {
+    status = 0;
+    chosen = L"";
+    const size_t m = mark();
+    type(std::wstring(L"TNAME\n") + r.answer);
+    const std::wstring out = since(m);
+    EXPECT_EQ(status, r.status) << kyutToUtf8(r.answer);
+    EXPECT_EQ(std::wstring(chosen.c_str()), r.chosen) << kyutToUtf8(r.answer);
+    EXPECT_EQ(countOf(out, withDefault), 1u) << kyutToUtf8(out);
+    EXPECT_EQ(out.find(shown(res(kStrBlockNameRequired))), std::wstring::npos);
+  }
+  kyedHostRemoveBuiltin(L"TNAME");
 }

@@ -110,3 +110,26 @@ TEST_F(EditLeave, AReenteredEditLeavesLikeTheOriginal) {
   EXPECT_TRUE(f.stash.isErased());
   EXPECT_TRUE(liveAnonymous().empty());
 }
+
+// Leaving refreshes each block saved during the edit once, whatever the number of saves: its
+// representations, the id map handed to the host, and the fields of each of its references.
+TEST_F(EditLeave, TheReferencesOfEachSavedBlockAreRefreshedOnce) {
+  const KyDbObjectId ref = addReference(db()->modelSpaceId(), x_);
+  drawing_.push_back(ref);
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  ASSERT_EQ(saveBlock(), 1);
+  ASSERT_EQ(saveBlock(), 1);
+  const size_t m = KyHostEventLog::get().mark();
+  ASSERT_EQ(endEdit(false), 1);
+  int refreshed = 0, maps = 0, fields = 0;
+  const std::wstring xHandle = x_.handle().toString(), refHandle = ref.handle().toString();
+  for (const std::wstring& line : eventsSince(m)) {
+    if (line == L"KyDbBlockRepresentation.refreshAllRepresentations " + xHandle) ++refreshed;
+    if (line.rfind(L"internalServices idMap ", 0) == 0) ++maps;
+    if (line.rfind(L"kydbTranslateFields " + refHandle + L" 20 71 ", 0) == 0) ++fields;
+  }
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(maps, 1);
+  EXPECT_EQ(fields, 1);
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+}

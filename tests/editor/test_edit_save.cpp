@@ -190,3 +190,47 @@ TEST_F(EditSave, AFailedCommitStillWritesTheDrawingsOwnContent) {
   EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
   EXPECT_TRUE(liveAnonymous().empty());
 }
+
+// A block whose graph has nodes is dynamic: entering brings a copy of its graph, and a save
+// forces the representation of its first reference and tags the block's representation
+// entities.
+TEST_F(EditSave, ADynamicBlockKeepsItsGraphAndHasItsReferencesSynchronised) {
+  KyDbObjectId graphId;
+  ASSERT_EQ(KyDbEvalGraph::createGraph(x_, KyDbEvalGraph::kEnhancedBlockKey, &graphId), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForWrite);
+    ASSERT_EQ(graph.openStatus(), Zelv::eOk);
+    auto* expr = new KyDbEvalExpr;
+    KyDbEvalNodeId node = 0;
+    ASSERT_EQ(graph->addNode(expr, node), Zelv::eOk);
+    expr->close();
+  }
+  const KyDbObjectId ref = addReference(db()->modelSpaceId(), x_);
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  const KyAeTestEditFacts f = facts();
+  EXPECT_FALSE(f.graphCreated);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> copy(f.graph, KyDb::kForRead);
+    ASSERT_EQ(copy.openStatus(), Zelv::eOk);
+    EXPECT_EQ(copy->nodeCount(), 1);
+  }
+  // The save check asks about the block's references first; the answer is to save.
+  expectDialog(L"KyAuthEnviron.ParameterChangesNotSaved", 1001);
+  const size_t m = KyHostEventLog::get().mark();
+  ASSERT_EQ(saveBlock(), 1);
+  int forced = 0, tagged = 0;
+  for (const std::wstring& line : eventsSince(m)) {
+    if (line == L"forceRepresentation " + ref.handle().toString()) ++forced;
+    if (line == L"kydbBlockRepresentationTagBlockEntities " + x_.handle().toString()) ++tagged;
+  }
+  EXPECT_EQ(forced, 1);
+  EXPECT_EQ(tagged, 1);
+  // The block's graph is the edit's, with its node.
+  KyDbEvalGraph* saved = nullptr;
+  ASSERT_EQ(KyDbEvalGraph::getGraph(x_, KyDbEvalGraph::kEnhancedBlockKey, saved, KyDb::kForRead),
+            Zelv::eOk);
+  EXPECT_EQ(saved->objectId(), f.graph);
+  EXPECT_EQ(saved->nodeCount(), 1);
+  saved->close();
+  EXPECT_TRUE(graphId.isErased());
+}

@@ -11,12 +11,34 @@
 
 void HostSession::SetUp() {
   options_.modulePath = {KY_TEST_BIN_DIR};
+  startHost();
+}
+
+void HostSession::startHost() {
   kyHostStart(options_);
   ASSERT_NE(kyDocManagerPtr(), nullptr);
   ASSERT_NE(kyDocManagerPtr()->newDocument(), nullptr);
+  if (checkInvariant_) invariant_ = std::make_unique<kytest::InvariantListener>();
+}
+
+void HostSession::restartHost() {
+  invariant_.reset();
+  kyHostQuit();
+  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << "diagnostics left before the restart:\n"
+                                                << kyutToUtf8(KyHostDiagnostics::get().text());
+  KyHostDiagnostics::get().clear();
+  startHost();
+}
+
+KyApDocument* HostSession::openDrawing(const std::wstring& path) {
+  KyApDocManager* m = kyDocManagerPtr();
+  KyApDocument* d = m ? m->openDocument(path.c_str()) : nullptr;
+  if (d && invariant_) invariant_->rearm();
+  return d;
 }
 
 void HostSession::TearDown() {
+  invariant_.reset();
   kyHostQuit();
   EXPECT_TRUE(KyHostDiagnostics::get().empty()) << "diagnostics left:\n"
                                                 << kyutToUtf8(KyHostDiagnostics::get().text());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ky/kyhostcmd.h"
 #include "ky/kytranscript.h"
 #include "ky/kyui.h"
+#include "kyinvariant.h"
 
 class HostSession : public ::testing::Test {
  protected:
@@ -21,6 +23,9 @@ class HostSession : public ::testing::Test {
   void TearDown() override;
   // Options for SetUp; a test may change them in its constructor.
   KyHostOptions options_;
+  // The editor's invariant is checked after every command unless a test turns it off in its
+  // constructor (a test that breaks the drawing on purpose).
+  bool checkInvariant_ = true;
 
  public:
   // Types text on the current document's command line and runs until idle.
@@ -40,4 +45,16 @@ class HostSession : public ::testing::Test {
   std::vector<KyHostDiagnostic> takeDiagnostics(KyDiag::Kind kind);
   // Event-log lines since a mark of KyHostEventLog::get().
   std::vector<std::wstring> eventsSince(size_t mark) const;
+  // The invariant listener of this session; null when turned off.
+  kytest::InvariantListener* invariant() const { return invariant_.get(); }
+  // Quits the host and starts a fresh one (same options, one new document, the invariant
+  // listener again); what the old host held is gone. Diagnostics left by the old host fail the
+  // test, as at the end of a test.
+  void restartHost();
+  // Opens a drawing file as a new current document in this host; null when refused.
+  KyApDocument* openDrawing(const std::wstring& path);
+
+ private:
+  void startHost();
+  std::unique_ptr<kytest::InvariantListener> invariant_;
 };

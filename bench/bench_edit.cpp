@@ -1,0 +1,219 @@
+// The block editor's cost against the size of the edited block: entering (-BEDIT), saving
+// (BSAVE) and leaving (BCLOSE) a block of n entities, typed as a user types them, each beside a
+// plain deep clone of the same n entities timed in the same iteration. The counter "ratio" is
+// the editor step's time over the clone's: it stays flat when the editor's cost grows as the
+// clone's does, linearly with the block.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "ky/kyap.h"
+#include "ky/kydb.h"
+#include "ky/kydbclone.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kyhost.h"
+#include "ky/kyhostcmd.h"
+#include "ky/kyrx.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One host with the module loaded and one document, for the whole run.
+KyApDocument* document() {
+  static KyApDocument* doc = [] {
+    kyHostStart();
+    kyrxLoadModule(L"KyAuthEnviron.kyx", false);
+    return kyDocManagerPtr()->newDocument();
+  }();
+  return doc;
+}
+
+KyDbDatabase* database() {
+  return document()->database();
+}
+
+KyDbObjectId addBlock(const std::wstring& name) {
+  KyDbBlockTable* bt = nullptr;
+  database()->getSymbolTable(bt, KyDb::kForWrite);
+  auto* b = new KyDbBlockTableRecord();
+  b->setName(name.c_str());
+  KyDbObjectId id;
+  bt->add(id, b);
+  b->close();
+  bt->close();
+  return id;
+}
+
+// Block "B<n>" of n entities of five kinds, made once per size.
+KyDbObjectId block(int n) {
+  static std::map<int, KyDbObjectId> made;
+  KyDbObjectId& id = made[n];
+  if (!id.isNull()) return id;
+  id = addBlock(L"B" + std::to_wstring(n));
+  KyDbBlockTableRecord* b = nullptr;
+  kydbOpenObject(b, id, KyDb::kForWrite);
+  for (int i = 0; i < n; ++i) {
+    double x = i * 0.37, y = i * 0.11;
+    KyDbEntity* e = nullptr;
+    switch (i % 5) {
+      case 0:
+        e = new KyDbLine({x, y, 0}, {x + 1.5, y - 0.25, 0});
+        break;
+      case 1:
+        e = new KyDbCircle({x, y, 0}, 0.5 + i % 7);
+        break;
+      case 2:
+        e = new KyDbArc({x, y, 0}, 2.25, 0.1, 2.2);
+        break;
+      case 3: {
+        auto* p = new KyDbPolyline();
+        for (int k = 0; k < 4; ++k) p->addVertexAt(k, {x + k, y - k * 0.5}, k == 1 ? 0.3 : 0);
+        e = p;
+        break;
+      }
+      default:
+        e = new KyDbText({x, y, 0}, L"label", 0.25, 0.5);
+    }
+    b->appendKyDbEntity(e);
+    e->close();
+  }
+  b->close();
+  return id;
+}
+
+void type(const std::wstring& text) {
+  kyedHostType(document(), text.c_str());
+  kyedHostRunUntilIdle();
+}
+
+// An edit of a named block is marked on model space (1001 "KYAUTHENVIRON", 1005 the stash).
+bool editorOpen() {
+  KyDbBlockTableRecord* ms = nullptr;
+  if (kydbOpenObject(ms, database()->modelSpaceId(), KyDb::kForRead) != Zelv::eOk) return false;
+  KyResBuf* rb = ms->xData(L"KYAUTHENVIRON");
+  ms->close();
+  bool marked = false;
+  for (const KyResBuf* p = rb; p; p = p->rbnext)
+    if (p->restype == 1005) marked = true;
+  kyutRelRb(rb);
+  return marked;
+}
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A plain deep clone of the block's entities into a new anonymous record, which is erased
+// afterwards (outside the time).
+double cloneSeconds(KyDbObjectId source) {
+  KyDbObjectIdArray ids;
+  {
+    KyDbBlockTableRecord* b = nullptr;
+    kydbOpenObject(b, source, KyDb::kForRead);
+    for (const KyDbObjectId& id : b->entityIds()) ids.append(id);
+    b->close();
+  }
+  KyDbObjectId target = addBlock(L"*U");
+  KyDbIdMapping map;
+  auto t0 = Clock::now();
+  database()->deepCloneObjects(ids, target, map);
+  double s = since(t0);
+  KyDbBlockTableRecord* t = nullptr;
+  kydbOpenObject(t, target, KyDb::kForWrite);
+  for (const KyDbObjectId& id : t->entityIds()) {
+    KyDbEntity* e = nullptr;
+    if (kydbOpenObject(e, id, KyDb::kForWrite) == Zelv::eOk) {
+      e->erase();
+      e->close();
+    }
+  }
+  t->erase();
+  t->close();
+  return s;
+}
+
+enum class Step { kEnter, kSave, kLeave };
+
+// Each iteration enters, saves and leaves; only the measured step counts as the iteration's
+// time. The clone is timed in the same iteration on the same entities.
+void run(benchmark::State& state, Step step) {
+  int n = static_cast<int>(state.range(0));
+  KyDbObjectId b = block(n);
+  std::wstring name = L"B" + std::to_wstring(n);
+  double editTotal = 0, cloneTotal = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    type(L"-BEDIT " + name + L"\n");
+    double enter = since(t0);
+    if (!editorOpen()) {
+      state.SkipWithError("-BEDIT did not enter the editor");
+      break;
+    }
+    t0 = Clock::now();
+    type(L"BSAVE\n");
+    double save = since(t0);
+    t0 = Clock::now();
+    type(L"BCLOSE\n");
+    double leave = since(t0);
+    if (editorOpen()) {
+      state.SkipWithError("BCLOSE did not leave the editor");
+      break;
+    }
+    double s = step == Step::kEnter ? enter : step == Step::kSave ? save : leave;
+    double c = cloneSeconds(b);
+    editTotal += s;
+    cloneTotal += c;
+    state.SetIterationTime(s);
+  }
+  state.SetComplexityN(n);
+  state.counters["clone_s"] = benchmark::Counter(cloneTotal, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = cloneTotal > 0 ? editTotal / cloneTotal : 0;
+}
+
+void BM_BEdit(benchmark::State& state) {
+  run(state, Step::kEnter);
+}
+void BM_BSave(benchmark::State& state) {
+  run(state, Step::kSave);
+}
+void BM_BClose(benchmark::State& state) {
+  run(state, Step::kLeave);
+}
+
+void BM_DeepClone(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  KyDbObjectId b = block(n);
+  for (auto _ : state) state.SetIterationTime(cloneSeconds(b));
+  state.SetComplexityN(n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DeepClone)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+BENCHMARK(BM_BEdit)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+BENCHMARK(BM_BSave)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+BENCHMARK(BM_BClose)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // A module that cannot enter the editor yet would time nothing: refuse to report.
+  block(1);
+  type(L"-BEDIT B1\n");
+  bool entered = editorOpen();
+  type(L"BCLOSE\n");
+  if (!entered || editorOpen()) {
+    std::fprintf(stderr, "bench_edit: -BEDIT and BCLOSE do not enter and leave the editor\n");
+    kyHostQuit();
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  kyHostQuit();
+  return 0;
+}
