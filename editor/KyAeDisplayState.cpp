@@ -164,12 +164,12 @@ bool KyAeDocStateMgr::leaveEditorUi(bool afterUndo) {
   KyAeUtil::showAuthorPalette(2);
   KyAeDocState* state = docState(doc);
   if (state && afterUndo) {
-    // The undo has put these back already; writing them again would land in the undo history
-    // being replayed.
+    // The undo has put the drawing's own variables back already; writing them again would land
+    // in the undo history being replayed. BCONSTATUSMODE is the application's, which no undo of
+    // a drawing restores: it is still put back.
     state->tileModeRestorer().cancelRestore();
     state->perspectiveRestorer().cancelRestore();
     state->annoScaleRestorer().cancelRestore();
-    state->conStatusModeRestorer().cancelRestore();
   }
   if (state && state->renderMode() != 0) {
     kyAeSetCvportRenderMode(state->renderMode());

@@ -183,14 +183,17 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
   }
 }
 
-// Leaving after an undo leaves what the undo put back alone, CANNOSCALE included.
+// Leaving after an undo leaves what the undo put back alone, CANNOSCALE included; the
+// application's BCONSTATUSMODE, which no undo of the drawing touches, is still put back.
 TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   const KyDbObjectId b = addBlock(L"B");
   addLine(b, {L"1:2"});
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
+  setShortVar(L"BCONSTATUSMODE", 1);
   ASSERT_EQ(displayOp(kEnterUi), 1);
   ASSERT_EQ(stringVar(L"CANNOSCALE"), L"1:2");
+  ASSERT_EQ(shortVar(L"BCONSTATUSMODE"), 0);
   // What the undo of entering leaves: here values that differ from both sides.
   setStringVar(L"CANNOSCALE", L"1:4");
   setShortVar(L"TILEMODE", 1);
@@ -200,6 +203,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:4");
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
   EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
+  EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 1);
   EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
 }
 

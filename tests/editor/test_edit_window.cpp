@@ -448,3 +448,21 @@ TEST_F(EditWindow, ACommitThatFailsIsReportedAndNothingIsExchanged) {
   EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
   std::filesystem::remove(file);
 }
+
+// UNDO of BEDIT: the undo puts the drawing's variables back and leaving writes nothing over them.
+TEST_F(EditWindow, UndoOfEnteringLeavesTheVariablesAsTheUndoLeftThem) {
+  setShortVar(L"TILEMODE", 0);
+  setShortVar(L"PERSPECTIVE", 1);
+  setShortVar(L"BCONSTATUSMODE", 1);
+  setStringVar(L"CANNOSCALE", L"1:10");
+  type(L"-BEDIT\nX\n");
+  ASSERT_EQ(shortVar(L"TILEMODE"), 1);
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  type(L"U\n");
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0) << transcript();
+  EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+  EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
+  EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 1);
+  EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
+  EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
+}
