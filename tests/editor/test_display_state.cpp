@@ -10,6 +10,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kyedframe.h"
 #include "ky/kyparam.h"
 #include "ky/kysiblings.h"
 
@@ -182,14 +183,17 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
   }
 }
 
-// Leaving after an undo leaves what the undo put back alone, CANNOSCALE included.
+// Leaving after an undo leaves what the undo put back alone, CANNOSCALE included; the
+// application's BCONSTATUSMODE, which no undo of the drawing touches, is still put back.
 TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   const KyDbObjectId b = addBlock(L"B");
   addLine(b, {L"1:2"});
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
+  setShortVar(L"BCONSTATUSMODE", 1);
   ASSERT_EQ(displayOp(kEnterUi), 1);
   ASSERT_EQ(stringVar(L"CANNOSCALE"), L"1:2");
+  ASSERT_EQ(shortVar(L"BCONSTATUSMODE"), 0);
   // What the undo of entering leaves: here values that differ from both sides.
   setStringVar(L"CANNOSCALE", L"1:4");
   setShortVar(L"TILEMODE", 1);
@@ -199,6 +203,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:4");
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
   EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
+  EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 1);
   EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
 }
 
@@ -244,6 +249,23 @@ TEST_F(DisplayState, TheTileModeHandOver) {
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 0);
   }
+}
+
+// A hand-over that no BEDIT gave back belongs to its own drawing: an edit in another drawing
+// switches TILEMODE itself and puts it back.
+TEST_F(DisplayState, AHandOverStaysWithItsDrawing) {
+  addBlock(L"B");
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kHandOver), 1);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  KyApDocument* second = kyDocManagerPtr()->newDocument();
+  ASSERT_EQ(doc(), second);
+  addBlock(L"B");
+  setShortVar(L"TILEMODE", 0);
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 0);
 }
 
 // CANNOSCALE gets the smallest scale of the block's annotative content, nested references
@@ -366,4 +388,39 @@ TEST_F(DisplayState, RefreshingTheParametersManager) {
     EXPECT_EQ(contexts->counts(L"BLOCK").activated, registered ? 1 : 0);
   }
   ASSERT_TRUE(contexts->unregisterContext(L"BLOCK"));
+}
+
+// Entering from a layout with a maximized viewport switches to model space; leaving switches back
+// and maximizes the viewport again, with one floating viewport and with two. A BEDIT while
+// editing that ends without a new edit does the same with the handed-over state.
+TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
+  addBlock(L"B");
+  for (bool handOver : {false, true}) {
+    for (int viewports : {1, 2}) {
+      SCOPED_TRACE(std::to_string(viewports) + (handOver ? " handed over" : ""));
+      setShortVar(L"TILEMODE", 0);
+      while (kyedGetCurrentLayout()->floatingViewportCount() < viewports)
+        kyedHostAddFloatingViewport(doc());
+      type(L"_MSPACE\n_VPMAX\n");
+      ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << transcript();
+      ASSERT_EQ(displayOp(kEnterUi), 1);
+      EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+      const size_t m = mark();
+      if (handOver) {
+        ASSERT_EQ(displayOp(kHandOver), 1);
+        ASSERT_EQ(displayOp(kLeaveUi), 1);
+        type(L"");
+        EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+        EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
+        ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+      } else {
+        ASSERT_EQ(displayOp(kLeaveUi), 1);
+      }
+      EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+      type(L"");  // runs what leaving queued
+      EXPECT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << since(m);
+      EXPECT_NE(since(m).find(L"_vpmax"), std::wstring::npos);
+      type(L"_PSPACE\n");
+    }
+  }
 }
