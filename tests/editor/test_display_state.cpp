@@ -10,6 +10,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kyedframe.h"
 #include "ky/kyparam.h"
 #include "ky/kysiblings.h"
 
@@ -366,4 +367,39 @@ TEST_F(DisplayState, RefreshingTheParametersManager) {
     EXPECT_EQ(contexts->counts(L"BLOCK").activated, registered ? 1 : 0);
   }
   ASSERT_TRUE(contexts->unregisterContext(L"BLOCK"));
+}
+
+// Entering from a layout with a maximized viewport switches to model space; leaving switches back
+// and maximizes the viewport again, with one floating viewport and with two. A BEDIT while
+// editing that ends without a new edit does the same with the handed-over state.
+TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
+  addBlock(L"B");
+  for (bool handOver : {false, true}) {
+    for (int viewports : {1, 2}) {
+      SCOPED_TRACE(std::to_string(viewports) + (handOver ? " handed over" : ""));
+      setShortVar(L"TILEMODE", 0);
+      while (kyedGetCurrentLayout()->floatingViewportCount() < viewports)
+        kyedHostAddFloatingViewport(doc());
+      type(L"_MSPACE\n_VPMAX\n");
+      ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << transcript();
+      ASSERT_EQ(displayOp(kEnterUi), 1);
+      EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+      const size_t m = mark();
+      if (handOver) {
+        ASSERT_EQ(displayOp(kHandOver), 1);
+        ASSERT_EQ(displayOp(kLeaveUi), 1);
+        type(L"");
+        EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+        EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
+        ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+      } else {
+        ASSERT_EQ(displayOp(kLeaveUi), 1);
+      }
+      EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+      type(L"");  // runs what leaving queued
+      EXPECT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << since(m);
+      EXPECT_NE(since(m).find(L"_vpmax"), std::wstring::npos);
+      type(L"_PSPACE\n");
+    }
+  }
 }
