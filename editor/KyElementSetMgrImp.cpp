@@ -4,6 +4,8 @@
 
 #include "ky/kydbanno.h"
 #include "ky/kydbdict.h"
+#include "ky/kydbents.h"
+#include "ky/kydbgroup.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
@@ -45,9 +47,16 @@ KyDbObjectId KyAeEdit::addAnonymousBlock() {
   return id;
 }
 
+// The entities go first, each erased itself, so that nothing live is left in an erased record.
 bool KyAeEdit::eraseRecord(KyDbObjectId id) {
   KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForWrite);
   if (rec.openStatus() != Zelv::eOk) return false;
+  for (const KyDbObjectId& entId : rec->entityIds()) {
+    KyDbEntity* ent = nullptr;
+    if (kydbForceOpenObjectOnLockedLayer(ent, entId, KyDb::kForWrite) != Zelv::eOk) continue;
+    ent->erase();
+    ent->close();
+  }
   return rec->erase() == Zelv::eOk;
 }
 
