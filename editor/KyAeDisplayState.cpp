@@ -52,7 +52,7 @@ bool KyAeDocStateMgr::enterEditorUi(const wchar_t* blockName) {
   KyAeUtil::showAuthorPalette(1);
   // The editor's context menus are installed by the context-menu feature; the flag is kept.
   if (state->suppressAuthoringPalette()) KyAeUtil::showAuthorPalette(2);
-  tileModeHandOver_.handedOver = false;
+  tileModeHandOver_ = TileModeHandOver{};
   // The parameters manager uses the module's own resource handle: the resource module is loaded
   // once, with the module, and never again per entry.
   return true;
@@ -72,7 +72,7 @@ void KyAeDocStateMgr::saveAndSetSysVars(KyApDocument* doc, const wchar_t* blockN
     state->annoScaleRestorer().set(scale);
   }
   CASysTModeRestore& tileMode = state->tileModeRestorer();
-  if (tileModeHandOver_.handedOver) {
+  if (tileModeHandOver_.handedOver && tileModeHandOver_.doc == doc) {
     tileMode.takeOver(tileModeHandOver_.tileModeChanged, tileModeHandOver_.viewportMaximized);
   } else {
     // Entering again keeps what the first entry saw: by now the viewport is no longer maximized.
@@ -190,6 +190,7 @@ void KyAeDocStateMgr::handOverTileMode() {
   if (!state) return;
   CASysTModeRestore& tileMode = state->tileModeRestorer();
   tileModeHandOver_.handedOver = true;
+  tileModeHandOver_.doc = state->document();
   tileModeHandOver_.tileModeChanged = tileMode.changed();
   tileModeHandOver_.viewportMaximized = tileMode.wasMaximized();
   tileMode.cancelRestore();
@@ -200,7 +201,7 @@ void KyAeDocStateMgr::restoreHandedOverTileMode() {
   KyApDocument* doc = kyAeCurrentDocument();
   const TileModeHandOver handed = tileModeHandOver_;
   tileModeHandOver_ = TileModeHandOver{};
-  if (!doc) return;
+  if (!doc || doc != handed.doc) return;
   CASysTModeRestore restore(doc);
   restore.takeOver(handed.tileModeChanged, handed.viewportMaximized);
 }

@@ -2,6 +2,7 @@
 
 #include "ky/kydb.h"
 #include "ky/kyed.h"
+#include "ky/kyedframe.h"
 
 #include "editor/KyAeEditorObj.h"
 #include "editor/KyAeModule.h"
@@ -122,6 +123,14 @@ void KyAeDocStateMgr::removeDocument(KyApDocument* doc) {
   actionSetFromBar_ = false;
   KyAeDocState* state = records_[i];
   if (doc) doc->inputPointManager()->removeSubSelectFilter(state->alertIconFilter());
+  // The window must not keep naming a dialog bar that goes with the record.
+  tagChildFrmSettings settings;
+  if (doc && state->dialogBar() && kyedGetZelvDwgView(doc) &&
+      kyedGetChildFrameSettings(&settings, doc) && settings.dialogBar == state->dialogBar()) {
+    settings.dialogBar->destroyWindow();
+    settings.dialogBar = nullptr;
+    kyedSetChildFrameSettings(&settings, doc);
+  }
   documents_.removeAt(i);
   records_.removeAt(i);
   delete state;
@@ -177,6 +186,7 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
 
   if (KyDbDatabase* db = doc ? doc->database() : nullptr)
     std::erase_if(undoMarkers_, [db](const auto& m) { return m.first == db; });
+  if (tileModeHandOver_.doc == doc) tileModeHandOver_ = TileModeHandOver{};
   if (drawingSaveKeep_.doc == doc) {
     drawingSaveKeep_ = DrawingSaveKeep{};
     thumbSave_.reset();
@@ -198,13 +208,17 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
 }
 
 void KyAeDocStateMgr::documentActivated(KyApDocument* doc) {
-  // Installing the editor's context menus, folding the palette sets, the annotation-scale status
-  // item and BLOCKTESTWINDOW arrive with their features; the host's drag reactor and status item
-  // follow the activated document now.
-  if (docState(kyAeCurrentDocument())) {
+  // Installing the editor's context menus and BLOCKTESTWINDOW arrive with their features; the
+  // palette sets, the annotation-scale status item and the host's drag reactor follow the
+  // activated document now.
+  KyAeDocState* state = docState(kyAeCurrentDocument());
+  const bool editingWindow = state && state->editingWindowSetUp();
+  if (editingWindow != paletteSetsDisabled_) enablePaletteSets(!editingWindow);
+  if (state) {
     kydbEnableConstraintParameterDragReactor(true);
+    if (editingWindow) updateAnnoScaleStatusItem(false);
   } else {
-    kyedEnableStatusBarItem(0);
+    kyedEnableStatusBarItem(0, true);
     kydbEnableConstraintParameterDragReactor(false);
   }
 }

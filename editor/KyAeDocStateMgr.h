@@ -118,6 +118,7 @@ class KyAeDocStateMgr {
     bool handedOver = false;
     bool tileModeChanged = false;
     bool viewportMaximized = false;
+    KyApDocument* doc = nullptr;  // the state belongs to this drawing only
   } tileModeHandOver_;
 
   // Kept from the start of a drawing save of an edited document to its completion: the editor's
@@ -146,6 +147,7 @@ class KyAeDocStateMgr {
   void finishDrawingSave(KyApDocument* doc);
 
   bool paletteSetFolded_[2] = {false, false};
+  bool paletteSetsDisabled_ = false;
   KyDbObjectId actionSetLaunchId_;
   bool actionSetFromBar_ = false;
   TestBlockWindow testBlock_;

@@ -290,6 +290,7 @@ void KyAeDocStateMgr::finishDrawingSave(KyApDocument* doc) {
 }
 
 void KyAeDocStateMgr::enablePaletteSets(bool enable) {
+  paletteSetsDisabled_ = !enable;
   for (CPuUiControlBar* bar : CPuUiUtility::GetPuUiControlBars()) {
     const int i = bar ? paletteSetIndex(bar) : -1;
     if (i < 0) continue;

@@ -247,6 +247,23 @@ TEST_F(DisplayState, TheTileModeHandOver) {
   }
 }
 
+// A hand-over that no BEDIT gave back belongs to its own drawing: an edit in another drawing
+// switches TILEMODE itself and puts it back.
+TEST_F(DisplayState, AHandOverStaysWithItsDrawing) {
+  addBlock(L"B");
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kHandOver), 1);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  KyApDocument* second = kyDocManagerPtr()->newDocument();
+  ASSERT_EQ(doc(), second);
+  addBlock(L"B");
+  setShortVar(L"TILEMODE", 0);
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+}
+
 // CANNOSCALE gets the smallest scale of the block's annotative content, nested references
 // included, or the unit scale; leaving puts the drawing's scale back.
 TEST_F(DisplayState, TheScaleChosenForTheBlock) {

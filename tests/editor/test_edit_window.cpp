@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbanno.h"
 #include "ky/kydbfault.h"
 #include "ky/kyedframe.h"
 #include "ky/kyedview.h"
@@ -213,6 +214,51 @@ TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   ASSERT_EQ(displayOp(kLeaveUi), 1);
 }
 
+// The annotation-scale status item is off in the editing window while model space is annotative,
+// and the palette sets follow the activated drawing.
+TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
+  CPuUiControlBar* palettes = CPuUiUtility::GetPuUiControlBars().at(0);
+  palettes->SetFloating(false);
+  for (bool annotative : {false, true}) {
+    SCOPED_TRACE(annotative);
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+      ASSERT_EQ(
+          KyDbAnnotativeObjectPE::of(space.object())->setAnnotative(space.object(), annotative),
+          Zelv::eOk);
+    }
+    KyApDocument* edited = doc();
+    ASSERT_EQ(displayOp(kEnterUi), 1);
+    ASSERT_EQ(displayOp(kSetUpView), 1);
+    EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
+    EXPECT_FALSE(palettes->IsWindowEnabled());
+    KyApDocument* other = kyDocManagerPtr()->newDocument();
+    ASSERT_EQ(doc(), other);
+    EXPECT_TRUE(kyedHostStatusBarItemEnabled(0));
+    EXPECT_TRUE(palettes->IsWindowEnabled());
+    ASSERT_EQ(kyDocManagerPtr()->activateDocument(edited), Zelv::eOk);
+    EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
+    EXPECT_FALSE(palettes->IsWindowEnabled());
+    ASSERT_EQ(displayOp(kRestoreView), 1);
+    EXPECT_TRUE(kyedHostStatusBarItemEnabled(0));
+    EXPECT_TRUE(palettes->IsWindowEnabled());
+    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    ASSERT_EQ(kyDocManagerPtr()->closeDocument(other), Zelv::eOk);
+    ASSERT_EQ(doc(), edited);
+  }
+}
+
+// Leaving without giving the window back (the module going away mid-edit) takes the dialog bar
+// out of the window's settings before the bar goes.
+TEST_F(EditWindow, AWindowNeverNamesADialogBarThatIsGone) {
+  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_NE(frameSettings().dialogBar, nullptr);
+  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  EXPECT_EQ(frameSettings().dialogBar, nullptr);
+  ASSERT_TRUE(kyedSetWindowConfig(false));
+}
+
 // The render mode of the current viewport is 0 while editing and comes back on leaving, unless
 // ZELV_NO_RENDERMODE asks to leave it alone.
 TEST_F(EditWindow, TheRenderModeWhileEditing) {
@@ -320,11 +366,7 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     setShortVar(L"PERSPECTIVE", 1);
     setStringVar(L"CANNOSCALE", L"1:10");
     setViewHeight(40);
-    // The editing window is set up before the edit zooms to the block.
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kSetUpView), 1);
     type(L"-BEDIT\nX\n");
-    ASSERT_EQ(displayOp(kPrepareLayers), 1);
     setViewHeight(5);
     ASSERT_EQ(entityCount(db()->modelSpaceId()), blockSize);
     const auto inEditor = std::make_pair(false, false);
@@ -373,10 +415,9 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
       EXPECT_EQ(layerState(a), std::make_pair(true, true));
       ASSERT_EQ(kyDocManagerPtr()->closeDocument(saved), Zelv::eOk);
     }
-    // What the end of the edit gives back before the editor is left.
-    ASSERT_EQ(displayOp(kRestoreView), 1);
-    ASSERT_EQ(displayOp(kRestoreLayers), 1);
     type(L"BCLOSE\n");
+    EXPECT_EQ(layerState(layerA_), std::make_pair(true, true));
+    EXPECT_NEAR(viewHeight(), 40, 1e-9);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
     EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
