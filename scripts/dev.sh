@@ -45,11 +45,13 @@ check_door() {
   local out=$1 census_in census_out
   census_in=$("$build/bin/zelv" --census "$root/examples/door.dwg")
   census_out=$("$build/bin/zelv" --census "$out/door-edited.dwg")
-  # A block's header and content; an empty extension dictionary and an editor application with
-  # no data left (no marker) count as nothing.
+  # A block's header and content; an editor application with no data left (no marker), the
+  # round-trip record a save leaves and an empty extension dictionary count as nothing.
   section() {
     awk -v head="block \"$1\"" '/^[^ ]/ { on = ($0 == head || index($0, head " ") == 1) } on' |
-      sed -e 's/ xdata KYAUTHENVIRON \[\]//' -e '/^  extension dictionary$/d'
+      sed -e 's/ xdata KYAUTHENVIRON \[\]//' \
+        -e '/^  extension dictionary/s/ "KyDbDynamicBlockRoundTripPurgePreventer"//' \
+        -e '/^  extension dictionary$/d'
   }
   local ok=1
   if [ "$(section '*Model_Space' <<<"$census_in")" != "$(section '*Model_Space' <<<"$census_out")" ]; then

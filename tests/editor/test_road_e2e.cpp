@@ -63,23 +63,10 @@ bool blockEditModified() {
   return (kyedGetBlockEditMode() & 4) != 0;
 }
 
-// Whether erasing a block record erases its entities, as every exit of an edit that erases its
-// stash needs: tried in a scratch database.
-bool hostErasesRecordContent() {
-  KyDbDatabase scratch;
-  KyDbObjectId b = road::addBlock(&scratch, L"PROBE");
-  KyDbObjectId line = road::addLine(b, {0, 0, 0}, {1, 0, 0});
-  road::erase(b);
-  return line.isErased();
-}
-
 class RoadE2E : public HostSession {
  protected:
   void SetUp() override {
     HostSession::SetUp();
-    if (!hostErasesRecordContent())
-      GTEST_SKIP() << "the host does not erase a block record's entities with the record yet, so "
-                      "every erased stash leaves live entities behind";
     ASSERT_TRUE(loadModule());
     f_ = road::buildFixture(db());
     before_ = dbDigest(db());

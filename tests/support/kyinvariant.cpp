@@ -5,6 +5,7 @@
 
 #include "kydigest.h"
 #include "ky/kyap.h"
+#include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
 namespace kytest {
@@ -92,7 +93,7 @@ std::vector<std::string> InvariantChecker::check(bool editorOpen, bool ownConten
                   difference(own_, found));
   }
 
-  for (const KyDbObjectId& rec : blockRecords(db_, true)) {
+  for (const KyDbObjectId& rec : blockRecords(checkErasedOwners_ ? db_ : nullptr, true)) {
     if (!rec.isErased()) continue;
     KyDbObjectPointer<KyDbBlockTableRecord> b(rec, KyDb::kForRead, true);
     if (b.openStatus() != Zelv::eOk) continue;
@@ -124,7 +125,32 @@ bool editorOpen() {
   return false;
 }
 
-InvariantListener::InvariantListener() {
+bool hostErasesRecordContent() {
+  KyDbDatabase scratch;
+  KyDbBlockTable* bt = nullptr;
+  if (scratch.getSymbolTable(bt, KyDb::kForWrite) != Zelv::eOk) return false;
+  auto* b = new KyDbBlockTableRecord();
+  b->setName(L"PROBE");
+  KyDbObjectId bid;
+  Zelv::ErrorStatus es = bt->add(bid, b);
+  bt->close();
+  if (es != Zelv::eOk) {
+    delete b;
+    return false;
+  }
+  auto* line = new KyDbLine({0, 0, 0}, {1, 0, 0});
+  KyDbObjectId lid;
+  es = b->appendKyDbEntity(lid, line);
+  if (es == Zelv::eOk)
+    line->close();
+  else
+    delete line;
+  b->erase();
+  b->close();
+  return es == Zelv::eOk && lid.isErased();
+}
+
+InvariantListener::InvariantListener() : erasedOwners_(hostErasesRecordContent()) {
   kyedEditor()->addReactor(this);
   rearm();
 }
@@ -133,13 +159,10 @@ InvariantListener::~InvariantListener() {
   if (KyEditor* e = kyedEditor()) e->removeReactor(this);
 }
 
-bool InvariantListener::editing(const KyDbDatabase* db) const {
-  if (db != checker_.database()) return editorOpen();
-  return checker_.marked() || editorOpen();
-}
-
 void InvariantListener::rearm() {
   checker_.arm(currentDatabase());
+  checker_.setCheckErasedOwners(erasedOwners_);
+  endedEditing_ = false;
 }
 
 void InvariantListener::commandWillStart(const wchar_t*) {
@@ -148,13 +171,22 @@ void InvariantListener::commandWillStart(const wchar_t*) {
   if (checker_.database() != db || !live(checker_.database())) checker_.arm(nullptr);
   InvariantChecker probe;
   probe.arm(db);
-  startedEditing_ = probe.marked() || editorOpen();
+  // The editor shown without an edit begun by a command (a test that set it up by hand) is no
+  // edit: the baseline is taken afresh.
+  startedEditing_ = probe.marked() || (endedEditing_ && editorOpen());
   if (!startedEditing_) checker_.arm(db);
+  checker_.setCheckErasedOwners(erasedOwners_);
 }
 
 void InvariantListener::commandEnded(const wchar_t* cmd) {
   if (depth_ == 0 || --depth_ != 0) return;
-  if (!live(checker_.database()) || checker_.database() != currentDatabase()) return;
+  if (!live(checker_.database()) || checker_.database() != currentDatabase()) {
+    endedEditing_ = false;
+    return;
+  }
+  bool road = roadCommand(cmd);
+  bool marked = checker_.marked();
+  endedEditing_ = marked || (editorOpen() && (startedEditing_ || road));
   if (ownChangeExpected_) {
     ownChangeExpected_ = false;
     // The stash, when marked, holds the new own content; otherwise model space does.
@@ -163,7 +195,7 @@ void InvariantListener::commandEnded(const wchar_t* cmd) {
     checker_.rebase(contentDigest(target.isNull() ? ms : target));
     return;
   }
-  bool compareOwn = startedEditing_ || editing(checker_.database()) || roadCommand(cmd);
+  bool compareOwn = startedEditing_ || marked || road;
   ++checks_;
   for (const std::string& msg : checker_.check(editorOpen(), compareOwn))
     ADD_FAILURE() << "after " << narrow(cmd ? cmd : L"") << ": " << msg;

@@ -35,18 +35,23 @@ class InvariantChecker {
 
   // Whether model space carries a marker with a handle, i.e. an edit is marked.
   bool marked() const;
+  // Whether live entities of erased records are looked for (on unless the host cannot erase a
+  // record's entities with it, when every erased stash would trip it).
+  void setCheckErasedOwners(bool on) { checkErasedOwners_ = on; }
 
  private:
+  bool checkErasedOwners_ = true;
   const KyDbDatabase* db_ = nullptr;
   std::vector<std::wstring> own_;
   std::set<KyDbObjectId> anonymousBefore_;
 };
 
 // Runs the checker around every top-level command of the current document: the baseline is
-// taken when a command starts outside an edit and checked when the command ends. The drawing's
-// own content is compared after a command that started or ended inside an edit, and after the
-// editor's commands and the drawing saves whatever their outcome; an ordinary command outside
-// an edit may change it. A violation fails the running test, naming the command.
+// taken when a command starts outside an edit (no marker, and no edit left open by the command
+// before) and checked when the command ends. The drawing's own content is compared after a
+// command that started inside an edit or ended with one marked, and after the editor's commands
+// and the drawing saves whatever their outcome; an ordinary command outside an edit may change
+// it. A violation fails the running test, naming the command.
 class InvariantListener : public KyEditorReactor {
  public:
   InvariantListener();
@@ -68,15 +73,18 @@ class InvariantListener : public KyEditorReactor {
   int checksRun() const { return checks_; }
 
  private:
-  bool editing(const KyDbDatabase* db) const;
   InvariantChecker checker_;
   int depth_ = 0;
   bool startedEditing_ = false;
+  bool endedEditing_ = false;  // the last command left an edit open
+  bool erasedOwners_ = true;
   bool ownChangeExpected_ = false;
   int checks_ = 0;
 };
 
 // Whether the current document shows the editor (BLOCKEDITOR is 1).
 bool editorOpen();
+// Whether erasing a block record erases its entities too, tried in a scratch database.
+bool hostErasesRecordContent();
 
 }  // namespace kytest
