@@ -44,8 +44,12 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     setAuthoringEntities(false);
     recordState(KyAeEditorObj::kLeft, blockModified());
     kyedSuppressNewViewRegen();
-    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr())
-      if (mgr->restoreDrawingView(false)) mgr->restoreLayers();
+    // The layers go back even without a window to restore: frozen and off layers of the
+    // drawing must not stay thawed because its window went away first.
+    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
+      mgr->restoreDrawingView(false);
+      mgr->restoreLayers();
+    }
     const bool annoChanged = annotativeChanged();
     if (withSave) {
       const bool saved = editsModelSpace() ? saveIntoBlock(stashId_) != 0

@@ -501,13 +501,17 @@ Zelv::ErrorStatus KyDbObject::setXData(const KyResBuf* xdata) {
   }
   assertWriteEnabled();
   auto& xd = impl().xdata;
+  // An application named without groups has its data removed, so that clearing leaves no trace.
   for (auto& entry : parsed) {
     auto it = std::find_if(xd.begin(), xd.end(),
                            [&](const auto& e) { return kydbi::sameNoCase(e.first, entry.first); });
-    if (it != xd.end())
+    if (entry.second.empty()) {
+      if (it != xd.end()) xd.erase(it);
+    } else if (it != xd.end()) {
       it->second = std::move(entry.second);
-    else
+    } else {
       xd.push_back(std::move(entry));
+    }
   }
   return Zelv::eOk;
 }

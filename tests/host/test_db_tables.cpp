@@ -276,13 +276,12 @@ TEST_F(DbTest, ExtendedDataOfSeveralApplicationsAndTheBareGroup) {
   EXPECT_EQ(text(all),
             L"1001 KYAUTHENVIRON | 1005 1F | 1001 ZELV_BCONSTRUCTION | 1010 1,2 | 1040 0.5");
   kyutRelRb(all);
-  // The bare group replaces that application's data only, and leaves the group itself.
+  // The bare group removes that application's data only.
   KyResBuf* bare = chain({str(1001, L"KYAUTHENVIRON")});
   ASSERT_EQ(ms->setXData(bare), Zelv::eOk);
   kyutRelRb(bare);
-  KyResBuf* mine = ms->xData(L"KYAUTHENVIRON");
-  EXPECT_EQ(text(mine), L"1001 KYAUTHENVIRON");
-  kyutRelRb(mine);
+  EXPECT_EQ(ms->xData(L"KYAUTHENVIRON"), nullptr);
+  EXPECT_EQ(ms->xDataApplications(), std::vector<std::wstring>{L"ZELV_BCONSTRUCTION"});
   KyResBuf* other = ms->xData(L"ZELV_BCONSTRUCTION");
   EXPECT_EQ(text(other), L"1001 ZELV_BCONSTRUCTION | 1010 1,2 | 1040 0.5");
   kyutRelRb(other);

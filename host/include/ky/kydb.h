@@ -116,7 +116,7 @@ class KY_HOST_API KyDbObject : public KyRxObject {
 
   // Extended data: a chain of 1001 groups, each naming a registered application followed by
   // its groups. Setting an application's data replaces that application's data only; a bare
-  // 1001 group leaves the application with no groups.
+  // 1001 group removes the application's data.
   KyResBuf* xData(const wchar_t* appName = nullptr) const;  // caller frees; null when none
   Zelv::ErrorStatus setXData(const KyResBuf* xdata);
   std::vector<std::wstring> xDataApplications() const;
