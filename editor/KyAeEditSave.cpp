@@ -56,6 +56,18 @@ bool acceptableTarget(const wchar_t* name) {
   return checked == CString(name) && KyAeUtil::isEditableBlockName(name);
 }
 
+// A block keeps no empty graph, as on leaving; the edit keeps its own. The edit's graph is never
+// the one removed.
+void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(blockId, KyDb::kForWrite);
+  if (rec.openStatus() != Zelv::eOk) return;
+  KyDbEvalGraph* graph = nullptr;
+  if (KyDbEvalGraph::getGraph(rec, kGraphKey, graph, KyDb::kForRead) != Zelv::eOk || !graph) return;
+  const bool empty = graph->nodeCount() == 0 && graph->objectId() != editGraphId;
+  graph->close();
+  if (empty) KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
+}
+
 }  // namespace
 
 // The block is saved under its own name or, with a different name, under that one (which may
@@ -336,7 +348,8 @@ int KyElementSetMgrImp::commitForDrawingSave(bool) {
   setAuthoringEntities(false);
   const bool annoChanged = annotativeChanged();
   kyAeClearRecoveryMarker();
-  bool ok = save() && discardModelSpaceContent();
+  const bool saved = save() != 0;
+  bool ok = saved && discardModelSpaceContent();
   if (ok) {
     if (editsModelSpace()) {
       finishBlockGraph(false);
@@ -345,6 +358,8 @@ int KyElementSetMgrImp::commitForDrawingSave(bool) {
       ok = cloneInByName(blockName_.c_str()) != 0;
     }
   }
+  // The block committed is written as leaving would leave it; the edit's copy stays as it is.
+  if (saved && !editsModelSpace()) dropEmptyGraph(blockId_, graphId_);
   writeRecoveryMarker();
   if (!swapStash(true)) return 0;
   drawingSaveSwapped_ = true;

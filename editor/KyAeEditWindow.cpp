@@ -62,6 +62,13 @@ void dropDialogBar(KyAeDocState* state) {
   state->setDialogBar(nullptr);
 }
 
+// While the drawing is written the stash holds the edit: erased, it stays out of the file with
+// the marker it carries, and it is unerased before the edit is swapped back in.
+bool setStashErased(KyDbObjectId stash, bool erased) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(stash, KyDb::kForWrite, true);
+  return rec.openStatus() == Zelv::eOk && rec->erase(erased) == Zelv::eOk;
+}
+
 void setLayerStates(KyAeDocState* state, bool asDrawingHasThem) {
   for (const auto& [id, was] : state->layerStates()) {
     KyDbLayerTableRecord* layer = nullptr;
@@ -231,6 +238,7 @@ void KyAeDocStateMgr::beginSave(KyApDocument* doc) {
     if (state->drawingVisualStyle() >= 0) kyedSetCvportVisualStyleId(state->drawingVisualStyle());
   }
   edit->commitForDrawingSave(true);
+  if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
   if (keep.savedDocIsActive) putDrawingStateForSave(state);
   thumbSave_ = std::make_unique<CASysVarInt>(nullptr);
   thumbSave_->set(L"THUMBSAVE", 0);
@@ -263,7 +271,8 @@ void KyAeDocStateMgr::finishDrawingSave(KyApDocument* doc) {
     // other outcome would exchange the drawing's content for the edit.
     const bool committed = kyAeDrawingSaveCommit().committed;
     if (edit && edit->drawingSaveSwapped()) {
-      if (edit->swapWithBlock(edit->stashBlockId())) {
+      if (setStashErased(edit->stashBlockId(), false) &&
+          edit->swapWithBlock(edit->stashBlockId())) {
         kyedInternalServices()->afterModelSpaceSwap();
         edit->getOrCreateGraph();
         edit->setAuthoringEntities(true);

@@ -59,6 +59,13 @@ bool inEditor() {
   return fn && fn(&f) && f.editing;
 }
 
+KyAeTestEditFacts editFacts() {
+  auto fn = moduleEntry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");
+  KyAeTestEditFacts f{};
+  EXPECT_TRUE(fn && fn(&f));
+  return f;
+}
+
 bool blockEditModified() {
   return (kyedGetBlockEditMode() & 4) != 0;
 }
@@ -344,17 +351,30 @@ int recoverCheck() {
 }
 
 TEST_F(RoadE2E, DrawingSavedDuringAnEditHoldsItsOwnContentAndTheCommittedBlock) {
-  GTEST_SKIP() << "the file written in the middle of an edit keeps a live anonymous block holding "
-                  "the edit and an empty evaluation graph in the committed block";
   std::wstring saved = digestWithLineIn(f_.x);
   std::wstring path = tempDrawing("midedit");
   typeAll({L"-BEDIT\nX\n", kAddLine});
   ASSERT_TRUE(inEditor());
   std::vector<std::wstring> edit = contentDigest(db()->modelSpaceId());
-  type(L"SAVEAS\n" + path + L"\n");
-  // The edit goes on as before the save.
-  EXPECT_TRUE(inEditor());
-  EXPECT_EQ(contentDigest(db()->modelSpaceId()), edit);
+  const KyAeTestEditFacts was = editFacts();
+  // A write that fails (its folder does not exist), then one that succeeds: after either the
+  // edit goes on as before the save, its stash live and named by the marker, its graph there.
+  for (const std::wstring& target : {tempDrawing("nofolder") + L"/d.dwg", path}) {
+    SCOPED_TRACE(kytest::narrow(target));
+    type(L"SAVEAS\n" + target + L"\n");
+    ASSERT_TRUE(inEditor());
+    EXPECT_EQ(contentDigest(db()->modelSpaceId()), edit);
+    const KyAeTestEditFacts now = editFacts();
+    EXPECT_FALSE(now.swapped);
+    EXPECT_EQ(now.stash, was.stash);
+    EXPECT_FALSE(now.stash.isErased());
+    EXPECT_FALSE(now.graph.isNull());
+    EXPECT_FALSE(now.graph.isEffectivelyErased());
+    EXPECT_EQ(now.graphCreated, was.graphCreated);
+    bool named = false;
+    EXPECT_EQ(kytest::markerTarget(db()->modelSpaceId(), &named), was.stash);
+    EXPECT_TRUE(named);
+  }
   type(L"BCLOSE\n_Discard\n");
 
   restartHost();
