@@ -39,6 +39,24 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     if (listeners) listeners->fireAborted(event);
     return 0;
   };
+  // The edit goes on from what was saved, as after a save in the editor: the save's swap left
+  // the target's previous content in model space (the drawing's, for "*Model_Space"), which
+  // makes way for copies of the saved content. The stash still holds the drawing's own
+  // content, so the marker names it again.
+  auto stayAfterFailedUnstash = [&] {
+    if (withSave && discardModelSpaceContent()) {
+      if (editsModelSpace())
+        cloneIn(stashId_);
+      else
+        cloneInByName(blockName_.c_str());
+    }
+    writeRecoveryMarker();
+    if (!graphId_.isValid() && !editsModelSpace()) getOrCreateGraph();
+    setAuthoringEntities(true);
+    evaluateNetwork();
+    kyAeRegenCurrentSpace(true);
+    return abort();
+  };
   try {
     recordState(KyAeEditorObj::kLeaving, blockModified());
     setAuthoringEntities(false);
@@ -52,6 +70,9 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     }
     const bool annoChanged = annotativeChanged();
     if (withSave) {
+      // The save's swap carries model space's record data into the target: the marker must
+      // not travel with it.
+      kyAeClearRecoveryMarker();
       const bool saved = editsModelSpace() ? saveIntoBlock(stashId_) != 0
                                            : recordSavedBlock() && saveIntoBlock(blockId_);
       if (!saved) {
@@ -63,8 +84,7 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     }
     finishBlockGraph(withSave);
     if (!unstashModelSpace()) {
-      setAuthoringEntities(true);
-      return abort();
+      return stayAfterFailedUnstash();
     }
     if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
     kyAeClearRecoveryMarker();

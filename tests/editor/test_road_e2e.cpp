@@ -329,9 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"SaveDictionary", Phase::kSave, KyDbHostStep::kCreateExtensionDictionary, 1, false},
         Fault{"SaveMarker", Phase::kSave, KyDbHostStep::kSetXData, 1, false},
         Fault{"LeaveFirstSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 1, false},
-        Fault{"LeaveSecondSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 2, false,
-              "a failed unstash after the save is ignored: BCLOSE leaves the editor with the "
-              "block's copies in model space and the drawing's content in an unmarked stash"},
+        Fault{"LeaveSecondSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 2, false},
         Fault{"LeaveModelSpaceOpen", Phase::kLeave, KyDbHostStep::kOpenForWrite, 1, true}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
