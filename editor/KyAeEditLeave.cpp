@@ -117,9 +117,18 @@ int KyElementSetMgrImp::unstashModelSpace() {
     kydbSwapBlockEntities(modelSpaceId(), stashId_);
     return 0;
   }
+  KyGePoint3d editMin, editMax;
+  const bool editExtSet = readExtents(editMin, editMax);
   writeExtents(drawingExtSet_, drawingExtMin_, drawingExtMax_);
   KyDbAssocNetwork::removeInstanceFromObject(stashId_, true, L"");
-  if (!eraseRecord(stashId_)) return 0;
+  if (!eraseRecord(stashId_)) {
+    // A failure answers with the edit as it stood, the drawing's content still in the stash:
+    // the caller then carries on editing, and must not take model space for the edit's.
+    exchangeDictionaries(modelSpaceId(), stashId_);
+    kydbSwapBlockEntities(modelSpaceId(), stashId_);
+    writeExtents(editExtSet, editMin, editMax);
+    return 0;
+  }
   return 1;
 }
 
