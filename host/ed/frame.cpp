@@ -285,16 +285,24 @@ int kyedHostAddFloatingViewport(KyApDocument* doc) {
 
 namespace {
 
+// The current document's frame for a command that works on a paper layout only; null (refused
+// aloud on the model layout) otherwise.
+KyEdDocFrame* paperFrame() {
+  KyApDocument* doc = kyedCurrentDocument();
+  KyEdDocFrame* f = kyedDocFrame(doc);
+  if (!f) return nullptr;
+  if (!paperLayout(doc)) {
+    say(L"** Command not allowed in the Model layout **");
+    return nullptr;
+  }
+  return f;
+}
+
 // MSPACE: on a paper layout with a floating viewport, model space becomes active in the first
 // one (or stays in the one that is active).
 void cmdMspace() {
-  KyApDocument* doc = kyedCurrentDocument();
-  KyEdDocFrame* f = kyedDocFrame(doc);
+  KyEdDocFrame* f = paperFrame();
   if (!f) return;
-  if (!paperLayout(doc)) {
-    say(L"** Command not allowed in the Model layout **");
-    return;
-  }
   if (f->paper.floatingViewportCount() == 0) {
     say(L"There are no floating viewports on this layout.");
     return;
@@ -305,13 +313,8 @@ void cmdMspace() {
 }
 
 void cmdPspace() {
-  KyApDocument* doc = kyedCurrentDocument();
-  KyEdDocFrame* f = kyedDocFrame(doc);
+  KyEdDocFrame* f = paperFrame();
   if (!f) return;
-  if (!paperLayout(doc)) {
-    say(L"** Command not allowed in the Model layout **");
-    return;
-  }
   KyEdLayout::Access::active(f->paper) = 0;
   KyEdLayout::Access::maximized(f->paper) = false;
   kyHostEvent(L"pspace");
@@ -319,13 +322,8 @@ void cmdPspace() {
 
 // VPMAX: maximizes the active floating viewport, or the only one when paper space is active.
 void cmdVpmax() {
-  KyApDocument* doc = kyedCurrentDocument();
-  KyEdDocFrame* f = kyedDocFrame(doc);
+  KyEdDocFrame* f = paperFrame();
   if (!f) return;
-  if (!paperLayout(doc)) {
-    say(L"** Command not allowed in the Model layout **");
-    return;
-  }
   int& active = KyEdLayout::Access::active(f->paper);
   int count = f->paper.floatingViewportCount();
   if (active == 0 && count != 1) {

@@ -13,6 +13,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 
+#include "kytestrecords.h"
 #include "module_test_support.h"
 
 struct KyAeTestEditFacts {
@@ -45,9 +46,7 @@ class EditFixture : public HostSession {
 
   template <class Fn>
   static Fn entry(const char* name) {
-    auto fn = reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
+    return requiredEntry<Fn>(name);
   }
   static int beginEdit(const wchar_t* name, bool closeAfter = false) {
     auto fn = entry<int (*)(const wchar_t*, bool)>("kyAeTestBeginEdit");
@@ -81,30 +80,9 @@ class EditFixture : public HostSession {
   }
 
   KyDbObjectId makeLayer(const wchar_t* name, bool frozen, bool off, bool locked) {
-    KyDbLayerTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbLayerTableRecord;
-    rec->setName(name);
-    rec->setIsFrozen(frozen);
-    rec->setIsOff(off);
-    rec->setIsLocked(locked);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    return id;
+    return kyTestAddLayer(db(), name, frozen, off, locked);
   }
-  KyDbObjectId makeBlock(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    EXPECT_EQ(rec->setName(name), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    return id;
-  }
+  KyDbObjectId makeBlock(const wchar_t* name) { return kyTestAddBlock(db(), name); }
   // A line put in the record; entities on a locked layer are added before the lock matters.
   KyDbObjectId addLine(KyDbObjectId into, KyGePoint3d a, KyGePoint3d b, KyDbObjectId layer) {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);

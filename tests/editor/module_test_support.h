@@ -81,6 +81,20 @@ inline KyRxModule* moduleRecord() {
   return kyrxDynamicLinker()->module(kModuleName);
 }
 
+// An entry the module exports for the tests; null when it has none of that name.
+template <class Fn>
+Fn moduleEntry(const char* name) {
+  return reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
+}
+
+// As moduleEntry, failing the test when the entry is missing.
+template <class Fn>
+Fn requiredEntry(const char* name) {
+  auto fn = moduleEntry<Fn>(name);
+  EXPECT_NE(fn, nullptr) << name;
+  return fn;
+}
+
 // The module's exported environment request, reached as other modules reach it.
 inline KyAeEnvironment* environmentOf(KyApDocument* doc) {
   using Fn = KyAeEnvironment* (*)(KyApDocument*);

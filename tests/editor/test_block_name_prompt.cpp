@@ -11,6 +11,7 @@
 #include "ky/kyformat.h"
 #include "ky/kyhostcmd.h"
 
+#include "kytestrecords.h"
 #include "module_test_support.h"
 
 namespace {
@@ -43,21 +44,7 @@ class BlockNamePrompt : public HostSession {
     makeBlock(L"XR", L"parts.dwg");
   }
   KyDbObjectId makeBlock(const wchar_t* name, const wchar_t* xrefPath) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    EXPECT_EQ(rec->setName(name), Zelv::eOk);
-    if (xrefPath) {
-      EXPECT_EQ(rec->setPathName(xrefPath), Zelv::eOk);
-    }
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    auto* line = new KyDbLine({0, 0, 0}, {1, 0, 0});
-    EXPECT_EQ(rec->appendKyDbEntity(line), Zelv::eOk);
-    line->close();
-    rec->close();
-    t->close();
-    return id;
+    return kyTestAddBlock(db(), name, 1, xrefPath);
   }
   KyString anonymousName_;
   std::wstring namePrompt() const { return shown(kyFormat(res(kStrBlockNamePrompt).c_str(), L"")); }

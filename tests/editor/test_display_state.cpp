@@ -14,6 +14,8 @@
 #include "ky/kyparam.h"
 #include "ky/kysiblings.h"
 
+#include "kytestrecords.h"
+#include "kytestsysvars.h"
 #include "module_test_support.h"
 
 namespace {
@@ -30,44 +32,9 @@ enum Op {
   kRefreshParameterManager = 14,
 };
 
-template <class Fn>
-Fn moduleEntry(const char* name) {
-  auto fn = reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
-  EXPECT_NE(fn, nullptr) << name;
-  return fn;
-}
-
 int displayOp(int op, const wchar_t* block = L"B") {
-  auto fn = moduleEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
+  auto fn = requiredEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
   return fn ? fn(op, block) : -2;
-}
-
-short shortVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
-  return rb.resval.rint;
-}
-
-void setShortVar(const wchar_t* name, short value) {
-  KyResBuf rb;
-  rb.restype = KyRb::kShort;
-  rb.resval.rint = value;
-  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
-}
-
-std::wstring stringVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
-  std::wstring s = rb.restype == KyRb::kString && rb.resval.rstring ? rb.resval.rstring : L"";
-  if (rb.restype == KyRb::kString) delete[] rb.resval.rstring;
-  return s;
-}
-
-void setStringVar(const wchar_t* name, const wchar_t* value) {
-  KyResBuf rb;
-  rb.restype = KyRb::kString;
-  rb.resval.rstring = const_cast<wchar_t*>(value);
-  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
 }
 
 class DisplayState : public HostSession {
@@ -77,17 +44,7 @@ class DisplayState : public HostSession {
     ASSERT_TRUE(loadModule());
   }
 
-  KyDbObjectId addBlock(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    EXPECT_EQ(rec->setName(name), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    return id;
-  }
+  KyDbObjectId addBlock(const wchar_t* name) { return kyTestAddBlock(db(), name); }
 
   // A line in the block, annotative with the given scales when there are any.
   KyDbObjectId addLine(KyDbObjectId block, const std::vector<std::wstring>& scales,
@@ -120,17 +77,7 @@ class DisplayState : public HostSession {
   }
 
   KyDbObjectId addLayer(const wchar_t* name, bool frozen, bool off) {
-    KyDbLayerTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbLayerTableRecord;
-    EXPECT_EQ(rec->setName(name), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    EXPECT_EQ(rec->setIsFrozen(frozen), Zelv::eOk);
-    rec->setIsOff(off);
-    rec->close();
-    t->close();
-    return id;
+    return kyTestAddLayer(db(), name, frozen, off, false);
   }
 
   std::pair<bool, bool> layerState(KyDbObjectId id) {
@@ -140,7 +87,7 @@ class DisplayState : public HostSession {
   }
 
   std::wstring smallestScale(const wchar_t* block) {
-    auto fn = moduleEntry<void (*)(const wchar_t*, wchar_t*, int)>("kyAeTestSmallestScale");
+    auto fn = requiredEntry<void (*)(const wchar_t*, wchar_t*, int)>("kyAeTestSmallestScale");
     wchar_t buf[64] = {};
     if (fn) fn(block, buf, 64);
     return buf;
@@ -219,7 +166,7 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
   ASSERT_EQ(doc(), second);
   setShortVar(L"TILEMODE", 1);
   setShortVar(L"PERSPECTIVE", 0);
-  auto remove = moduleEntry<void (*)(KyApDocument*)>("kyAeTestRemoveRecord");
+  auto remove = requiredEntry<void (*)(KyApDocument*)>("kyAeTestRemoveRecord");
   ASSERT_NE(remove, nullptr);
   remove(first);
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);

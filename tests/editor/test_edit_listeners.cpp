@@ -15,11 +15,6 @@
 
 namespace {
 
-template <class Fn>
-Fn moduleEntry(const char* name) {
-  return reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
-}
-
 bool addListener(KyAeEditReactor* r) {
   auto fn = moduleEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
   return fn && fn(r);

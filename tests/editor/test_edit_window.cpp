@@ -17,6 +17,7 @@
 #include "ky/kyui.h"
 
 #include "edit_test_support.h"
+#include "kytestsysvars.h"
 
 namespace {
 
@@ -32,38 +33,8 @@ enum Op {
 };
 
 int displayOp(int op, const wchar_t* block = L"X") {
-  auto fn = reinterpret_cast<int (*)(int, const wchar_t*)>(
-      kyrxDynamicLinker()->getSymbolAddress(kService, "kyAeTestDisplayOp"));
-  EXPECT_NE(fn, nullptr);
+  auto fn = requiredEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
   return fn ? fn(op, block) : -2;
-}
-
-short shortVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
-  return rb.resval.rint;
-}
-
-void setShortVar(const wchar_t* name, short value) {
-  KyResBuf rb;
-  rb.restype = KyRb::kShort;
-  rb.resval.rint = value;
-  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
-}
-
-std::wstring stringVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
-  std::wstring s = rb.restype == KyRb::kString && rb.resval.rstring ? rb.resval.rstring : L"";
-  if (rb.restype == KyRb::kString) delete[] rb.resval.rstring;
-  return s;
-}
-
-void setStringVar(const wchar_t* name, const wchar_t* value) {
-  KyResBuf rb;
-  rb.restype = KyRb::kString;
-  rb.resval.rstring = const_cast<wchar_t*>(value);
-  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
 }
 
 size_t entityCount(KyDbObjectId block) {

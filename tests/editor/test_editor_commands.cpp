@@ -16,6 +16,7 @@
 #include "ky/kyformat.h"
 
 #include "../../editor/KyAeEditReactor.h"
+#include "kytestrecords.h"
 #include "module_test_support.h"
 
 namespace {
@@ -35,11 +36,6 @@ size_t countOf(const std::wstring& text, const std::wstring& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-template <class Fn>
-Fn moduleEntry(const char* name) {
-  return reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
 }
 
 // Makes the references of one anonymous block representations of a dynamic block.
@@ -116,21 +112,7 @@ class EditorCommands : public HostSession {
 
   // A block of another drawing, or an anonymous one: only the database makes these.
   KyDbObjectId makeBlock(const wchar_t* name, double length, const wchar_t* xrefPath) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    EXPECT_EQ(rec->setName(name), Zelv::eOk);
-    if (xrefPath) {
-      EXPECT_EQ(rec->setPathName(xrefPath), Zelv::eOk);
-    }
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    auto* line = new KyDbLine({0, 0, 0}, {length, 0, 0});
-    EXPECT_EQ(rec->appendKyDbEntity(line), Zelv::eOk);
-    line->close();
-    rec->close();
-    t->close();
-    return id;
+    return kyTestAddBlock(db(), name, length, xrefPath);
   }
 
   KyDbObjectId reference(KyDbObjectId block) {

@@ -10,25 +10,19 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
+#include "kytestrecords.h"
 #include "module_test_support.h"
 
 namespace {
 
-template <class Fn>
-Fn moduleEntry(const char* name) {
-  auto fn = reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
-  EXPECT_NE(fn, nullptr) << name;
-  return fn;
-}
-
 int checkBeforeSave(KyApDocument* doc, bool closing) {
-  auto fn = moduleEntry<int (*)(KyApDocument*, bool)>("kyAeCheckBeforeSave");
+  auto fn = requiredEntry<int (*)(KyApDocument*, bool)>("kyAeCheckBeforeSave");
   return fn ? fn(doc, closing) : -1;
 }
 
 bool editBlock(KyApDocument* doc, const wchar_t* name, bool graphCreated, bool annoChanged) {
   auto fn =
-      moduleEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
+      requiredEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
   return fn && fn(doc, name, graphCreated, annoChanged);
 }
 
@@ -55,18 +49,7 @@ class SaveChecks : public HostSession {
     ASSERT_TRUE(loadModule());
     blockA_ = makeBlock(L"A");
   }
-  KyDbObjectId makeBlock(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    EXPECT_EQ(rec->setName(name), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->appendKyDbEntity(new KyDbLine({0, 0, 0}, {1, 0, 0}));
-    rec->close();
-    t->close();
-    return id;
-  }
+  KyDbObjectId makeBlock(const wchar_t* name) { return kyTestAddBlock(db(), name, 1); }
   // Inserts references of block A into the block `into`.
   void insertA(KyDbObjectId into, int count) {
     KyDbObjectPointer<KyDbBlockTableRecord> space(into, KyDb::kForWrite);
@@ -110,7 +93,7 @@ TEST_F(SaveChecks, EachParameterDialogMapsEachButton) {
   };
   int count = 0;
   for (const Row& r : rows) {
-    auto dialog = moduleEntry<Dialog>(r.entry);
+    auto dialog = requiredEntry<Dialog>(r.entry);
     ASSERT_NE(dialog, nullptr);
     expectDialog(r.name, r.result);
     const size_t m = KyHostUi::get().mark();
@@ -129,8 +112,8 @@ TEST_F(SaveChecks, EachParameterDialogMapsEachButton) {
 }
 
 TEST_F(SaveChecks, TheAnnotativeAndCircularReferenceDialogs) {
-  auto annotative = moduleEntry<void (*)(int&)>("kyAeAnnotativePropertyChangedDialog");
-  auto circular = moduleEntry<int (*)()>("kyAeCircularReferenceDialog");
+  auto annotative = requiredEntry<void (*)(int&)>("kyAeAnnotativePropertyChangedDialog");
+  auto circular = requiredEntry<int (*)()>("kyAeCircularReferenceDialog");
   ASSERT_NE(annotative, nullptr);
   ASSERT_NE(circular, nullptr);
   for (auto [result, expected] : {std::pair{2, 3}, {1001, 1}, {1002, 2}, {5, 0}}) {
@@ -159,7 +142,7 @@ TEST_F(SaveChecks, TheAnnotativeAndCircularReferenceDialogs) {
 
 TEST_F(SaveChecks, ADialogThatDoesNotLoadShowsNothingAndLeavesTheAnswer) {
   KyHostUi::get().failToLoad(kNotSaved);
-  auto dialog = moduleEntry<void (*)(int&, int)>("kyAeParameterChangesNotSavedDialog");
+  auto dialog = requiredEntry<void (*)(int&, int)>("kyAeParameterChangesNotSavedDialog");
   ASSERT_NE(dialog, nullptr);
   const size_t m = KyHostUi::get().mark();
   const size_t t = mark();
@@ -249,7 +232,7 @@ TEST_F(SaveChecks, ReferencesInsideAnErasedBlockAreNotCounted) {
 }
 
 TEST_F(SaveChecks, AReferenceIsValidWhenItAndItsOwnerOpen) {
-  auto valid = moduleEntry<int (*)(KyDbObjectId)>("kyAeIsReferenceOwnerValid");
+  auto valid = requiredEntry<int (*)(KyDbObjectId)>("kyAeIsReferenceOwnerValid");
   ASSERT_NE(valid, nullptr);
   KyDbObjectId live, erased, busy, line;
   {

@@ -10,6 +10,7 @@
 // The helpers are host-only code: compiled in here so that they are called directly.
 #include "../../editor/KyAeElementUtil.cpp"
 #include "host_session.h"
+#include "kytestrecords.h"
 
 namespace {
 
@@ -57,16 +58,7 @@ class ElementUtil : public HostSession {
     return id;
   }
   KyDbObjectId addLayer(const wchar_t* name, bool locked) {
-    KyDbLayerTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbLayerTableRecord();
-    rec->setName(name);
-    rec->setIsLocked(locked);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    return id;
+    return kyTestAddLayer(db(), name, false, false, locked);
   }
   bool layerLocked(KyDbObjectId id) {
     KyDbObjectPointer<KyDbLayerTableRecord> l(id, KyDb::kForRead);

@@ -11,6 +11,8 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyhost.h"
 
+#include "kytestrecords.h"
+
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,28 +43,9 @@ class DbTest : public ::testing::Test {
     return id;
   }
   KyDbObjectId addLayer(const wchar_t* name, bool locked = false) {
-    KyDbLayerTable* t = nullptr;
-    EXPECT_EQ(db->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbLayerTableRecord();
-    rec->setName(name);
-    rec->setIsLocked(locked);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    return id;
+    return kyTestAddLayer(db, name, false, false, locked);
   }
-  KyDbObjectId addBlock(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord();
-    rec->setName(name);
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    return id;
-  }
+  KyDbObjectId addBlock(const wchar_t* name) { return kyTestAddBlock(db, name); }
   static std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
   KyDbDatabase* db = nullptr;

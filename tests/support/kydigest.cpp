@@ -24,6 +24,36 @@ std::wstring pointText(const KyGePoint3d& p) {
          L")";
 }
 
+// Groups as "code value" joined by "; ", a handle's value as handleText shows it.
+template <class HandleText>
+std::wstring groupsText(const std::vector<KyDbGroup>& groups, HandleText handleText) {
+  std::wstring s;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const KyDbGroup& g = groups[i];
+    if (i) s += L"; ";
+    s += std::to_wstring(g.code) + L" ";
+    switch (g.kind) {
+      case KyDbGroup::kString:
+        s += quoted(g.s);
+        break;
+      case KyDbGroup::kHandle:
+        s += handleText(g.s);
+        break;
+      case KyDbGroup::kReal:
+        s += kydbRoundedText(g.p[0]);
+        break;
+      case KyDbGroup::kPoint:
+        s += pointText({g.p[0], g.p[1], g.p[2]});
+        break;
+      case KyDbGroup::kShort:
+      case KyDbGroup::kLong:
+        s += std::to_wstring(g.l);
+        break;
+    }
+  }
+  return s;
+}
+
 std::wstring unreadable(Zelv::ErrorStatus es) {
   return L"<unreadable " + std::to_wstring(static_cast<int>(es)) + L">";
 }
@@ -52,31 +82,11 @@ std::wstring xdataText(const KyDbObject* o, int depth) {
     bool ok = rb && KyDbGroup::fromResBuf(rb->rbnext, groups, nullptr);
     kyutRelRb(rb);
     if (!ok || groups.empty()) continue;
-    std::wstring s = kyutUpper(app) + L" [";
-    for (size_t i = 0; i < groups.size(); ++i) {
-      const KyDbGroup& g = groups[i];
-      if (i) s += L"; ";
-      s += std::to_wstring(g.code) + L" ";
-      switch (g.kind) {
-        case KyDbGroup::kString:
-          s += quoted(g.s);
-          break;
-        case KyDbGroup::kHandle:
-          s += handleTarget(o->database(), g.s, depth);
-          break;
-        case KyDbGroup::kReal:
-          s += kydbRoundedText(g.p[0]);
-          break;
-        case KyDbGroup::kPoint:
-          s += pointText({g.p[0], g.p[1], g.p[2]});
-          break;
-        case KyDbGroup::kShort:
-        case KyDbGroup::kLong:
-          s += std::to_wstring(g.l);
-          break;
-      }
-    }
-    apps.push_back(s + L"]");
+    apps.push_back(
+        kyutUpper(app) + L" [" +
+        groupsText(groups,
+                   [&](const std::wstring& h) { return handleTarget(o->database(), h, depth); }) +
+        L"]");
   }
   std::sort(apps.begin(), apps.end());
   std::wstring out;
@@ -107,31 +117,10 @@ std::wstring entityText(KyDbObjectId id, int depth) {
 }
 
 std::wstring xrecordText(const KyDbXrecord* x) {
-  std::wstring s = L"xrecord [";
-  for (size_t i = 0; i < x->groups().size(); ++i) {
-    const KyDbGroup& g = x->groups()[i];
-    if (i) s += L"; ";
-    s += std::to_wstring(g.code) + L" ";
-    switch (g.kind) {
-      case KyDbGroup::kString:
-        s += quoted(g.s);
-        break;
-      case KyDbGroup::kHandle:
-        s += L"handle";  // the target is checked where it lives, not through its handle here
-        break;
-      case KyDbGroup::kReal:
-        s += kydbRoundedText(g.p[0]);
-        break;
-      case KyDbGroup::kPoint:
-        s += pointText({g.p[0], g.p[1], g.p[2]});
-        break;
-      case KyDbGroup::kShort:
-      case KyDbGroup::kLong:
-        s += std::to_wstring(g.l);
-        break;
-    }
-  }
-  return s + L"]";
+  // The target is checked where it lives, not through its handle here.
+  return L"xrecord [" +
+         groupsText(x->groups(), [](const std::wstring&) { return std::wstring(L"handle"); }) +
+         L"]";
 }
 
 // The round-trip data a save leaves in the saved block: bookkeeping of the host and the editor,
