@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ky/kydb.h"
 #include "ky/kydbdict.h"
+#include "ky/kydbdyn.h"
 #include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
+#include "ky/kydbgroup.h"
 #include "ky/kydbsymtb.h"
 #include "kydigest.h"
 
@@ -101,6 +106,72 @@ inline void erase(KyDbObjectId id, bool erasing = true) {
 
 inline void setHeaderPoint(KyDbDatabase* db, const wchar_t* name, KyGePoint3d p) {
   db->setHeaderVar(name, KyHostValue(p));
+}
+
+// A group of the entities under the name; its id.
+inline KyDbObjectId addGroup(KyDbDatabase* db, const wchar_t* name,
+                             std::initializer_list<KyDbObjectId> members) {
+  KyDbObjectIdArray ids;
+  for (const KyDbObjectId& m : members) ids.append(m);
+  KyDbObjectId id;
+  EXPECT_EQ(kydbAddGroup(db, name, ids, &id), Zelv::eOk);
+  return id;
+}
+
+// A group's members, erased ones included when asked; empty when the group cannot be read.
+inline std::vector<KyDbObjectId> groupMembers(KyDbObjectId group, bool includeErased) {
+  KyDbObjectPointer<KyDbEntityGroup> g(group, KyDb::kForRead);
+  EXPECT_EQ(g.openStatus(), Zelv::eOk);
+  if (g.openStatus() != Zelv::eOk) return {};
+  return g->allEntityIds(includeErased);
+}
+
+inline bool inAnyGroup(KyDbObjectId entity) {
+  KyDbObjectIdArray groups;
+  EXPECT_EQ(kydbGroupsOf(entity, groups), Zelv::eOk);
+  return !groups.isEmpty();
+}
+
+// A dynamic block: one line and a graph under the block key holding one element node, without
+// an authoring entity (the block holds none outside the editor), and an extension-dictionary
+// entry "DXKEY" of its own. The element node's object id in `node`.
+inline KyDbObjectId addDynamicBlock(KyDbDatabase* db, const wchar_t* name, KyDbObjectId* node) {
+  KyDbObjectId b = addBlock(db, name);
+  addLine(b, {0, 0, 0}, {5, 0, 0});
+  KyDbObjectId graphId;
+  EXPECT_EQ(KyDbEvalGraph::createGraph(b, KyDbEvalGraph::kEnhancedBlockKey, &graphId), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForWrite);
+    EXPECT_EQ(graph.openStatus(), Zelv::eOk);
+    auto* element = new KyDbBlockElement();
+    KyDbEvalNodeId n = 0;
+    EXPECT_EQ(graph->addNode(element, n), Zelv::eOk);
+    *node = element->objectId();
+    element->close();
+  }
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(b, KyDb::kForWrite);
+  KyDbObjectPointer<KyDbDictionary> d(rec->extensionDictionary(), KyDb::kForWrite);
+  EXPECT_EQ(d.openStatus(), Zelv::eOk);
+  auto* x = new KyDbXrecord();
+  KyResBuf* rb = kyutNewRb(1);
+  rb->resval.rstring = kyutNewString(L"dx-own");
+  EXPECT_EQ(x->setFromRbChain(rb), Zelv::eOk);
+  kyutRelRb(rb);
+  KyDbObjectId id;
+  EXPECT_EQ(d->setAt(L"DXKEY", x, id), Zelv::eOk);
+  x->close();
+  return b;
+}
+
+// The live keys of a record's extension dictionary, in order.
+inline std::vector<std::wstring> dictKeys(KyDbObjectId record) {
+  KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForRead);
+  if (rec.openStatus() != Zelv::eOk || rec->extensionDictionary().isNull()) return {};
+  KyDbObjectPointer<KyDbDictionary> d(rec->extensionDictionary(), KyDb::kForRead);
+  std::vector<std::wstring> keys;
+  if (d.openStatus() == Zelv::eOk)
+    for (const auto& e : d->entries()) keys.push_back(e.first);
+  return keys;
 }
 
 struct Fixture {
