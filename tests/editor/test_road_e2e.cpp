@@ -366,11 +366,7 @@ TEST_P(RoadDynamicLeave, KeepsTheBlocksGraphAndLeavesModelSpaceWithoutIt) {
   const KyDbObjectId named = element->elementEntityId();
   element.close();
   if (named.isNull()) return;
-  if (named.isErased())
-    GTEST_SKIP() << "known fault outside the editor's save: erasing an element's authoring "
-                    "entity (KyDbBlockElement::removeElementEntity, called by "
-                    "KyAeUtil::createOrEraseElementEntity before the save) keeps the element's "
-                    "link, so the saved element names its erased authoring entity";
+  ASSERT_FALSE(named.isErased()) << "the saved element names its erased authoring entity";
   KyDbObjectPointer<KyDbEntity> ent(named, KyDb::kForRead);
   ASSERT_EQ(ent.openStatus(), Zelv::eOk);
   EXPECT_EQ(ent->ownerId(), dx);

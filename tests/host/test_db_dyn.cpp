@@ -40,6 +40,27 @@ TEST_F(DbDyn, TheManagerFollowsItsRecordAndGoesWithItsDatabase) {
   delete other;  // the manager goes with it; nothing is left for the quit to report
 }
 
+TEST_F(DbDyn, RemovingTheAuthoringEntityForgetsIt) {
+  auto* el = new KyDbBlockElement();
+  KyDbObjectId elId;
+  ASSERT_EQ(db()->addKyDbObject(elId, el), Zelv::eOk);
+  KyDbObjectId made;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
+    ASSERT_TRUE(el->createElementEntity(ms));
+    made = el->elementEntityId();
+    ASSERT_FALSE(made.isNull());
+    ASSERT_TRUE(el->removeElementEntity(ms));
+    EXPECT_TRUE(made.isErased());
+    EXPECT_TRUE(el->elementEntityId().isNull());
+    // Nothing is left to remove, and a new one can be made.
+    EXPECT_FALSE(el->removeElementEntity(ms));
+    ASSERT_TRUE(el->createElementEntity(ms));
+    EXPECT_NE(el->elementEntityId(), made);
+  }
+  el->close();
+}
+
 TEST_F(DbDyn, ElementsAndTheirEntitiesSurviveADrawingFile) {
   auto* el = new KyDbBlockElement();
   el->setAlertFlags(8);

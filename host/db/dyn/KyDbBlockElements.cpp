@@ -82,7 +82,12 @@ bool KyDbBlockElement::removeElementEntity(KyDbBlockTableRecord* space) {
   if (kydbOpenKyDbEntity(ent, entity_, KyDb::kForWrite) != Zelv::eOk) return false;
   Zelv::ErrorStatus es = ent->erase();
   ent->close();
-  return es == Zelv::eOk;
+  if (es != Zelv::eOk) return false;
+  // The element must not go on naming an erased entity: a block saved without its authoring
+  // entities would otherwise carry the dangling link.
+  assertWriteEnabled();
+  entity_ = KyDbObjectId();
+  return true;
 }
 
 Zelv::ErrorStatus KyDbBlockElement::dwgOutFields(KyDbDwgFiler* f) const {
