@@ -206,11 +206,26 @@ int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
   return 1;
 }
 
-// What the undo marker does not keep (saved blocks, created, the drawing's extents, the last
-// map) starts empty: the re-entered edit saves and leaves without them, and nothing that needs
-// the last map runs while there is none.
+KyElementSetMgrImp::Reentry KyElementSetMgrImp::reentry() const {
+  Reentry r;
+  r.drawingExtSet = drawingExtSet_;
+  r.drawingExtMin = drawingExtMin_;
+  r.drawingExtMax = drawingExtMax_;
+  r.written = written_;
+  r.blockCreated = blockCreated_;
+  r.closeDrawingAfterBClose = closeDrawingAfterBClose_;
+  r.blockAnnotative = blockAnnotative_;
+  for (int i = 0; i < savedBlocks_.length(); ++i) r.savedBlocks.push_back(savedBlocks_[i]);
+  return r;
+}
+
+// Without `kept`, what the undo marker does not file (saved blocks, created, the drawing's
+// extents) stays as the record holds it. The last map restarts as a copy of the cumulative one,
+// as after the entry's own clone: a save's remap never meets a null map. A saved block gets the
+// cumulative map for its reference refresh, as a save records it.
 int KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId stashId, KyDbObjectId graphId,
-                                bool modified, const IdPairs& idMap, KyDbDatabase* destination) {
+                                bool modified, const IdPairs& idMap, KyDbDatabase* destination,
+                                const Reentry* kept) {
   KyDbDatabase* db = workingDb();
   if (!name || !*name || stashId.isNull() || !db) return 0;
   blockName_ = sameNoCase(name, KyDb::kModelSpace) ? KyString(KyDb::kModelSpace) : KyString(name);
@@ -219,7 +234,23 @@ int KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId stashId, KyDbO
   cumulativeMap_ = std::make_unique<KyDbIdMapping>();
   cumulativeMap_->setDestDb(destination ? destination : db);
   for (const auto& [key, value] : idMap) cumulativeMap_->assign(KyDbIdPair(key, value, true));
-  lastMap_.reset();
+  lastMap_ = std::make_unique<KyDbIdMapping>(*cumulativeMap_);
+  if (kept) {
+    drawingExtSet_ = kept->drawingExtSet;
+    drawingExtMin_ = kept->drawingExtMin;
+    drawingExtMax_ = kept->drawingExtMax;
+    written_ = kept->written;
+    blockCreated_ = kept->blockCreated;
+    closeDrawingAfterBClose_ = kept->closeDrawingAfterBClose;
+    blockAnnotative_ = kept->blockAnnotative;
+    for (int i = 0; i < savedMaps_.length(); ++i) delete savedMaps_[i];
+    savedMaps_.setLogicalLength(0);
+    savedBlocks_.setLogicalLength(0);
+    for (const KyDbObjectId& block : kept->savedBlocks) {
+      savedBlocks_.append(block);
+      savedMaps_.append(new KyDbIdMapping(*cumulativeMap_));
+    }
+  }
   KyDbBlockTableRecord* rec = nullptr;
   if (kyAeOpenBlockByName(rec, blockName_.c_str(), KyDb::kForRead)) {
     blockId_ = rec->objectId();

@@ -7,6 +7,7 @@
 
 #include "editor/KyAeClassRegistration.h"
 #include "editor/KyAeDocStateMgr.h"
+#include "editor/KyAeEditHelpers.h"
 #include "editor/KyAeModule.h"
 
 KY_RX_DEFINE_MEMBERS(KyAeEditorObj)
@@ -63,6 +64,16 @@ void KyAeEditorObj::setIdMapping(const KyElementSetMgrImp::IdPairs& pairs,
 void KyAeEditorObj::setState(std::uint16_t state) {
   assertWriteEnabled();
   state_ = state;
+}
+
+void KyAeEditorObj::keepReentry(const KyElementSetMgrImp& edit) {
+  if (edit.stashBlockId().isNull()) return;
+  kept_[edit.stashBlockId()] = edit.reentry();
+}
+
+const KyElementSetMgrImp::Reentry* KyAeEditorObj::keptReentry(KyDbObjectId stash) const {
+  auto it = kept_.find(stash);
+  return it == kept_.end() ? nullptr : &it->second;
 }
 
 Zelv::ErrorStatus KyAeEditorObj::dwgOutFields(KyDbDwgFiler* f) const {
@@ -125,6 +136,11 @@ void KyAeEditorObj::leaveEditor() {
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!record || !mgr || !record->elementSetMgr() || !record->elementSetMgr()->editing()) return;
+  // The drawing's header is not part of the undo history: its extents, which the entry
+  // replaced by the edit's, come back from the edit before its record goes.
+  KyElementSetMgrImp* edit = record->elementSetMgr();
+  KyAeEdit::writeExtents(edit->reentry().drawingExtSet, edit->drawingExtMin(),
+                         edit->drawingExtMax());
   mgr->restoreDrawingView(true);
   mgr->leaveEditorUi(true);
 }
@@ -140,9 +156,9 @@ void KyAeEditorObj::reenterEditor() {
   record->setUndoMarkerId(objectId());
   kyAeDocStateMgr()->setUpEditorView(blockName_.c_str(), true);
   const KyElementSetMgrImp::IdPairs none;
-  record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
-                                   idMap_ ? idMap_->pairs : none,
-                                   idMap_ ? idMap_->destination : nullptr);
+  record->elementSetMgr()->reenter(
+      blockName_.c_str(), stashBlockId_, graphId_, modified_, idMap_ ? idMap_->pairs : none,
+      idMap_ ? idMap_->destination : nullptr, keptReentry(stashBlockId_));
 }
 
 void KyAeEditorObj::resyncEditor() {
@@ -207,6 +223,7 @@ int kyAeRecordEditorState(KyApDocument* doc, bool modified, std::uint16_t state)
   if (KyElementSetMgrImp* edit = record->elementSetMgr()) {
     marker->setEditData(edit->blockName(), edit->stashBlockId(), edit->graphId());
     if (!edit->cloneMap().empty()) marker->setIdMapping(edit->cloneMap(), db);
+    marker->keepReentry(*edit);
   }
   marker->setState(state);
   return 1;

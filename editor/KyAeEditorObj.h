@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "ky/kyap.h"
@@ -63,6 +64,10 @@ class KyAeEditorObj : public KyDbObject {
   // Replaces the map by a copy of the pairs, whose values belong to `destination`.
   void setIdMapping(const KyElementSetMgrImp::IdPairs& pairs, KyDbDatabase* destination);
   void setState(std::uint16_t state);
+  // Keeps, beside the filed fields and never filed, what the edit knows beyond them, under its
+  // stash: a re-entry finds what the edit over that stash last recorded.
+  void keepReentry(const KyElementSetMgrImp& edit);
+  const KyElementSetMgrImp::Reentry* keptReentry(KyDbObjectId stash) const;
 
   // Only the host's undo filer reads or writes anything: the marker never reaches a drawing
   // file or a copy.
@@ -83,6 +88,7 @@ class KyAeEditorObj : public KyDbObject {
   std::uint16_t state_ = 0;
   std::uint16_t previousState_ = 0;
   bool modified_ = false;
+  std::map<KyDbObjectId, KyElementSetMgrImp::Reentry> kept_;
 };
 
 // Records one editor state of the document in its marker, making the marker on the first call.

@@ -74,9 +74,24 @@ class KyElementSetMgrImp {
   int unstashModelSpace();
   int finishBlockGraph(bool saved);
   int refreshSavedBlocks(bool annotativeChanged);
-  // Takes up an edit again from what the undo marker kept; 0 without a name or stash.
+  // What an edit knows beyond the undo marker's filed fields, kept by the marker beside them so
+  // that an edit taken up again after UNDO still puts the drawing's extents back, refreshes the
+  // blocks it saved and treats the block it created as its own.
+  struct Reentry {
+    bool drawingExtSet = false;
+    KyGePoint3d drawingExtMin{0, 0, 0};
+    KyGePoint3d drawingExtMax{-1, -1, -1};
+    bool written = false;
+    bool blockCreated = false;
+    bool closeDrawingAfterBClose = false;
+    bool blockAnnotative = false;
+    std::vector<KyDbObjectId> savedBlocks;
+  };
+  Reentry reentry() const;
+  // Takes up an edit again from what the undo marker kept; 0 without a name or stash. `kept`
+  // (when given) replaces the members the marker does not file.
   int reenter(const wchar_t* blockName, KyDbObjectId stashId, KyDbObjectId graphId, bool modified,
-              const IdPairs& idMap, KyDbDatabase* destination);
+              const IdPairs& idMap, KyDbDatabase* destination, const Reentry* kept = nullptr);
 
   // --- state ---
   const KyString& blockName() const { return blockName_; }

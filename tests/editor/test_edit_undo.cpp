@@ -1,0 +1,224 @@
+// UNDO and REDO across entering, saving and leaving the block editor, typed on the command line
+// over the road's small drawing. Each case is a script; after each step the drawing, the editor's
+// window flag and model space's marker are compared with what that step must leave. The session's
+// invariant listener checks after every command that the drawing's own content exists once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kydigest.h"
+#include "kytestsysvars.h"
+#include "module_test_support.h"
+#include "test_road_fixture.h"
+
+namespace {
+
+using kytest::contentDigest;
+using kytest::dbDigest;
+using kytest::narrow;
+
+constexpr wchar_t kAddLine[] = L"LINE 20,20 21,22 \n";
+const KyGePoint3d kLineFrom{20, 20, 0}, kLineTo{21, 22, 0};
+
+// What a step leaves.
+enum class After {
+  kDrawing,           // as before -BEDIT: no editor, no marker, no stash
+  kDrawingLineInX,    // the editor left, X holds the added line, model space its own
+  kEdit,              // the editor on X, model space X's copies, X unchanged
+  kEditLine,          // the same with the added line in model space, X unchanged
+  kEditLineSavedInX,  // the editor with the line, X holds it too
+};
+
+struct Step {
+  const wchar_t* typed;
+  After after;
+};
+
+struct UndoCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EditUndo : public HostSession, public ::testing::WithParamInterface<UndoCase> {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    ASSERT_TRUE(loadModule());
+    f_ = road::buildFixture(db());
+    before_ = dbDigest(db());
+    msOwn_ = kytest::identity(db()->modelSpaceId());
+    x0_ = contentDigest(f_.x);
+    recordX0_ = kytest::recordDigest(f_.x);
+    // X's content with the line, made by hand and taken away again.
+    KyDbObjectId line = road::addLine(f_.x, kLineFrom, kLineTo);
+    xLine_ = contentDigest(f_.x);
+    lineInX_ = dbDigest(db());
+    road::erase(line);
+    ASSERT_EQ(dbDigest(db()), before_);
+  }
+
+  bool marked(KyDbObjectId* target = nullptr) const {
+    bool named = false;
+    KyDbObjectId t = kytest::markerTarget(db()->modelSpaceId(), &named);
+    if (target) *target = t;
+    return named;
+  }
+
+  // The one live anonymous record of the drawing other than those of the fixture; null when
+  // there is none, and a failure when there are more.
+  KyDbObjectId liveStash() const {
+    std::vector<KyDbObjectId> anonymous;
+    for (const KyDbObjectId& id : kytest::blockRecords(db(), false))
+      if (kytest::isAnonymousRecord(id)) anonymous.push_back(id);
+    EXPECT_LE(anonymous.size(), 1u) << "more than one live anonymous record";
+    return anonymous.empty() ? KyDbObjectId() : anonymous.front();
+  }
+
+  void expectDrawing(const std::wstring& digest) {
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
+    EXPECT_EQ(narrow(dbDigest(db())), narrow(digest));
+    EXPECT_FALSE(marked()) << "a recovery marker is left on model space";
+    EXPECT_TRUE(liveStash().isNull()) << "a stash is left";
+    EXPECT_EQ(kytest::identity(db()->modelSpaceId()), msOwn_)
+        << "model space does not own its very own entities";
+  }
+
+  void expectEdit(bool withLine, bool lineSavedInX) {
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+    KyDbObjectId target;
+    ASSERT_TRUE(marked(&target)) << "model space carries no marker";
+    EXPECT_FALSE(target.isNull());
+    EXPECT_EQ(target, liveStash()) << "the marker does not name the live stash";
+    // The stash is the one the first entry made, and holds the drawing's very entities.
+    if (stash_.isNull()) stash_ = target;
+    EXPECT_EQ(target, stash_) << "the edit went on over another stash";
+    EXPECT_EQ(kytest::identity(target), msOwn_);
+    std::vector<std::wstring> edit = x0_;
+    if (withLine) edit = xLine_;
+    EXPECT_EQ(lines(contentDigest(db()->modelSpaceId())), lines(edit));
+    EXPECT_EQ(lines(contentDigest(f_.x)), lines(lineSavedInX ? xLine_ : x0_));
+    // A save leaves the edit's graph in the block until the editor is left; without a save the
+    // block's own data is untouched.
+    if (!lineSavedInX) {
+      EXPECT_EQ(kytest::recordDigest(f_.x), recordX0_);
+    }
+    // The editor's flag says whether the edit differs from what the block holds.
+    EXPECT_EQ((kyedGetBlockEditMode() & 4) != 0, withLine && !lineSavedInX);
+  }
+
+  static std::string lines(const std::vector<std::wstring>& v) { return kytest::lines(v); }
+
+  road::Fixture f_;
+  std::wstring before_, lineInX_, recordX0_;
+  kytest::Identity msOwn_;
+  std::vector<std::wstring> x0_, xLine_;
+  KyDbObjectId stash_;
+};
+
+TEST_P(EditUndo, EachStepLeavesTheDrawingAndTheEditorAsItMust) {
+  const UndoCase& c = GetParam();
+  for (size_t i = 0; i < c.steps.size(); ++i) {
+    const Step& s = c.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + narrow(s.typed));
+    const size_t from = mark();
+    type(s.typed);
+    SCOPED_TRACE(narrow(since(from)));
+    switch (s.after) {
+      case After::kDrawing:
+        expectDrawing(before_);
+        break;
+      case After::kDrawingLineInX:
+        expectDrawing(lineInX_);
+        break;
+      case After::kEdit:
+        expectEdit(false, false);
+        break;
+      case After::kEditLine:
+        expectEdit(true, false);
+        break;
+      case After::kEditLineSavedInX:
+        expectEdit(true, true);
+        break;
+    }
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(invariant()->checksRun(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditUndo,
+                         ::testing::Values(UndoCase{"EnterUndoRedo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {L"U\n", After::kDrawing},
+                                                     {L"REDO\n", After::kEdit},
+                                                     {L"BCLOSE\n", After::kDrawing}}},
+                                           UndoCase{"EnterUndoRedoUndo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {L"U\n", After::kDrawing},
+                                                     {L"REDO\n", After::kEdit},
+                                                     {L"U\n", After::kDrawing}}},
+                                           UndoCase{"SaveUndo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {kAddLine, After::kEditLine},
+                                                     {L"BSAVE\n", After::kEditLineSavedInX},
+                                                     {L"U\n", After::kEditLine},
+                                                     {L"BCLOSE\n_Discard\n", After::kDrawing}}},
+                                           UndoCase{"SaveUndoRedo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {kAddLine, After::kEditLine},
+                                                     {L"BSAVE\n", After::kEditLineSavedInX},
+                                                     {L"U\n", After::kEditLine},
+                                                     {L"REDO\n", After::kEditLineSavedInX},
+                                                     {L"BCLOSE\n", After::kDrawingLineInX}}},
+                                           UndoCase{"SaveUndoSaveOnClose",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {kAddLine, After::kEditLine},
+                                                     {L"BSAVE\n", After::kEditLineSavedInX},
+                                                     {L"U\n", After::kEditLine},
+                                                     {L"BCLOSE\n_Save\n", After::kDrawingLineInX}}},
+                                           UndoCase{"CloseUndo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {L"BCLOSE\n", After::kDrawing},
+                                                     {L"U\n", After::kEdit},
+                                                     {L"BCLOSE\n", After::kDrawing}}},
+                                           UndoCase{"SaveCloseUndo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {kAddLine, After::kEditLine},
+                                                     {L"BSAVE\n", After::kEditLineSavedInX},
+                                                     {L"BCLOSE\n", After::kDrawingLineInX},
+                                                     {L"U\n", After::kEditLineSavedInX},
+                                                     {L"BCLOSE\n", After::kDrawingLineInX}}},
+                                           UndoCase{"CloseUndoRedo",
+                                                    {{L"-BEDIT\nX\n", After::kEdit},
+                                                     {kAddLine, After::kEditLine},
+                                                     {L"BCLOSE\n_Save\n", After::kDrawingLineInX},
+                                                     {L"U\n", After::kEditLine},
+                                                     {L"REDO\n", After::kDrawingLineInX}}}),
+                         [](const ::testing::TestParamInfo<UndoCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
+
+// A block the edit made for itself is still its own after the leave is undone: leaving again
+// without a save takes it away, as the first leave did.
+TEST_F(EditUndo, ABlockTheEditMadeGoesWhenTheReenteredEditIsLeft) {
+  type(L"-BEDIT\nNEW\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1) << narrow(transcript());
+  EXPECT_TRUE(contentDigest(db()->modelSpaceId()).empty());
+  type(L"BCLOSE\n");
+  expectDrawing(before_);
+  type(L"U\n");
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  KyDbObjectId target;
+  ASSERT_TRUE(marked(&target));
+  EXPECT_EQ(target, liveStash());
+  EXPECT_FALSE(kytest::blockNamed(db(), L"NEW").isNull());
+  type(L"BCLOSE\n");
+  expectDrawing(before_);
+  EXPECT_TRUE(kytest::blockNamed(db(), L"NEW").isNull()) << "the edit's own block is left";
+}
