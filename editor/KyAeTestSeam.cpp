@@ -1,6 +1,6 @@
-// Entries through which tests drive what the editor's edit operations (begin, save and end of a
-// block edit) will do once they arrive: put a document into an edit of a block, and announce an
-// event with a given outcome exactly as an announcing operation does.
+// Entries the tests still reach the edit state through: put a document into an edit of a block,
+// announce an event with a given outcome as an announcing operation does, read what the edit
+// state holds, and drop a document's record with its edit open.
 #include <stdexcept>
 
 #include "ky/kydbsymtb.h"
@@ -86,7 +86,9 @@ KyElementSetMgrImp* currentEdit() {
 
 }  // namespace
 
-// What the current document's edit state holds; false without one.
+// What the current document's edit state holds; false without one. Kept because the stash and
+// graph ids, the created flags and the id-map size have no command, variable or notification
+// that shows them.
 struct KyAeTestEditFacts {
   KyDbObjectId block, stash, graph;
   bool editing, blockCreated, graphCreated, written, closeAfter, saveRefused, swapped;
