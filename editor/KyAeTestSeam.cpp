@@ -1,6 +1,6 @@
-// Entries through which tests drive what the editor's edit operations (begin, save and end of a
-// block edit) will do once they arrive: put a document into an edit of a block, and announce an
-// event with a given outcome exactly as an announcing operation does.
+// Entries the tests still reach the edit state through: put a document into an edit of a block,
+// announce an event with a given outcome as an announcing operation does, read what the edit
+// state holds, and drop a document's record with its edit open.
 #include <stdexcept>
 
 #include "ky/kydbsymtb.h"
@@ -86,43 +86,9 @@ KyElementSetMgrImp* currentEdit() {
 
 }  // namespace
 
-// The entry and exit the editor commands make around an edit, without their prompts: the current
-// document gets its record, then the edit begins; a failed begin removes the record again, as
-// the commands do, and a completed end removes it.
-KY_EXPORT int kyAeTestBeginEdit(const wchar_t* blockName, bool closeAfter) {
-  KyApDocument* doc = kyDocManagerPtr()->curDocument();
-  if (!doc || !kyAeDocStateMgr()) return 0;
-  kyAeDocStateMgr()->enterEditorUi(blockName);
-  KyElementSetMgrImp* edit = currentEdit();
-  const int done = edit ? edit->beginEdit(blockName, closeAfter) : 0;
-  if (!done) kyAeDocStateMgr()->leaveEditorUi(false);
-  return done;
-}
-
-KY_EXPORT int kyAeTestEndEdit(bool save) {
-  KyElementSetMgrImp* edit = currentEdit();
-  const int done = edit ? edit->endEdit(save) : 0;
-  if (done) kyAeDocStateMgr()->leaveEditorUi(false);
-  return done;
-}
-
-KY_EXPORT int kyAeTestSaveBlock(const wchar_t* newName) {
-  KyElementSetMgrImp* edit = currentEdit();
-  return edit ? edit->saveBlock(newName) : 0;
-}
-
-// The drawing-save pair: the commit before the write and the swap back after it.
-KY_EXPORT int kyAeTestCommit() {
-  KyElementSetMgrImp* edit = currentEdit();
-  return edit ? edit->commitForDrawingSave(true) : 0;
-}
-
-KY_EXPORT int kyAeTestSwapBack() {
-  KyElementSetMgrImp* edit = currentEdit();
-  return edit ? edit->swapWithBlock(edit->stashBlockId()) : 0;
-}
-
-// What the current document's edit state holds; false without one.
+// What the current document's edit state holds; false without one. Kept because the stash and
+// graph ids, the created flags and the id-map size have no command, variable or notification
+// that shows them.
 struct KyAeTestEditFacts {
   KyDbObjectId block, stash, graph;
   bool editing, blockCreated, graphCreated, written, closeAfter, saveRefused, swapped;
@@ -144,16 +110,6 @@ KY_EXPORT bool kyAeTestEditFacts(KyAeTestEditFacts* out) {
                            edit->savedBlocks().length(),
                            edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};
   return true;
-}
-
-// The current document takes up an edit from undo-marker data (a record is made first).
-KY_EXPORT int kyAeTestReenter(const wchar_t* blockName, KyDbObjectId stash, KyDbObjectId graph,
-                              bool modified) {
-  KyApDocument* doc = kyDocManagerPtr()->curDocument();
-  if (!doc || !kyAeDocStateMgr()) return 0;
-  KyAeDocStateMgr::addDocument(doc);
-  KyElementSetMgrImp* edit = currentEdit();
-  return edit ? edit->reenter(blockName, stash, graph, modified, {}, doc->database()) : 0;
 }
 
 // The current document loses its record without leaving its edit, as when the session ends

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cwchar>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +16,12 @@
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kyedframe.h"
 
+#include "../../editor/KyAeEditReactor.h"
+#include "KyAeResIds.h"
 #include "kytestrecords.h"
+#include "kytestsysvars.h"
 #include "module_test_support.h"
 
 struct KyAeTestEditFacts {
@@ -48,30 +56,102 @@ class EditFixture : public HostSession {
   static Fn entry(const char* name) {
     return requiredEntry<Fn>(name);
   }
-  static int beginEdit(const wchar_t* name, bool closeAfter = false) {
-    auto fn = entry<int (*)(const wchar_t*, bool)>("kyAeTestBeginEdit");
-    return fn ? fn(name, closeAfter) : -1;
+  // An edit listener registered through the module's exports for the length of a command.
+  class Listening {
+   public:
+    explicit Listening(KyAeEditReactor* r) : r_(r) {
+      auto add = entry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
+      added_ = add && add(r_);
+    }
+    ~Listening() {
+      if (auto remove = entry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor"); added_)
+        remove(r_);
+    }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+    explicit operator bool() const { return added_; }
+
+   private:
+    KyAeEditReactor* r_;
+    bool added_ = false;
+  };
+  // -BEDIT with the name typed at its prompt (an empty answer asks again, and is cancelled);
+  // opened for block editing first when the drawing is to close after the edit. 1 when the
+  // editor came up.
+  int beginEdit(const wchar_t* name, bool closeAfter = false) {
+    if (closeAfter) kyedHostOpenForBlockEditing(doc());
+    const std::wstring typed = name ? name : L"";
+    type(L"-BEDIT\n" + typed + (typed.empty() ? L"\n^C\n" : L"\n"));
+    return inEditor() ? 1 : 0;
   }
-  static int endEdit(bool save) {
-    auto fn = entry<int (*)(bool)>("kyAeTestEndEdit");
-    return fn ? fn(save) : -1;
+  // BCLOSE with the answer to its save question; 1 when the listeners heard the edit end and
+  // the editor went away. The host asks only after a change it recorded; the tests' own writes
+  // are not recorded, so a leave with save marks the block modified first, as the host's watch
+  // would.
+  int endEdit(bool save) {
+    struct Heard : KyAeEditReactor {
+      void editEnded(KyDbObjectId, KyDbObjectId, KyAeEnvironment*) override { ended = true; }
+      bool ended = false;
+    } heard;
+    Listening listening(&heard);
+    if (!listening) return -1;
+    if (save) {
+      EXPECT_EQ(kyedSetBlockEditMode(kyedGetBlockEditMode() | 4), Zelv::eOk);
+    }
+    const bool asks = (kyedGetBlockEditMode() & 4) != 0;
+    type(std::wstring(L"BCLOSE\n") + (asks ? (save ? L"_Save\n" : L"_Discard\n") : L""));
+    return heard.ended && !inEditor() ? 1 : 0;
   }
-  static int saveBlock(const wchar_t* name = nullptr) {
-    auto fn = entry<int (*)(const wchar_t*)>("kyAeTestSaveBlock");
-    return fn ? fn(name) : -1;
+  // BSAVE, or BSAVEAS under the name: agreeing to redefine a block that exists, and cancelling
+  // the question asked again after a name it refuses (the drawing's own spaces, anonymous and
+  // other drawings' blocks). 1 when a save was announced to the listeners and did not fail.
+  int saveBlock(const wchar_t* name = nullptr) {
+    struct Heard : KyAeEditReactor {
+      bool saveWillStart(KyDbObjectId, KyDbObjectId, KyAeEnvironment*) override {
+        started = true;
+        return true;
+      }
+      bool started = false;
+    } heard;
+    Listening listening(&heard);
+    if (!listening) return -1;
+    const size_t m = mark();
+    if (!name)
+      type(L"BSAVE\n");
+    else
+      type(L"BSAVEAS\n" + std::wstring(name) + L"\n" +
+           (name[0] == L'*' || std::wcschr(name, L'|')
+                ? L"^C\n"
+                : (blockNamed(name).isNull() ? L"" : L"_Yes\n")));
+    const bool failed = since(m).find(res(KyAeRes::kStrSaveFailed)) != std::wstring::npos;
+    return heard.started && !failed ? 1 : 0;
   }
-  static int commit() {
-    auto fn = entry<int (*)()>("kyAeTestCommit");
-    return fn ? fn() : -1;
-  }
-  static int swapBack() {
-    auto fn = entry<int (*)()>("kyAeTestSwapBack");
-    return fn ? fn() : -1;
+  // SAVEAS into a file of its own while an editor listener, told after the module, looks at the
+  // drawing as the host writes it. True when the write began; the file is removed again.
+  bool saveDrawing(const std::function<void()>& atWrite) {
+    struct Watch : KyEditorReactor {
+      std::function<void()> look;
+      bool began = false;
+      void beginSave(KyDbDatabase*, const wchar_t*) override {
+        began = true;
+        look();
+      }
+    } watch;
+    watch.look = atWrite;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("edit-save-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+    kyedEditor()->addReactor(&watch);
+    type(L"SAVEAS\n" + file.wstring() + L"\n");
+    kyedEditor()->removeReactor(&watch);
+    std::filesystem::remove(file);
+    return watch.began;
   }
   static int recoverCheck() {
     auto fn = entry<int (*)()>("kyAeRecoverCheck");
     return fn ? fn() : -1;
   }
+  static bool inEditor() { return shortVar(L"BLOCKEDITOR") == 1; }
   static KyAeTestEditFacts facts() {
     KyAeTestEditFacts f{};
     auto fn = entry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");

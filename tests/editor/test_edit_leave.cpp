@@ -6,16 +6,7 @@
 
 #include "edit_test_support.h"
 
-class EditLeave : public EditFixture {
- protected:
-  static void dropRecord() {
-    if (auto fn = entry<void (*)()>("kyAeTestDropRecord")) fn();
-  }
-  static int reenter(const wchar_t* name, KyDbObjectId stash, KyDbObjectId graph, bool modified) {
-    auto fn = entry<int (*)(const wchar_t*, KyDbObjectId, KyDbObjectId, bool)>("kyAeTestReenter");
-    return fn ? fn(name, stash, graph, modified) : -1;
-  }
-};
+using EditLeave = EditFixture;
 
 // However many swaps the way out takes, the drawing gets back the extents it had before the
 // edit, although the header moved while editing.
@@ -32,8 +23,10 @@ TEST_F(EditLeave, TheDrawingsExtentsComeBackWhateverTheWayOut) {
       ASSERT_EQ(saveBlock(), 1);
     }
     if (way == kDrawingSaveThenSave) {
-      ASSERT_EQ(commit(), 1);
-      ASSERT_EQ(swapBack(), 1);
+      const size_t m = mark();
+      ASSERT_TRUE(saveDrawing([] {}));
+      EXPECT_EQ(since(m).find(res(KyAeRes::kStrDrawingSaveNotCommitted)), std::wstring::npos);
+      EXPECT_TRUE(inEditor());
       EXPECT_EQ(pt(extents().second), pt({30, 30, 0}));
     }
     ASSERT_EQ(endEdit(way == kSave || way == kDrawingSaveThenSave), 1);
@@ -91,12 +84,15 @@ TEST_F(EditLeave, SavingOnTheWayOutKeepsACreatedBlockWithoutAnEmptyGraph) {
 // Taking an edit up again from what the undo marker keeps: the re-entered state leaves the
 // edit as the original would have.
 TEST_F(EditLeave, AReenteredEditLeavesLikeTheOriginal) {
-  ASSERT_EQ(beginEdit(L"X"), 1);
+  // Begun under another spelling of the name: the marker keeps the name as typed.
+  ASSERT_EQ(beginEdit(L"x"), 1);
   const KyAeTestEditFacts f = facts();
-  dropRecord();
-  ASSERT_EQ(kyedSetBlockEditMode(kyedGetBlockEditMode() | 4), Zelv::eOk);
-  EXPECT_EQ(reenter(L"", f.stash, f.graph, false), 0);
-  ASSERT_EQ(reenter(L"x", f.stash, f.graph, true), 1);
+  type(L"LINE 20,3 21,3 \n");
+  ASSERT_NE(kyedGetBlockEditMode() & 4, 0);
+  ASSERT_EQ(endEdit(false), 1);
+  // UNDO of the leave takes the edit up again from the undo marker.
+  type(L"U\n");
+  ASSERT_TRUE(inEditor()) << kyutToUtf8(transcript());
   const KyAeTestEditFacts r = facts();
   EXPECT_TRUE(r.editing);
   EXPECT_EQ(r.block, x_);

@@ -59,7 +59,14 @@ TEST_F(EditSave, TheBlockTakesModelSpacesVeryObjectsAndModelSpaceFreshCopies) {
 
 // The drawing's own space is saved into the stash, which needs a dictionary made for the graph;
 // leaving then gives model space the saved content with its graph.
-TEST_F(EditSave, ModelSpaceIsSavedIntoTheStashAndKeepsItsGraphAfterLeaving) {
+// The session's invariant takes the stash for the drawing's untouched content; a save of the
+// drawing's own space writes into the stash, so this case is held to its own checks.
+class EditSaveModelSpace : public EditSave {
+ protected:
+  EditSaveModelSpace() { checkInvariant_ = false; }
+};
+
+TEST_F(EditSaveModelSpace, ModelSpaceIsSavedIntoTheStashAndKeepsItsGraphAfterLeaving) {
   ASSERT_EQ(beginEdit(L"*Model_Space"), 1);
   drawInEditor(3);
   const KyAeTestEditFacts f = facts();
@@ -153,18 +160,21 @@ TEST_F(EditSave, TheDrawingSaveCommitLeavesTheDrawingsOwnHalfForTheWrite) {
   drawInEditor(3);
   setExtents({20, 3, 0}, {21, 3, 0});
   const KyAeTestEditFacts f = facts();
-  ASSERT_EQ(commit(), 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
-  EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
-  const auto dict = dictOf(db()->modelSpaceId());
-  ASSERT_EQ(dict.size(), 1u);
-  EXPECT_EQ(dict[0].second, own);
-  EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));
-  EXPECT_EQ(contentOf(x_).size(), 3u);
-  EXPECT_TRUE(xdataOf(x_, L"KYAUTHENVIRON").empty());
-  EXPECT_TRUE(facts().swapped);
+  const size_t m = mark();
+  ASSERT_TRUE(saveDrawing([&] {
+    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
+    const auto dict = dictOf(db()->modelSpaceId());
+    ASSERT_EQ(dict.size(), 1u);
+    EXPECT_EQ(dict[0].second, own);
+    EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));
+    EXPECT_EQ(contentOf(x_).size(), 3u);
+    EXPECT_TRUE(xdataOf(x_, L"KYAUTHENVIRON").empty());
+    EXPECT_TRUE(facts().swapped);
+  }));
+  EXPECT_EQ(since(m).find(res(KyAeRes::kStrDrawingSaveNotCommitted)), std::wstring::npos);
   // After the write.
-  ASSERT_EQ(swapBack(), 1);
+  EXPECT_TRUE(inEditor());
   EXPECT_FALSE(facts().swapped);
   EXPECT_EQ(contentOf(db()->modelSpaceId()), contentOf(x_));
   EXPECT_EQ(markerTarget(), f.stash);
@@ -181,11 +191,16 @@ TEST_F(EditSave, AFailedCommitStillWritesTheDrawingsOwnContent) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   drawInEditor(3);
   kydbHostFailAt(KyDbHostStep::kDeepCloneObjects, 1);
-  EXPECT_EQ(commit(), 0);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
-  EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
-  EXPECT_TRUE(facts().swapped);
-  ASSERT_EQ(swapBack(), 1);
+  const size_t m = mark();
+  ASSERT_TRUE(saveDrawing([&] {
+    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
+    EXPECT_TRUE(facts().swapped);
+  }));
+  kydbHostDisarmFaults();
+  EXPECT_NE(since(m).find(res(KyAeRes::kStrDrawingSaveNotCommitted)), std::wstring::npos);
+  EXPECT_TRUE(inEditor());
+  EXPECT_FALSE(facts().swapped);
   ASSERT_EQ(endEdit(false), 1);
   EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
   EXPECT_TRUE(liveAnonymous().empty());
