@@ -35,7 +35,13 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
   KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
   KyAeEditEvent event(blockId_, db->currentSpaceId(), KyAeEditEvent::kEndEdit);
   if (listeners) listeners->fireWill(event);
+  // Staying in the editor after a failure puts back its window and layers, which leaving had
+  // already given to the drawing.
   auto abort = [&] {
+    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
+      mgr->setUpEditorView(blockName_.c_str(), false);
+      mgr->prepareLayers();
+    }
     if (listeners) listeners->fireAborted(event);
     return 0;
   };

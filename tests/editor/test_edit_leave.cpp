@@ -51,6 +51,7 @@ TEST_F(EditLeave, AFailedSaveOrUnstashKeepsTheEdit) {
     kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
     EXPECT_EQ(endEdit(withSave), 0);
     EXPECT_TRUE(facts().editing);
+    EXPECT_TRUE(inEditor());
     EXPECT_EQ(entitiesOf(db()->modelSpaceId()), edit);
     EXPECT_EQ(entitiesOf(f.stash), drawing_);
     EXPECT_EQ(entitiesOf(x_), block);

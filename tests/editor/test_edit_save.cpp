@@ -59,12 +59,7 @@ TEST_F(EditSave, TheBlockTakesModelSpacesVeryObjectsAndModelSpaceFreshCopies) {
 
 // The drawing's own space is saved into the stash, which needs a dictionary made for the graph;
 // leaving then gives model space the saved content with its graph.
-// The session's invariant takes the stash for the drawing's untouched content; a save of the
-// drawing's own space writes into the stash, so this case is held to its own checks.
-class EditSaveModelSpace : public EditSave {
- protected:
-  EditSaveModelSpace() { checkInvariant_ = false; }
-};
+using EditSaveModelSpace = EditSave;
 
 TEST_F(EditSaveModelSpace, ModelSpaceIsSavedIntoTheStashAndKeepsItsGraphAfterLeaving) {
   ASSERT_EQ(beginEdit(L"*Model_Space"), 1);
@@ -80,6 +75,8 @@ TEST_F(EditSaveModelSpace, ModelSpaceIsSavedIntoTheStashAndKeepsItsGraphAfterLea
     node = expr->objectId();
     expr->close();
   }
+  // A save of the drawing's own space changes the drawing's own content, in the stash.
+  invariant()->expectOwnContentChange();
   ASSERT_EQ(saveBlock(), 1);
   EXPECT_EQ(contentOf(f.stash).size(), 4u);
   EXPECT_EQ(keysOf(f.stash), std::set<std::wstring>{L"ZELV_ENHANCEDBLOCK"});
