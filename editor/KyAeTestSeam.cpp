@@ -1,6 +1,5 @@
 // Entries the tests still reach the edit state through: announce an event with a given outcome
-// as an announcing operation does, read what the edit state holds, and drop a document's record
-// with its edit open.
+// as an announcing operation does, and read what the edit state holds.
 #include <stdexcept>
 
 #include "ky/kydbsymtb.h"
@@ -91,11 +90,4 @@ KY_EXPORT bool kyAeTestEditFacts(KyAeTestEditFacts* out) {
                            edit->savedBlocks().length(),
                            edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};
   return true;
-}
-
-// The current document loses its record without leaving its edit, as when the session ends
-// with the edit still open.
-KY_EXPORT void kyAeTestDropRecord() {
-  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr())
-    mgr->removeDocument(kyDocManagerPtr()->curDocument());
 }
