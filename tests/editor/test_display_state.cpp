@@ -86,11 +86,14 @@ class DisplayState : public HostSession {
     return {rec->isFrozen(), rec->isOff()};
   }
 
-  std::wstring smallestScale(const wchar_t* block) {
-    auto fn = requiredEntry<void (*)(const wchar_t*, wchar_t*, int)>("kyAeTestSmallestScale");
-    wchar_t buf[64] = {};
-    if (fn) fn(block, buf, 64);
-    return buf;
+  // -BEDIT of the block, then BCLOSE; CANNOSCALE as the editor set it. Empty when the editor did
+  // not come up or did not go away.
+  std::wstring scaleWhileEditing(const wchar_t* block) {
+    type(L"-BEDIT\n" + std::wstring(block) + L"\n");
+    if (shortVar(L"BLOCKEDITOR") != 1) return L"";
+    const std::wstring scale = stringVar(L"CANNOSCALE");
+    type(L"BCLOSE\n");
+    return shortVar(L"BLOCKEDITOR") == 0 ? scale : L"";
   }
 
   int showSchemeCalls(int option) {
@@ -247,14 +250,19 @@ TEST_F(DisplayState, TheScaleChosenForTheBlock) {
       ASSERT_EQ(KyDbAnnotativeObjectPE::of(rec.object())->setAnnotative(rec.object(), true),
                 Zelv::eOk);
     }
-    EXPECT_EQ(smallestScale(c.name), c.expected);
+    setStringVar(L"CANNOSCALE", L"1:10");
+    EXPECT_EQ(scaleWhileEditing(c.name), c.expected);
+    EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
     setStringVar(L"CANNOSCALE", L"1:10");
     ASSERT_EQ(displayOp(kEnterUi, c.name), 1);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), c.expected);
     ASSERT_EQ(displayOp(kLeaveUi), 1);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
   }
-  EXPECT_EQ(smallestScale(L"NoSuchBlock"), L"1:1");
+  // A block the edit makes gets the unit scale.
+  setStringVar(L"CANNOSCALE", L"1:10");
+  EXPECT_EQ(scaleWhileEditing(L"NoSuchBlock"), L"1:1");
+  EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
 }
 
 // A model-space entity on a frozen, off layer: the layer is thawed and on while editing, with
