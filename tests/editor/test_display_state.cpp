@@ -183,19 +183,31 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
 TEST_F(DisplayState, TheTileModeHandOver) {
   addBlock(L"B");
   addBlock(L"C");
+  // The values TILEMODE takes while the second BEDIT runs: the edit it leaves keeps what it
+  // handed over, so TILEMODE does not change on the way to the next edit.
+  struct Changes : KyEditorReactor {
+    void sysVarChanged(const wchar_t* name, bool success) override {
+      if (success && std::wstring(name) == L"TILEMODE") values.push_back(shortVar(L"TILEMODE"));
+    }
+    std::vector<short> values;
+  } changes;
   for (bool newEdit : {false, true}) {
     SCOPED_TRACE(newEdit);
     setShortVar(L"TILEMODE", 0);
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kHandOver), 1);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    type(L"-BEDIT\nB\n");
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
     EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+    changes.values.clear();
+    kyedEditor()->addReactor(&changes);
+    // Without a new edit (a name no edit can take) the hand-over is given back once.
+    type(newEdit ? L"-BEDIT\nC\n" : L"-BEDIT\n*Paper_Space\n");
+    kyedEditor()->removeReactor(&changes);
+    EXPECT_EQ(changes.values, newEdit ? std::vector<short>{} : std::vector<short>{0});
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), newEdit ? 1 : 0);
     if (newEdit) {
-      ASSERT_EQ(displayOp(kEnterUi, L"C"), 1);
       EXPECT_EQ(shortVar(L"TILEMODE"), 1);
-      ASSERT_EQ(displayOp(kLeaveUi), 1);
-    } else {
-      ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+      type(L"BCLOSE\n");
+      EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 0);
   }
