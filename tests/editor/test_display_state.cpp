@@ -277,22 +277,21 @@ TEST_F(DisplayState, TheScaleChosenForTheBlock) {
   EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
 }
 
-// A model-space entity on a frozen, off layer: the layer is thawed and on while editing, with
-// layer "0" current, and frozen and off again afterwards; a plain layer is never opened for
+// An entity of the edited block on a frozen, off layer: the layer is thawed and on while editing,
+// with layer "0" current, and frozen and off again afterwards; a plain layer is never opened for
 // write.
 TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
-  addBlock(L"B");
+  const KyDbObjectId b = addBlock(L"B");
   const KyDbObjectId hidden = addLayer(L"Hidden", true, true);
   const KyDbObjectId offOnly = addLayer(L"OffOnly", false, true);
   const KyDbObjectId plain = addLayer(L"Plain", false, false);
   const KyDbObjectId unused = addLayer(L"Unused", true, false);
-  for (KyDbObjectId layer : {hidden, hidden, offOnly, plain})
-    addLine(db()->modelSpaceId(), {}, layer);
+  for (KyDbObjectId layer : {hidden, hidden, offOnly, plain}) addLine(b, {}, layer);
   ASSERT_EQ(db()->setClayer(plain), Zelv::eOk);
 
-  ASSERT_EQ(displayOp(kEnterUi), 1);
   kydbHostFailOpenForWrite(plain, 1);
-  ASSERT_EQ(displayOp(kPrepareLayers), 1);
+  type(L"-BEDIT\nB\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
   EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kOpenForWrite), 0);
   kydbHostDisarmFaults();
   EXPECT_EQ(layerState(hidden), std::make_pair(false, false));
@@ -305,12 +304,12 @@ TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
   }
   EXPECT_EQ(db()->clayer(), zero);
 
-  ASSERT_EQ(displayOp(kRestoreLayers), 1);
+  type(L"BCLOSE\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
   EXPECT_EQ(layerState(hidden), std::make_pair(true, true));
   EXPECT_EQ(layerState(offOnly), std::make_pair(false, true));
   EXPECT_EQ(layerState(plain), std::make_pair(false, false));
   EXPECT_EQ(db()->clayer(), plain);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
   // Without a record there is nothing to prepare or put back.
   EXPECT_EQ(displayOp(kPrepareLayers), 0);
   EXPECT_EQ(displayOp(kRestoreLayers), 0);
