@@ -185,22 +185,21 @@ TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   ASSERT_EQ(displayOp(kLeaveUi), 1);
 }
 
-// The annotation-scale status item is off in the editing window while model space is annotative,
-// and the palette sets follow the activated drawing.
+// The annotation-scale status item is off in the editing window while the edited block is
+// annotative, and the palette sets follow the activated drawing.
 TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
   CPuUiControlBar* palettes = CPuUiUtility::GetPuUiControlBars().at(0);
   palettes->SetFloating(false);
   for (bool annotative : {false, true}) {
     SCOPED_TRACE(annotative);
     {
-      KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+      KyDbObjectPointer<KyDbBlockTableRecord> block(x_, KyDb::kForWrite);
       ASSERT_EQ(
-          KyDbAnnotativeObjectPE::of(space.object())->setAnnotative(space.object(), annotative),
+          KyDbAnnotativeObjectPE::of(block.object())->setAnnotative(block.object(), annotative),
           Zelv::eOk);
     }
     KyApDocument* edited = doc();
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kSetUpView), 1);
+    ASSERT_EQ(beginEdit(L"X"), 1);
     EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
     EXPECT_FALSE(palettes->IsWindowEnabled());
     KyApDocument* other = kyDocManagerPtr()->newDocument();
@@ -210,10 +209,9 @@ TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
     ASSERT_EQ(kyDocManagerPtr()->activateDocument(edited), Zelv::eOk);
     EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
     EXPECT_FALSE(palettes->IsWindowEnabled());
-    ASSERT_EQ(displayOp(kRestoreView), 1);
+    ASSERT_EQ(endEdit(false), 1);
     EXPECT_TRUE(kyedHostStatusBarItemEnabled(0));
     EXPECT_TRUE(palettes->IsWindowEnabled());
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
     ASSERT_EQ(kyDocManagerPtr()->closeDocument(other), Zelv::eOk);
     ASSERT_EQ(doc(), edited);
   }
@@ -237,11 +235,9 @@ TEST_F(EditWindow, TheRenderModeWhileEditing) {
     SCOPED_TRACE(leftAlone);
     if (leftAlone) setenv("ZELV_NO_RENDERMODE", "1", 1);
     kygsGetGsView(shortVar(L"CVPORT"), true)->setRenderMode(3);
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kSetUpView), 1);
+    ASSERT_EQ(beginEdit(L"X"), 1);
     EXPECT_EQ(gsRenderMode(), leftAlone ? 3 : 0);
-    ASSERT_EQ(displayOp(kRestoreView), 1);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    ASSERT_EQ(endEdit(false), 1);
     EXPECT_EQ(gsRenderMode(), 3);
   }
 }
