@@ -165,13 +165,11 @@ TEST_F(EditWindow, AFailedSetUpLeavesTheDrawingWindow) {
 // nothing of the closed one's: its settings and dialog bar stay.
 TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   KyApDocument* first = doc();
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_EQ(beginEdit(L"X"), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_EQ(doc(), second);
   makeBlock(L"X");
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_EQ(beginEdit(L"X"), 1);
   const tagChildFrmSettings editing = frameSettings();
   ASSERT_NE(editing.dialogBar, nullptr);
   ASSERT_EQ(kyDocManagerPtr()->closeDocument(first), Zelv::eOk);
@@ -180,9 +178,10 @@ TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   EXPECT_EQ(after.editingWindow, 1);
   EXPECT_EQ(after.dialogBar, editing.dialogBar);
   EXPECT_TRUE(after.dialogBar->hasWindow());
-  ASSERT_EQ(displayOp(kRestoreView), 1);
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  ASSERT_EQ(endEdit(false), 1);
   EXPECT_EQ(frameSettings().dialogBar, nullptr);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  EXPECT_EQ(frameSettings().editingWindow, 0);
 }
 
 // The annotation-scale status item is off in the editing window while the edited block is
