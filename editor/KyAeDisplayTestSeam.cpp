@@ -22,7 +22,9 @@ enum KyAeTestDisplayOp {
 };
 
 // Runs one operation on the current document; the operation's boolean answer, or -1 without the
-// registry or for an unknown operation.
+// registry or for an unknown operation. Kept for the steps no command runs on their own: a step
+// twice in one edit, without a record or a set-up, between a leave and no hand-back, with the
+// record's suppress flags, and the values an undo is made to leave.
 KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!mgr) return -1;
