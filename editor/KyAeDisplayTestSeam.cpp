@@ -1,9 +1,6 @@
 // Entries through which tests drive the editor's display state and editing window as the
-// editor's commands will: entering and leaving the user interface, the layers, the TILEMODE
-// hand-over and the scale chosen for CANNOSCALE.
-#include <cwchar>
-
-#include "editor/KyAeAnnoScales.h"
+// editor's commands will: entering and leaving the user interface, the layers and the TILEMODE
+// hand-over.
 #include "editor/KyAeDocStateMgr.h"
 #include "editor/KyAeModule.h"
 
@@ -25,7 +22,9 @@ enum KyAeTestDisplayOp {
 };
 
 // Runs one operation on the current document; the operation's boolean answer, or -1 without the
-// registry or for an unknown operation.
+// registry or for an unknown operation. Kept for the steps no command runs on their own: a step
+// twice in one edit, without a record or a set-up, between a leave and no hand-back, with the
+// record's suppress flags, and the values an undo is made to leave.
 KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!mgr) return -1;
@@ -72,14 +71,9 @@ KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
   }
 }
 
-// Removes the document's record whatever document is current, as closing or quitting does.
+// Removes the document's record whatever document is current. Kept because closing and quitting
+// give up the record's restoring first, so no host path shows that a restorer never writes into
+// the drawing that is current instead of its own.
 KY_EXPORT void kyAeTestRemoveRecord(KyApDocument* doc) {
   if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->removeDocument(doc);
-}
-
-// The scale CANNOSCALE gets for the block, into a buffer of the given size.
-KY_EXPORT void kyAeTestSmallestScale(const wchar_t* blockName, wchar_t* out, int size) {
-  KyString name;
-  kyAeSmallestAnnotationScale(blockName, name);
-  std::swprintf(out, static_cast<size_t>(size), L"%ls", name.c_str());
 }

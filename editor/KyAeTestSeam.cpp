@@ -1,6 +1,5 @@
-// Entries the tests still reach the edit state through: put a document into an edit of a block,
-// announce an event with a given outcome as an announcing operation does, read what the edit
-// state holds, and drop a document's record with its edit open.
+// Entries the tests still reach the edit state through: announce an event with a given outcome
+// as an announcing operation does, and read what the edit state holds.
 #include <stdexcept>
 
 #include "ky/kydbsymtb.h"
@@ -9,35 +8,16 @@
 #include "editor/KyAeEditReactor.h"
 #include "editor/KyAeModule.h"
 
-// The document (registered on the way) edits the named block of the working database. False
-// without a registry or when the block is not found.
-KY_EXPORT bool kyAeTestSetEditState(KyApDocument* doc, const wchar_t* blockName, bool graphCreated,
-                                    bool annotativeChanged) {
-  if (!doc || !blockName || !kyAeDocStateMgr()) return false;
-  KyAeDocStateMgr::addDocument(doc);
-  KyAeDocState* state = KyAeDocStateMgr::docState(doc);
-  KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
-  if (!state || !state->elementSetMgr() || !db) return false;
-  KyDbBlockTable* table = nullptr;
-  if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return false;
-  KyDbObjectId block;
-  const Zelv::ErrorStatus es = table->getAt(blockName, block);
-  table->close();
-  if (es != Zelv::eOk) return false;
-  state->elementSetMgr()->setEditedBlock(blockName, block, KyDbObjectId::kNull, graphCreated);
-  state->elementSetMgr()->setAnnotativeChanged(annotativeChanged);
-  return true;
-}
-
 namespace {
 struct WorkFailed : std::runtime_error {
   WorkFailed() : std::runtime_error("work failed") {}
 };
 }  // namespace
 
-// Outcome 0: the work succeeds; 1: it fails; 2: an exception leaves it. For a save the answer
-// has bit 1 when the block would be written and bit 2 when the edit state's save-refused flag
-// is set afterwards; 0 for other kinds.
+// Kept because no command leaves a begin, leave or save by an exception, announces an unknown
+// kind or announces without an edit open. Outcome 0: the work succeeds; 1: it fails; 2: an
+// exception leaves it. For a save the answer has bit 1 when the block would be written and bit 2
+// when the edit state's save-refused flag is set afterwards; 0 for other kinds.
 KY_EXPORT int kyAeTestAnnounce(int kind, int outcome) {
   KyAeEditReactorMgr* mgr = kyAeEditReactorMgr();
   if (!mgr) return 0;
@@ -110,11 +90,4 @@ KY_EXPORT bool kyAeTestEditFacts(KyAeTestEditFacts* out) {
                            edit->savedBlocks().length(),
                            edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};
   return true;
-}
-
-// The current document loses its record without leaving its edit, as when the session ends
-// with the edit still open.
-KY_EXPORT void kyAeTestDropRecord() {
-  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr())
-    mgr->removeDocument(kyDocManagerPtr()->curDocument());
 }

@@ -86,11 +86,14 @@ class DisplayState : public HostSession {
     return {rec->isFrozen(), rec->isOff()};
   }
 
-  std::wstring smallestScale(const wchar_t* block) {
-    auto fn = requiredEntry<void (*)(const wchar_t*, wchar_t*, int)>("kyAeTestSmallestScale");
-    wchar_t buf[64] = {};
-    if (fn) fn(block, buf, 64);
-    return buf;
+  // -BEDIT of the block, then BCLOSE; CANNOSCALE as the editor set it. Empty when the editor did
+  // not come up or did not go away.
+  std::wstring scaleWhileEditing(const wchar_t* block) {
+    type(L"-BEDIT\n" + std::wstring(block) + L"\n");
+    if (shortVar(L"BLOCKEDITOR") != 1) return L"";
+    const std::wstring scale = stringVar(L"CANNOSCALE");
+    type(L"BCLOSE\n");
+    return shortVar(L"BLOCKEDITOR") == 0 ? scale : L"";
   }
 
   int showSchemeCalls(int option) {
@@ -180,19 +183,31 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
 TEST_F(DisplayState, TheTileModeHandOver) {
   addBlock(L"B");
   addBlock(L"C");
+  // The values TILEMODE takes while the second BEDIT runs: the edit it leaves keeps what it
+  // handed over, so TILEMODE does not change on the way to the next edit.
+  struct Changes : KyEditorReactor {
+    void sysVarChanged(const wchar_t* name, bool success) override {
+      if (success && std::wstring(name) == L"TILEMODE") values.push_back(shortVar(L"TILEMODE"));
+    }
+    std::vector<short> values;
+  } changes;
   for (bool newEdit : {false, true}) {
     SCOPED_TRACE(newEdit);
     setShortVar(L"TILEMODE", 0);
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kHandOver), 1);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    type(L"-BEDIT\nB\n");
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
     EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+    changes.values.clear();
+    kyedEditor()->addReactor(&changes);
+    // Without a new edit (a name no edit can take) the hand-over is given back once.
+    type(newEdit ? L"-BEDIT\nC\n" : L"-BEDIT\n*Paper_Space\n");
+    kyedEditor()->removeReactor(&changes);
+    EXPECT_EQ(changes.values, newEdit ? std::vector<short>{} : std::vector<short>{0});
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), newEdit ? 1 : 0);
     if (newEdit) {
-      ASSERT_EQ(displayOp(kEnterUi, L"C"), 1);
       EXPECT_EQ(shortVar(L"TILEMODE"), 1);
-      ASSERT_EQ(displayOp(kLeaveUi), 1);
-    } else {
-      ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+      type(L"BCLOSE\n");
+      EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 0);
   }
@@ -247,32 +262,36 @@ TEST_F(DisplayState, TheScaleChosenForTheBlock) {
       ASSERT_EQ(KyDbAnnotativeObjectPE::of(rec.object())->setAnnotative(rec.object(), true),
                 Zelv::eOk);
     }
-    EXPECT_EQ(smallestScale(c.name), c.expected);
+    setStringVar(L"CANNOSCALE", L"1:10");
+    EXPECT_EQ(scaleWhileEditing(c.name), c.expected);
+    EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
     setStringVar(L"CANNOSCALE", L"1:10");
     ASSERT_EQ(displayOp(kEnterUi, c.name), 1);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), c.expected);
     ASSERT_EQ(displayOp(kLeaveUi), 1);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
   }
-  EXPECT_EQ(smallestScale(L"NoSuchBlock"), L"1:1");
+  // A block the edit makes gets the unit scale.
+  setStringVar(L"CANNOSCALE", L"1:10");
+  EXPECT_EQ(scaleWhileEditing(L"NoSuchBlock"), L"1:1");
+  EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
 }
 
-// A model-space entity on a frozen, off layer: the layer is thawed and on while editing, with
-// layer "0" current, and frozen and off again afterwards; a plain layer is never opened for
+// An entity of the edited block on a frozen, off layer: the layer is thawed and on while editing,
+// with layer "0" current, and frozen and off again afterwards; a plain layer is never opened for
 // write.
 TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
-  addBlock(L"B");
+  const KyDbObjectId b = addBlock(L"B");
   const KyDbObjectId hidden = addLayer(L"Hidden", true, true);
   const KyDbObjectId offOnly = addLayer(L"OffOnly", false, true);
   const KyDbObjectId plain = addLayer(L"Plain", false, false);
   const KyDbObjectId unused = addLayer(L"Unused", true, false);
-  for (KyDbObjectId layer : {hidden, hidden, offOnly, plain})
-    addLine(db()->modelSpaceId(), {}, layer);
+  for (KyDbObjectId layer : {hidden, hidden, offOnly, plain}) addLine(b, {}, layer);
   ASSERT_EQ(db()->setClayer(plain), Zelv::eOk);
 
-  ASSERT_EQ(displayOp(kEnterUi), 1);
   kydbHostFailOpenForWrite(plain, 1);
-  ASSERT_EQ(displayOp(kPrepareLayers), 1);
+  type(L"-BEDIT\nB\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
   EXPECT_EQ(kydbHostFaultsFired(KyDbHostStep::kOpenForWrite), 0);
   kydbHostDisarmFaults();
   EXPECT_EQ(layerState(hidden), std::make_pair(false, false));
@@ -285,12 +304,12 @@ TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
   }
   EXPECT_EQ(db()->clayer(), zero);
 
-  ASSERT_EQ(displayOp(kRestoreLayers), 1);
+  type(L"BCLOSE\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
   EXPECT_EQ(layerState(hidden), std::make_pair(true, true));
   EXPECT_EQ(layerState(offOnly), std::make_pair(false, true));
   EXPECT_EQ(layerState(plain), std::make_pair(false, false));
   EXPECT_EQ(db()->clayer(), plain);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
   // Without a record there is nothing to prepare or put back.
   EXPECT_EQ(displayOp(kPrepareLayers), 0);
   EXPECT_EQ(displayOp(kRestoreLayers), 0);

@@ -11,6 +11,7 @@
 
 #include "../../editor/KyAeEditReactor.h"
 #include "../../editor/KyAeEnvironment.h"
+#include "kytestsysvars.h"
 #include "module_test_support.h"
 
 namespace {
@@ -32,12 +33,6 @@ int announce(int kind, Outcome outcome) {
   auto fn = moduleEntry<int (*)(int, int)>("kyAeTestAnnounce");
   EXPECT_NE(fn, nullptr);
   return fn ? fn(kind, outcome) : -1;
-}
-
-bool editBlock(KyApDocument* doc, const wchar_t* name) {
-  auto fn =
-      moduleEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
-  return fn && fn(doc, name, false, false);
 }
 
 // Writes every event to a shared log as "tag:event".
@@ -116,6 +111,11 @@ class EditListeners : public HostSession {
     for (KyAeEditReactor* r : added_) removeListener(r);
     HostSession::TearDown();
   }
+  // -BEDIT of the named block; true when the editor came up.
+  bool editBlock(const wchar_t* name) {
+    type(L"-BEDIT\n" + std::wstring(name) + L"\n");
+    return shortVar(L"BLOCKEDITOR") == 1;
+  }
   void listen(KyAeEditReactor* r) {
     ASSERT_TRUE(addListener(r));
     added_.push_back(r);
@@ -165,7 +165,7 @@ TEST_F(EditListeners, EachOutcomeReachesTheListenersInOrder) {
 }
 
 TEST_F(EditListeners, ARefusalAbortsTheSaveForEveryListenerAndTheBlockIsNotWritten) {
-  ASSERT_TRUE(editBlock(doc(), L"A"));
+  ASSERT_TRUE(editBlock(L"A"));
   Log log;
   Recorder agreeing("yes", log), refusing("no", log), late("late", log);
   refusing.agrees = false;
@@ -245,9 +245,15 @@ TEST_F(EditListeners, EventsCarryTheEditedBlockTheCurrentSpaceAndTheEnvironment)
   EXPECT_TRUE(r.lastBlock.isNull());
   EXPECT_EQ(r.lastSpace, db()->currentSpaceId());
 
-  ASSERT_TRUE(editBlock(doc(), L"A"));
+  log.clear();
+  ASSERT_TRUE(editBlock(L"A"));
   KyAeEnvironment* env = environmentOf(doc());
   ASSERT_NE(env, nullptr);
+  // The edit's own begin is told with the block it opens and the editor's environment.
+  EXPECT_EQ(log, (Log{"r:editWillBegin", "r:editBegun"}));
+  EXPECT_EQ(r.lastEnvironment, env);
+  EXPECT_EQ(r.lastBlock, blockA_);
+  EXPECT_EQ(r.lastSpace, db()->modelSpaceId());
   for (int kind : {KyAeEditEvent::kBeginEdit, KyAeEditEvent::kEndEdit, KyAeEditEvent::kSave}) {
     r.lastEnvironment = nullptr;
     announce(kind, kFails);
@@ -288,7 +294,7 @@ std::vector<std::wstring> elementEvents(size_t since) {
 }  // namespace
 
 TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
-  ASSERT_TRUE(editBlock(doc(), L"A"));
+  ASSERT_TRUE(editBlock(L"A"));
   const KyDbObjectId e1 = addElement(db()), e2 = addElement(db());
   // An element whose authoring entity is gone hears nothing.
   const KyDbObjectId orphan = addElement(db());

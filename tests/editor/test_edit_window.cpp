@@ -165,13 +165,11 @@ TEST_F(EditWindow, AFailedSetUpLeavesTheDrawingWindow) {
 // nothing of the closed one's: its settings and dialog bar stay.
 TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   KyApDocument* first = doc();
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_EQ(beginEdit(L"X"), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_EQ(doc(), second);
   makeBlock(L"X");
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_EQ(beginEdit(L"X"), 1);
   const tagChildFrmSettings editing = frameSettings();
   ASSERT_NE(editing.dialogBar, nullptr);
   ASSERT_EQ(kyDocManagerPtr()->closeDocument(first), Zelv::eOk);
@@ -180,27 +178,27 @@ TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   EXPECT_EQ(after.editingWindow, 1);
   EXPECT_EQ(after.dialogBar, editing.dialogBar);
   EXPECT_TRUE(after.dialogBar->hasWindow());
-  ASSERT_EQ(displayOp(kRestoreView), 1);
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  ASSERT_EQ(endEdit(false), 1);
   EXPECT_EQ(frameSettings().dialogBar, nullptr);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  EXPECT_EQ(frameSettings().editingWindow, 0);
 }
 
-// The annotation-scale status item is off in the editing window while model space is annotative,
-// and the palette sets follow the activated drawing.
+// The annotation-scale status item is off in the editing window while the edited block is
+// annotative, and the palette sets follow the activated drawing.
 TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
   CPuUiControlBar* palettes = CPuUiUtility::GetPuUiControlBars().at(0);
   palettes->SetFloating(false);
   for (bool annotative : {false, true}) {
     SCOPED_TRACE(annotative);
     {
-      KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+      KyDbObjectPointer<KyDbBlockTableRecord> block(x_, KyDb::kForWrite);
       ASSERT_EQ(
-          KyDbAnnotativeObjectPE::of(space.object())->setAnnotative(space.object(), annotative),
+          KyDbAnnotativeObjectPE::of(block.object())->setAnnotative(block.object(), annotative),
           Zelv::eOk);
     }
     KyApDocument* edited = doc();
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kSetUpView), 1);
+    ASSERT_EQ(beginEdit(L"X"), 1);
     EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
     EXPECT_FALSE(palettes->IsWindowEnabled());
     KyApDocument* other = kyDocManagerPtr()->newDocument();
@@ -210,10 +208,9 @@ TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
     ASSERT_EQ(kyDocManagerPtr()->activateDocument(edited), Zelv::eOk);
     EXPECT_EQ(kyedHostStatusBarItemEnabled(0), !annotative);
     EXPECT_FALSE(palettes->IsWindowEnabled());
-    ASSERT_EQ(displayOp(kRestoreView), 1);
+    ASSERT_EQ(endEdit(false), 1);
     EXPECT_TRUE(kyedHostStatusBarItemEnabled(0));
     EXPECT_TRUE(palettes->IsWindowEnabled());
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
     ASSERT_EQ(kyDocManagerPtr()->closeDocument(other), Zelv::eOk);
     ASSERT_EQ(doc(), edited);
   }
@@ -237,11 +234,9 @@ TEST_F(EditWindow, TheRenderModeWhileEditing) {
     SCOPED_TRACE(leftAlone);
     if (leftAlone) setenv("ZELV_NO_RENDERMODE", "1", 1);
     kygsGetGsView(shortVar(L"CVPORT"), true)->setRenderMode(3);
-    ASSERT_EQ(displayOp(kEnterUi), 1);
-    ASSERT_EQ(displayOp(kSetUpView), 1);
+    ASSERT_EQ(beginEdit(L"X"), 1);
     EXPECT_EQ(gsRenderMode(), leftAlone ? 3 : 0);
-    ASSERT_EQ(displayOp(kRestoreView), 1);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    ASSERT_EQ(endEdit(false), 1);
     EXPECT_EQ(gsRenderMode(), 3);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
@@ -507,10 +508,10 @@ TEST_F(EditorCommands, CommandLineSaveQuestionRunsTheSaveCheckFirst) {
   // An edit of Door whose graph is older than the edit, with a reference of Door in the drawing:
   // the check warns that saving changes that reference.
   reference(door_);
-  auto editState =
-      moduleEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
-  ASSERT_TRUE(editState && editState(doc(), L"Door", false, false));
-  kyedSetBlockEditMode(kyedGetBlockEditMode() | 4);
+  KyDbObjectId graph;
+  ASSERT_EQ(KyDbEvalGraph::createGraph(door_, KyDbEvalGraph::kEnhancedBlockKey, &graph), Zelv::eOk);
+  enter(L"Door");
+  modify(3.0);
   expectDialog(L"KyAuthEnviron.ParameterChangesNotSaved", 2);
   const size_t shownMark = KyHostUi::get().mark();
   const std::wstring out = run(L"BCLOSE\n");
@@ -520,4 +521,5 @@ TEST_F(EditorCommands, CommandLineSaveQuestionRunsTheSaveCheckFirst) {
   EXPECT_FALSE(contains(out, shown(res(kStrAskSaveChanges)))) << kyutToUtf8(out);
   EXPECT_FALSE(contains(out, shown(res(kStrEditNotLeft)))) << kyutToUtf8(out);
   EXPECT_TRUE(inEditor());
+  EXPECT_EQ(content(door_), (Content{1.0}));
 }

@@ -6,8 +6,16 @@
 
 class Recovery : public EditFixture {
  protected:
-  static void dropRecord() {
-    if (auto fn = entry<void (*)()>("kyAeTestDropRecord")) fn();
+  // The object of this database with the handle; null when there is none.
+  KyDbObjectId byHandle(const std::wstring& handle) const {
+    KyDbObjectId id;
+    db()->getKyDbObjectId(id, false, KyDbHandle(handle.c_str()));
+    return id;
+  }
+  std::vector<std::wstring> handlesOf(const std::vector<KyDbObjectId>& ids) const {
+    std::vector<std::wstring> out;
+    for (const KyDbObjectId& id : ids) out.push_back(id.handle().toString());
+    return out;
   }
   // Writes a marker on model space naming the object.
   void markWith(const std::wstring& handleText) {
@@ -36,21 +44,35 @@ class Recovery : public EditFixture {
   }
 };
 
+// The drawing written as it stands in the middle of an edit, as a session cut short leaves it,
+// is repaired when it is opened again, and only then.
 TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
-  const KyDbObjectId own = addDictEntry(db()->modelSpaceId(), L"OWN");
+  const std::wstring own = addDictEntry(db()->modelSpaceId(), L"OWN").handle().toString();
+  const std::vector<std::wstring> drawing = handlesOf(drawing_);
   ASSERT_EQ(beginEdit(L"X"), 1);
-  const KyAeTestEditFacts f = facts();
-  dropRecord();  // the session ends with the edit open
-  EXPECT_EQ(recoverCheck(), 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
-  EXPECT_TRUE(f.stash.isErased());
+  const std::wstring stash = facts().stash.handle().toString();
+  ASSERT_FALSE(byHandle(stash).isNull());
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("recovery-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+  ASSERT_EQ(db()->saveAs(file.wstring().c_str()), Zelv::eOk);
+  ASSERT_EQ(endEdit(false), 1);
+
+  restartHost();
+  ASSERT_TRUE(loadModule());
+  ASSERT_NE(openDrawing(file.wstring()), nullptr);
+  std::filesystem::remove(file);
+  EXPECT_EQ(handlesOf(entitiesOf(db()->modelSpaceId())), drawing);
+  const KyDbObjectId stashNow = byHandle(stash);
+  EXPECT_TRUE(stashNow.isNull() || stashNow.isErased());
   for (const std::wstring& g : xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON"))
     EXPECT_NE(g.rfind(L"1005:", 0), 0u);
   EXPECT_EQ(keysOf(db()->modelSpaceId()), std::set<std::wstring>{L"OWN"});
-  EXPECT_FALSE(own.isErased());
+  ASSERT_FALSE(byHandle(own).isNull());
+  EXPECT_FALSE(byHandle(own).isErased());
   EXPECT_EQ(comments(db()->modelSpaceId()), L"");
   EXPECT_EQ(recoverCheck(), 0);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(handlesOf(entitiesOf(db()->modelSpaceId())), drawing);
 }
 
 // What a hostile or stale marker may name; each leaves the drawing as it is.

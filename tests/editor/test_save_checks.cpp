@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbanno.h"
 #include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 
 #include "kytestrecords.h"
+#include "kytestsysvars.h"
 #include "module_test_support.h"
 
 namespace {
@@ -20,10 +23,35 @@ int checkBeforeSave(KyApDocument* doc, bool closing) {
   return fn ? fn(doc, closing) : -1;
 }
 
-bool editBlock(KyApDocument* doc, const wchar_t* name, bool graphCreated, bool annoChanged) {
-  auto fn =
-      requiredEntry<bool (*)(KyApDocument*, const wchar_t*, bool, bool)>("kyAeTestSetEditState");
-  return fn && fn(doc, name, graphCreated, annoChanged);
+// -BEDIT of the named block of the current document. When the graph is not to be made by the edit,
+// the block gets one of its own first; an annotative change flips the edited space's annotative
+// property after entering, as the editor's property palette would. True when the editor came up.
+bool editBlock(HostSession& session, const wchar_t* name, bool graphCreated, bool annoChanged) {
+  KyDbDatabase* db = session.db();
+  KyDbObjectId block;
+  {
+    KyDbBlockTable* table = nullptr;
+    if (!db || db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return false;
+    const Zelv::ErrorStatus es = table->getAt(name, block);
+    table->close();
+    if (es != Zelv::eOk) return false;
+  }
+  if (!graphCreated) {
+    KyDbObjectId graph;
+    EXPECT_EQ(KyDbEvalGraph::createGraph(block, KyDbEvalGraph::kEnhancedBlockKey, &graph),
+              Zelv::eOk);
+  }
+  session.type(L"-BEDIT\n" + std::wstring(name) + L"\n");
+  if (shortVar(L"BLOCKEDITOR") != 1) return false;
+  if (annoChanged) {
+    KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForWrite);
+    if (space.openStatus() != Zelv::eOk) return false;
+    KyDbAnnotativeObjectPE* pe = KyDbAnnotativeObjectPE::of(space.object());
+    if (!pe) return false;
+    const bool was = pe->annotative(space.object());
+    if (pe->setAnnotative(space.object(), !was) != Zelv::eOk) return false;
+  }
+  return true;
 }
 
 constexpr wchar_t kNotSaved[] = L"KyAuthEnviron.ParameterChangesNotSaved";
@@ -154,7 +182,7 @@ TEST_F(SaveChecks, ADialogThatDoesNotLoadShowsNothingAndLeavesTheAnswer) {
 
   // The check then asks nothing and the save goes ahead.
   insertA(db()->modelSpaceId(), 3);
-  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  ASSERT_TRUE(editBlock(*this, L"A", false, false));
   EXPECT_EQ(checkBeforeSave(doc(), false), 0);
   EXPECT_TRUE(shownSince(m).empty());
 }
@@ -190,7 +218,7 @@ TEST_F(SaveChecks, EachSituationAsksItsQuestionOnce) {
     ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
     blockA_ = makeBlock(L"A");
     insertA(db()->modelSpaceId(), r.references);
-    ASSERT_TRUE(editBlock(d, L"A", r.graphCreated, r.annotativeChanged));
+    ASSERT_TRUE(editBlock(*this, L"A", r.graphCreated, r.annotativeChanged));
     if (r.dialog) expectDialog(r.dialog, r.button);
     size_t m = KyHostUi::get().mark();
     EXPECT_EQ(checkBeforeSave(d, r.closing), r.expected);
@@ -222,7 +250,7 @@ TEST_F(SaveChecks, ReferencesInsideAnErasedBlockAreNotCounted) {
     ASSERT_EQ(rec.openStatus(), Zelv::eOk);
     ASSERT_EQ(rec->erase(), Zelv::eOk);
   }
-  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  ASSERT_TRUE(editBlock(*this, L"A", false, false));
   expectDialog(kNotSaved, 2);
   const size_t m = KyHostUi::get().mark();
   EXPECT_EQ(checkBeforeSave(doc(), false), 3);
@@ -273,7 +301,7 @@ TEST_F(SaveChecks, NothingIsAskedWithoutAnEditOfAnExistingBlock) {
   ASSERT_NE(environmentOf(doc()), nullptr);
   EXPECT_EQ(checkBeforeSave(doc(), false), 0);
   // Editing a block that has gone since.
-  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  ASSERT_TRUE(editBlock(*this, L"A", false, false));
   {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(blockA_, KyDb::kForWrite);
     ASSERT_EQ(rec.openStatus(), Zelv::eOk);
@@ -285,7 +313,7 @@ TEST_F(SaveChecks, NothingIsAskedWithoutAnEditOfAnExistingBlock) {
 
 TEST_F(SaveChecks, ScriptsAreNeverAskedButTypedCommandsAre) {
   insertA(db()->modelSpaceId(), 3);
-  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  ASSERT_TRUE(editBlock(*this, L"A", false, false));
   ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"CHECKSAVE", L"CHECKSAVE", 0, checkCommand), 0);
   const size_t m = KyHostUi::get().mark();
   g_commandResult = -1;
@@ -332,7 +360,7 @@ TEST_F(SaveChecks, ReferencesOfRepresentationBlocksCountWhenTheExtensionAnswers)
       ref->close();
     }
   }
-  ASSERT_TRUE(editBlock(doc(), L"A", false, false));
+  ASSERT_TRUE(editBlock(*this, L"A", false, false));
   TestRepresentations pe;
   pe.blocks = {rep, KyDbObjectId::kNull};  // a representation that does not open is passed over
   KyRxClass* refClass = KyDbBlockReference::desc();
