@@ -18,8 +18,9 @@ using kytest::contentDigest;
 using kytest::dbDigest;
 using kytest::narrow;
 
-constexpr wchar_t kAddLine[] = L"LINE 20,20 21,22 \n";
-const KyGePoint3d kLineFrom{20, 20, 0}, kLineTo{21, 22, 0};
+using road::kAddLine;
+using road::kLineFrom;
+using road::kLineTo;
 
 // What a step leaves.
 enum class After {

@@ -24,14 +24,9 @@ using kytest::contentDigest;
 using kytest::dbDigest;
 using kytest::identity;
 
-// The line every case adds in the editor, and its points as typed.
-constexpr wchar_t kAddLine[] = L"LINE 20,20 21,22 \n";
-const KyGePoint3d kLineFrom{20, 20, 0}, kLineTo{21, 22, 0};
-
-template <class Fn>
-Fn moduleEntry(const char* name) {
-  return reinterpret_cast<Fn>(kyrxDynamicLinker()->getSymbolAddress(kService, name));
-}
+using road::kAddLine;
+using road::kLineFrom;
+using road::kLineTo;
 
 // A listener that answers every save question as told and records what it heard.
 class SaveListener : public KyAeEditReactor {

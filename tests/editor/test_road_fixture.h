@@ -23,6 +23,10 @@
 
 namespace road {
 
+// The line the road's cases add in the editor, and its points as typed.
+constexpr wchar_t kAddLine[] = L"LINE 20,20 21,22 \n";
+inline const KyGePoint3d kLineFrom{20, 20, 0}, kLineTo{21, 22, 0};
+
 inline KyDbObjectId addLayer(KyDbDatabase* db, const wchar_t* name, bool frozenOff, bool locked) {
   KyDbLayerTable* lt = nullptr;
   EXPECT_EQ(db->getSymbolTable(lt, KyDb::kForWrite), Zelv::eOk);
