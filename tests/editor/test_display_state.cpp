@@ -118,14 +118,25 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
     setShortVar(L"PERSPECTIVE", 1);
     setShortVar(L"BCONSTATUSMODE", 1);
     setShortVar(L"ANNOALLVISIBLE", 0);
-    for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kEnterUi), 1);
+    // Entering twice for one edit is no command's doing: only the display entry does it.
+    if (entries == 1) {
+      type(L"-BEDIT\nB\n");
+      ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+    } else {
+      for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kEnterUi), 1);
+    }
     EXPECT_EQ(shortVar(L"TILEMODE"), 1);
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
     EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 0);
     EXPECT_EQ(shortVar(L"ANNOALLVISIBLE"), 0);
     // One record, one filter, however often the editor's user interface was entered.
     EXPECT_EQ(doc()->inputPointManager()->subSelectFilters().size(), 1u);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    if (entries == 1) {
+      type(L"BCLOSE\n");
+      ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
+    } else {
+      ASSERT_EQ(displayOp(kLeaveUi), 1);
+    }
     EXPECT_EQ(shortVar(L"TILEMODE"), 0);
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
     EXPECT_EQ(shortVar(L"BCONSTATUSMODE"), 1);
@@ -224,9 +235,11 @@ TEST_F(DisplayState, AHandOverStaysWithItsDrawing) {
   ASSERT_EQ(doc(), second);
   addBlock(L"B");
   setShortVar(L"TILEMODE", 0);
-  ASSERT_EQ(displayOp(kEnterUi), 1);
+  type(L"-BEDIT\nB\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  type(L"BCLOSE\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
   EXPECT_EQ(shortVar(L"TILEMODE"), 0);
 }
 
@@ -264,11 +277,6 @@ TEST_F(DisplayState, TheScaleChosenForTheBlock) {
     }
     setStringVar(L"CANNOSCALE", L"1:10");
     EXPECT_EQ(scaleWhileEditing(c.name), c.expected);
-    EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
-    setStringVar(L"CANNOSCALE", L"1:10");
-    ASSERT_EQ(displayOp(kEnterUi, c.name), 1);
-    EXPECT_EQ(stringVar(L"CANNOSCALE"), c.expected);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
   }
   // A block the edit makes gets the unit scale.
@@ -325,11 +333,13 @@ TEST_F(DisplayState, TheAuthoringPalette) {
     if (suppressed) {
       ASSERT_EQ(displayOp(kSuppressPalette), 1);
     }
-    ASSERT_EQ(displayOp(kEnterUi), 1);
+    type(L"-BEDIT\nB\n");
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
     EXPECT_EQ(showSchemeCalls(1), shown + 1);
     EXPECT_EQ(showSchemeCalls(2), hidden + (suppressed ? 1 : 0));
     EXPECT_EQ(KySiblings::authorPaletteShown(), !suppressed);
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    type(L"BCLOSE\n");
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
     EXPECT_FALSE(KySiblings::authorPaletteShown());
   }
 }
@@ -369,7 +379,12 @@ TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
         kyedHostAddFloatingViewport(doc());
       type(L"_MSPACE\n_VPMAX\n");
       ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << transcript();
-      ASSERT_EQ(displayOp(kEnterUi), 1);
+      if (handOver) {
+        ASSERT_EQ(displayOp(kEnterUi), 1);
+      } else {
+        type(L"-BEDIT\nB\n");
+        ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+      }
       EXPECT_EQ(shortVar(L"TILEMODE"), 1);
       const size_t m = mark();
       if (handOver) {
@@ -380,7 +395,8 @@ TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
         EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
         ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
       } else {
-        ASSERT_EQ(displayOp(kLeaveUi), 1);
+        type(L"BCLOSE\n");
+        ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
       }
       EXPECT_EQ(shortVar(L"TILEMODE"), 0);
       type(L"");  // runs what leaving queued

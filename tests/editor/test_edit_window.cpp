@@ -259,8 +259,7 @@ TEST_F(EditWindow, PaletteSetsAreRolledUpAndBack) {
   ASSERT_NE(rolled, nullptr);
   rolled->SetAutoRollup(true);
 
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_EQ(beginEdit(L"X"), 1);
   EXPECT_FALSE(docked->IsWindowEnabled());
   EXPECT_FALSE(floating->IsWindowEnabled());
   EXPECT_TRUE(floating->GetAutoRollup());
@@ -268,13 +267,12 @@ TEST_F(EditWindow, PaletteSetsAreRolledUpAndBack) {
   EXPECT_FALSE(rolled->IsWindowEnabled());
   EXPECT_TRUE(rolled->GetAutoRollup());
 
-  ASSERT_EQ(displayOp(kRestoreView), 1);
+  ASSERT_EQ(endEdit(false), 1);
   EXPECT_TRUE(docked->IsWindowEnabled());
   EXPECT_TRUE(floating->IsWindowEnabled());
   EXPECT_FALSE(floating->GetAutoRollup());
   EXPECT_TRUE(rolled->IsWindowEnabled());
   EXPECT_TRUE(rolled->GetAutoRollup());
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
 }
 
 namespace {
