@@ -106,10 +106,9 @@ TEST_F(EditWindow, TheEditingWindowAndItsDialogBar) {
     if (c.suppressToolbar) {
       ASSERT_EQ(displayOp(kSuppressToolbar), 1);
     }
-    ASSERT_EQ(displayOp(kEnterUi), 1);
     const int metrics = kyedHostWindowRecord().metricsCalls;
-    ASSERT_EQ(displayOp(kSetUpView), 1);
-    // A second set-up keeps what the first saw as the drawing's.
+    ASSERT_EQ(beginEdit(L"X"), 1);
+    // A second set-up, which no command asks for, keeps what the first saw as the drawing's.
     ASSERT_EQ(displayOp(kSetUpView), 1);
     const tagChildFrmSettings editing = frameSettings();
     EXPECT_EQ(editing.frameStyle, drawing.alternateStyle);
@@ -125,7 +124,12 @@ TEST_F(EditWindow, TheEditingWindowAndItsDialogBar) {
     EXPECT_TRUE(kyedHostWindowRecord().highlightOverride);
 
     setViewHeight(5);
-    ASSERT_EQ(displayOp(c.afterUndo ? kRestoreViewAfterUndo : kRestoreView), 1);
+    if (c.afterUndo) {
+      type(L"U\n");
+    } else {
+      ASSERT_EQ(endEdit(false), 1);
+    }
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
     const tagChildFrmSettings back = frameSettings();
     EXPECT_EQ(back.frameStyle, drawing.frameStyle);
     EXPECT_EQ(back.alternateStyle, drawing.alternateStyle);
@@ -133,18 +137,9 @@ TEST_F(EditWindow, TheEditingWindowAndItsDialogBar) {
     EXPECT_EQ(back.editingWindow, 0);
     EXPECT_EQ(back.dialogBar, nullptr);
     EXPECT_FALSE(kyedHostWindowRecord().highlightOverride);
-    if (c.afterUndo) {
-      EXPECT_NEAR(viewHeight(), 5, 1e-9);
-    } else {
-      EXPECT_NEAR(viewHeight(), 40, 1e-9);
-      EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
-    }
-    ASSERT_EQ(displayOp(kLeaveUi), 1);
+    EXPECT_NEAR(viewHeight(), c.afterUndo ? 5 : 40, 1e-9);
     // Without a set-up there is no drawing window to give back.
     EXPECT_EQ(displayOp(kRestoreView), 0);
-    if (c.afterUndo) {
-      ASSERT_TRUE(kyedSetWindowConfig(false));
-    }
   }
 }
 
