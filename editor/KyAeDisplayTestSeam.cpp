@@ -22,9 +22,12 @@ enum KyAeTestDisplayOp {
 };
 
 // Runs one operation on the current document; the operation's boolean answer, or -1 without the
-// registry or for an unknown operation. Kept for the steps no command runs on their own: a step
-// twice in one edit, without a record or a set-up, between a leave and no hand-back, with the
-// record's suppress flags, and the values an undo is made to leave.
+// registry or for an unknown operation. Kept for what no command, undo, save or document switch
+// reaches: entering twice or setting up twice in one edit; layers prepared or put back and a
+// window given back without a record or a set-up; a leave that hands TILEMODE over with no BEDIT
+// to take or give it back; a leave that keeps the editing window (the module going away
+// mid-edit); the record's palette and toolbar suppress flags; leaving after an undo that left
+// values differing from both sides; and the parameters manager refreshed on its own.
 KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!mgr) return -1;

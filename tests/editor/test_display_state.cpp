@@ -174,7 +174,8 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
   KyApDocument* first = doc();
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
-  ASSERT_EQ(displayOp(kEnterUi), 1);
+  type(L"-BEDIT\nB\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(doc(), second);

@@ -143,17 +143,20 @@ TEST_F(EditWindow, TheEditingWindowAndItsDialogBar) {
   }
 }
 
-// A failed application of the editing window's settings switches the window configuration back.
+// A failed application of the editing window's settings switches the window configuration back,
+// and leaving the edit finds no editing window to give back.
 TEST_F(EditWindow, AFailedSetUpLeavesTheDrawingWindow) {
   const tagChildFrmSettings drawing = frameSettings();
-  ASSERT_EQ(displayOp(kEnterUi), 1);
   kyedHostFailChildFrameSettings();
-  EXPECT_EQ(displayOp(kSetUpView), 0);
-  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
+  type(L"-BEDIT\nX\n");
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0) << transcript();
   EXPECT_EQ(frameSettings().editingWindow, drawing.editingWindow);
   EXPECT_EQ(frameSettings().dialogBar, nullptr);
-  EXPECT_EQ(displayOp(kRestoreView), 0);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  // The edit itself goes on without its window, and leaving gives the drawing its content.
+  type(L"BCLOSE\n");
+  EXPECT_EQ(frameSettings().editingWindow, drawing.editingWindow);
+  EXPECT_EQ(frameSettings().frameStyle, drawing.frameStyle);
+  EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size()) << transcript();
 }
 
 // Closing an edited drawing while another edited drawing is current gives the other window
