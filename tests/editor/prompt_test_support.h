@@ -12,6 +12,7 @@
 #include "ky/kymfc.h"
 
 #include "KyAeResIds.h"
+#include "../../editor/KyAePrompt.h"
 #include "../../editor/KyAePromptState.h"
 #include "host_session.h"
 
@@ -65,5 +66,21 @@ class PaletteToolSession : public PromptSession {
     tool.parameterType = L"Linear";
     tool.gripCount = grips;
     KySiblings::setExecutingTool(tool);
+  }
+};
+
+// A prompt of one step that records the objects the framework reports as excluded.
+class OneStepPrompt : public KyAeCmdPrompt {
+ public:
+  KyDbObjectIdArray reported;
+  int reports = 0;
+
+ protected:
+  int step() override { return KyRt::kNorm; }
+  bool isDone() override { return doneAfter(1); }
+  bool reportExcludedObjects(const KyDbObjectIdArray& excluded) override {
+    ++reports;
+    reported = excluded;
+    return true;
   }
 };

@@ -32,20 +32,9 @@ struct Answer {
 };
 
 // A prompt for the operations that belong to a prompt object.
-class InputPrompt : public KyAeCmdPrompt {
+class InputPrompt : public OneStepPrompt {
  public:
   using KyAeCmdPrompt::getGripCount;
-  KyDbObjectIdArray reported;
-  int reports = 0;
-
- protected:
-  int step() override { return KyRt::kNorm; }
-  bool isDone() override { return doneAfter(1); }
-  bool reportExcludedObjects(const KyDbObjectIdArray& excluded) override {
-    ++reports;
-    reported = excluded;
-    return true;
-  }
 };
 
 }  // namespace

@@ -14,21 +14,7 @@ using namespace KyAeRes;
 
 namespace {
 
-class SelectPrompt : public KyAeCmdPrompt {
- public:
-  KyDbObjectIdArray reported;
-  int reports = 0;
-
- protected:
-  int step() override { return KyRt::kNorm; }
-  bool isDone() override { return doneAfter(1); }
-  bool reportExcludedObjects(const KyDbObjectIdArray& excluded) override {
-    ++reports;
-    reported = excluded;
-    return true;
-  }
-};
-
+using SelectPrompt = OneStepPrompt;
 }  // namespace
 
 class PromptSelect : public PromptSession {
