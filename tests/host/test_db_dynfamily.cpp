@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "host_session.h"
+#include "kytestrecords.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbfault.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 
@@ -616,4 +618,104 @@ TEST_F(DbDynFamily, AFailedMakingOfTheGroupLeavesNothingBehind) {
   EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eDuplicateKey);
   EXPECT_TRUE(group.isNull());
   EXPECT_EQ(write(db()), held);
+}
+
+// A block written out takes its graph along: the copies of a grip and of an action entity name
+// the copies of what the originals named.
+TEST_F(DbDynFamily, AWrittenBlockKeepsTheLinksOfItsCopies) {
+  KyDbObjectId block = kyTestAddBlock(db(), L"B");
+  ASSERT_EQ(KyDbEvalGraph::createGraph(block, KyDbEvalGraph::kEnhancedBlockKey), Zelv::eOk);
+  KyDbObjectId ln, actionEntity;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> btr(block, KyDb::kForWrite);
+    auto* l = new KyDbLine({0, 0, 0}, {2, 0, 0});
+    ASSERT_EQ(btr->appendKyDbEntity(ln, l), Zelv::eOk);
+    l->close();
+    KyDbEvalGraph* graph = nullptr;
+    ASSERT_EQ(KyDbEvalGraph::getGraph(btr.object(), KyDbEvalGraph::kEnhancedBlockKey, graph,
+                                      KyDb::kForWrite),
+              Zelv::eOk);
+    auto* param = new KyDbBlockUserParameter;
+    auto* grip = new KyDbBlockGrip;
+    auto* action = new KyDbBlockAction;
+    KyDbEvalNodeId n;
+    for (KyDbBlockElement* el : std::initializer_list<KyDbBlockElement*>{param, grip, action}) {
+      ASSERT_EQ(graph->addNode(el, n), Zelv::eOk);
+      ASSERT_TRUE(el->createElementEntity(btr));
+    }
+    ASSERT_EQ(grip->setAssociatedParameter(param->objectId()), Zelv::eOk);
+    actionEntity = action->elementEntityId();
+    for (KyDbBlockElement* el : std::initializer_list<KyDbBlockElement*>{param, grip, action})
+      el->close();
+    graph->close();
+  }
+  {
+    KyDbObjectPointer<KyDbBlockActionEntity> e(actionEntity, KyDb::kForWrite);
+    KyDbObjectIdArray set;
+    set.append(ln);
+    ASSERT_EQ(e->setSelectionSet(set), Zelv::eOk);
+  }
+
+  KyDbDatabase* out = nullptr;
+  ASSERT_EQ(db()->wblock(out, block), Zelv::eOk);
+  ASSERT_NE(out, nullptr);
+  KyDbObjectId gripCopy, paramCopy, lineCopy, actionCopy;
+  {
+    KyDbEvalGraph* graph = nullptr;
+    ASSERT_EQ(KyDbEvalGraph::getGraph(out->modelSpaceId(), KyDbEvalGraph::kEnhancedBlockKey, graph,
+                                      KyDb::kForRead),
+              Zelv::eOk);
+    KyDbEvalNodeIdArray nodes;
+    graph->getAllNodes(nodes);
+    for (int i = 0; i < nodes.length(); ++i) {
+      KyDbObjectId id = graph->nodeObjectId(nodes[i]);
+      if (id.objectClass() == KyDbBlockGrip::desc()) gripCopy = id;
+      if (id.objectClass() == KyDbBlockUserParameter::desc()) paramCopy = id;
+    }
+    graph->close();
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(out->modelSpaceId(), KyDb::kForRead);
+    for (const KyDbObjectId& id : ms->entityIds()) {
+      if (id.objectClass() == KyDbLine::desc()) lineCopy = id;
+      if (id.objectClass() == KyDbBlockActionEntity::desc()) actionCopy = id;
+    }
+  }
+  ASSERT_FALSE(gripCopy.isNull());
+  ASSERT_FALSE(paramCopy.isNull());
+  ASSERT_FALSE(actionCopy.isNull());
+  {
+    KyDbObjectPointer<KyDbBlockGrip> g(gripCopy, KyDb::kForRead);
+    KyDbObjectId p;
+    ASSERT_EQ(g->getAssociatedParameter(p), Zelv::eOk);
+    EXPECT_EQ(p, paramCopy);
+    KyDbObjectPointer<KyDbBlockActionEntity> e(actionCopy, KyDb::kForRead);
+    KyDbObjectIdArray set = e->selectionSet();
+    ASSERT_EQ(set.length(), 1);
+    EXPECT_EQ(set[0], lineCopy);
+  }
+  delete out;
+}
+
+// Entering the block editor moves model space's dictionary entries out of the way, the group
+// among them, and leaving brings the same group back.
+TEST_F(DbDynFamily, TheGroupMovesWithModelSpacesDictionaryEntries) {
+  ASSERT_TRUE(loadModule());
+  kyTestAddBlock(db(), L"B");
+  KyDbObjectId group;
+  ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(group, KyDb::kForWrite);
+    ASSERT_EQ(g->setDOF(5), Zelv::eOk);
+  }
+  type(L"-BEDIT\nB\n");
+  KyDbObjectId during;
+  EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(during), Zelv::eKeyNotFound);
+  EXPECT_FALSE(group.isErased());
+  type(L"BCLOSE\n");
+  KyDbObjectId after;
+  ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(after), Zelv::eOk);
+  EXPECT_EQ(after, group);
+  KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(after, KyDb::kForRead);
+  int dof = 0;
+  ASSERT_EQ(g->getDOF(dof), Zelv::eOk);
+  EXPECT_EQ(dof, 5);
 }
