@@ -55,8 +55,9 @@ class KY_HOST_API KyDbObjectId {
   KyDbHandle handle() const;
   KyDbObjectId objectLeftOnDisk() const { return *this; }
   KyRxClass* objectClass() const;  // class of the object, null when none
-  // The object behind the id whatever its open state, for reading a flag of an object that
-  // another holder has open; null when the id names nothing live. Never used to change it.
+  // The object behind the id whatever its open state; null when the id names nothing live. It
+  // may be half-changed by the holder that has it open, so nothing but reads of a flag (and the
+  // element manager's reads of one link) may use it, and never to change it.
   const KyDbObject* objectInPlace() const;
   KyDbStub* stub() const { return stub_; }
   bool operator==(const KyDbObjectId& o) const { return stub_ == o.stub_; }
