@@ -471,8 +471,7 @@ TEST_F(DbDynFamily, AProxyKeepsItsClassNameAndCannotBeChanged) {
     EXPECT_EQ(o->setOriginalClassName(L"Other"), Zelv::eInvalidOpenState);
     EXPECT_EQ(o->originalClassName(), L"Table");
   }
-  KyDbObjectId line_ = line();
-  KyDbObjectPointer<KyDbObject> l(line_, KyDb::kForRead);
+  KyDbObjectPointer<KyDbObject> l(line(), KyDb::kForRead);
   EXPECT_FALSE(l->isAProxy());
 }
 
@@ -577,30 +576,22 @@ TEST_F(DbDynFamily, TheConstraintGroupIsFoundOrMadeInModelSpace) {
 }
 
 TEST_F(DbDynFamily, AFailedMakingOfTheGroupLeavesNothingBehind) {
-  struct Row {
-    const char* what;
-    KyDbHostStep step;
-    Zelv::ErrorStatus status;
-  } rows[] = {
-      {"extension dictionary", KyDbHostStep::kCreateExtensionDictionary, Zelv::eOutOfMemory},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    const std::string before = write(db());
-    kydbHostFailAt(r.step, 1);
-    KyDbObjectId group;
-    EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), r.status);
-    EXPECT_TRUE(group.isNull());
-    EXPECT_EQ(write(db()), before);
-  }
-  // The record open for write elsewhere: its open status, nothing made.
   const std::string before = write(db());
+  kydbHostFailAt(KyDbHostStep::kCreateExtensionDictionary, 1);
+  {
+    KyDbObjectId group;
+    EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eOutOfMemory);
+    EXPECT_TRUE(group.isNull());
+  }
+  EXPECT_EQ(write(db()), before);
+  // The record open for write elsewhere: its open status, nothing made.
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
     KyDbObjectId group;
     EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eWasOpenForWrite);
     EXPECT_TRUE(group.isNull());
   }
+  EXPECT_EQ(write(db()), before);
   // A key held by something else is left to its holder.
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
