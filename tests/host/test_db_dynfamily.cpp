@@ -371,6 +371,18 @@ TEST_F(DbDynFamily, ASelectionSetTakesOnlyIdsOfItsDatabaseAndKeepsTheirOrder) {
   // An erased member stays until the set is set again.
   erase(a);
   EXPECT_EQ(current(), (std::vector<KyDbObjectId>{b, a}));
+  // A file holds no erased object, so the member is filed as a null reference and reads back.
+  {
+    const std::string text = write(db());
+    KyDbDatabase back(false);
+    std::wstring err;
+    ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
+    KyDbObjectPointer<KyDbBlockActionEntity> e(in(back, actionEntity_), KyDb::kForRead);
+    KyDbObjectIdArray arr = e->selectionSet();
+    ASSERT_EQ(arr.length(), 2);
+    EXPECT_EQ(arr[0], in(back, b));
+    EXPECT_TRUE(arr[1].isNull());
+  }
   ASSERT_EQ(set({}), Zelv::eOk);
   EXPECT_TRUE(current().empty());
 }
