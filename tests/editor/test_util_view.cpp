@@ -487,6 +487,21 @@ TEST_F(BlockChecks, ProxiesInTheBlockOrItsGraph) {
   }
   EXPECT_FALSE(KyAeUtil::hasProxyObjects(L"Missing"));
   EXPECT_FALSE(KyAeUtil::hasProxyObjects(nullptr));
+  {
+    // A graph that cannot be read might hold one: the block counts as holding a proxy.
+    KyDbEvalGraph* graph = nullptr;
+    KyDbBlockTable* table = nullptr;
+    ASSERT_EQ(db()->getSymbolTable(table, KyDb::kForRead), Zelv::eOk);
+    KyDbObjectId plainGraph;
+    ASSERT_EQ(table->getAt(L"PlainGraph", plainGraph), Zelv::eOk);
+    table->close();
+    ASSERT_EQ(KyDbEvalGraph::getGraph(plainGraph, KyDbEvalGraph::kEnhancedBlockKey, graph,
+                                      KyDb::kForWrite),
+              Zelv::eOk);
+    EXPECT_TRUE(KyAeUtil::hasProxyObjects(L"PlainGraph"));
+    graph->close();
+  }
+  EXPECT_FALSE(KyAeUtil::hasProxyObjects(L"PlainGraph"));
   EXPECT_EQ(kydbHostOpenObjectCount(), 0);
 }
 
