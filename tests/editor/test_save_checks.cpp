@@ -527,43 +527,48 @@ TEST_F(UnderConstrained, BSaveAndBCloseAskAboutFreedomLeftByParameters) {
 }
 
 // Construction geometry hidden while editing is shown again before the block is written, so
-// the block never holds geometry nobody can see; leaving keeps what was written.
+// the block never holds geometry nobody can see, whether BSAVE writes it or BCLOSE's Save does;
+// other hidden entities stay hidden.
 TEST_F(UnderConstrained, HiddenConstructionGeometryIsWrittenVisible) {
-  ASSERT_TRUE(editBlock(*this, L"A", true, false));
-  type(L"_.LINE 20,20 21,22 \n");
-  const KyDbObjectId line = lastEntity(db());
-  type(L"_.LINE 30,20 31,22 \n");
-  const KyDbObjectId plainHidden = lastEntity(db());
-  ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
-  for (KyDbObjectId id : {line, plainHidden}) {
-    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForWrite);
-    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
-    if (id == line) {
-      ASSERT_EQ(ent->setConstruction(true), Zelv::eOk);
-    }
-    ASSERT_EQ(ent->setVisibility(false), Zelv::eOk);
-  }
-  type(L"BSAVE\n");
-  auto visible = [](KyDbObjectId id) {
-    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
-    return ent.openStatus() == Zelv::eOk && ent->visibility();
+  const struct {
+    const char* name;
+    std::vector<const wchar_t*> commands;
+  } kRows[] = {
+      {"BSAVE then BCLOSE", {L"BSAVE\n", L"BCLOSE\n"}},
+      {"BCLOSE Save", {L"BCLOSE\n_Save\n"}},
   };
-  EXPECT_TRUE(visible(line));
-  EXPECT_FALSE(visible(plainHidden));  // only construction geometry is shown
-  type(L"BCLOSE\n");
-  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
-  KyDbObjectPointer<KyDbBlockTableRecord> block(blockA_, KyDb::kForRead);
-  ASSERT_EQ(block.openStatus(), Zelv::eOk);
-  int construction = 0, hidden = 0;
-  for (KyDbObjectId id : block->entityIds()) {
-    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
-    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
-    if (ent->isConstruction()) {
-      ++construction;
-      EXPECT_TRUE(ent->visibility());
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(editBlock(*this, L"A", true, false));
+    type(L"_.LINE 20,20 21,22 \n");
+    const KyDbObjectId line = lastEntity(db());
+    type(L"_.LINE 30,20 31,22 \n");
+    const KyDbObjectId plainHidden = lastEntity(db());
+    ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
+    for (KyDbObjectId id : {line, plainHidden}) {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForWrite);
+      ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+      if (id == line) {
+        ASSERT_EQ(ent->setConstruction(true), Zelv::eOk);
+      }
+      ASSERT_EQ(ent->setVisibility(false), Zelv::eOk);
     }
-    if (!ent->visibility()) ++hidden;
+    for (const wchar_t* c : r.commands) type(c);
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
+    KyDbObjectPointer<KyDbBlockTableRecord> block(blockA_, KyDb::kForRead);
+    ASSERT_EQ(block.openStatus(), Zelv::eOk);
+    int construction = 0, hidden = 0;
+    for (KyDbObjectId id : block->entityIds()) {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+      ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+      if (ent->isConstruction()) {
+        ++construction;
+        EXPECT_TRUE(ent->visibility());
+      }
+      if (!ent->visibility()) ++hidden;
+    }
+    // Each row adds its two lines to the block.
+    EXPECT_EQ(construction, &r == kRows ? 1 : 2);
+    EXPECT_EQ(hidden, &r == kRows ? 1 : 2);
   }
-  EXPECT_EQ(construction, 1);
-  EXPECT_EQ(hidden, 1);
 }
