@@ -6,12 +6,9 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
-namespace {
-bool isAnnotative(const KyDbObject* obj) {
-  const KyDbAnnotativeObjectPE* pe = KyDbAnnotativeObjectPE::of(obj);
-  return pe && pe->annotative(obj);
-}
+#include "editor/KyAeViewUtil.h"
 
+namespace {
 // Nested references are followed once per definition: a definition that refers to itself, or
 // one reached twice, adds nothing more and cannot recurse without end.
 Zelv::ErrorStatus collect(KyDbObjectId blockId, KyArray<KyDbAnnotationScale*>& scales,
@@ -21,7 +18,7 @@ Zelv::ErrorStatus collect(KyDbObjectId blockId, KyArray<KyDbAnnotationScale*>& s
   const Zelv::ErrorStatus es = kydbOpenObject(block, blockId, KyDb::kForRead);
   if (es != Zelv::eOk) return es;
   std::vector<KyDbObjectId> ids;
-  if (!isAnnotative(block)) {
+  if (!KyAeUtil::isAnnotative(block)) {
     KyDbBlockTableRecordIterator* it = nullptr;
     if (block->newIterator(it) == Zelv::eOk && it) {
       for (; !it->done(); it->step()) {
@@ -43,7 +40,7 @@ Zelv::ErrorStatus collect(KyDbObjectId blockId, KyArray<KyDbAnnotationScale*>& s
       collect(nested, scales, visited);
       if (kydbOpenObject(ent, id, KyDb::kForRead) != Zelv::eOk) continue;
     }
-    if (isAnnotative(ent)) {
+    if (KyAeUtil::isAnnotative(ent)) {
       KyDbObjectContextDataIterNoLock iter(ent);
       for (iter.start(); !iter.done(); iter.next()) {
         KyDbObjectContext* ctx = iter.getContext();

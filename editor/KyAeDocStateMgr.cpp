@@ -1,6 +1,7 @@
 #include "editor/KyAeDocStateMgr.h"
 
 #include "ky/kydb.h"
+#include "ky/kydbdyn.h"
 #include "ky/kyed.h"
 #include "ky/kyedframe.h"
 
@@ -11,7 +12,6 @@
 #include "presentation/BEditContext.h"
 
 namespace {
-constexpr wchar_t kBlockElementEntityClass[] = L"KyDbBlockElementEntity";
 
 KyEditor* hostEditor() {
   KyRxObject* entry = kyrxSysRegistry()->at(L"KyEditor");
@@ -158,7 +158,7 @@ void KyAeDocStateMgr::viewChanged(KyApDocument* doc) {
   // Regenerating inside the host's notification would redraw during a drag or a command that
   // is still changing the view; those wait for the end of the command.
   if (!kyedIsDragging() && cmdActive == 0)
-    KyAeUtil::regenEntitiesOfClass(doc->database(), kBlockElementEntityClass);
+    KyAeUtil::regenEntitiesOfClass(KyDbBlockElementEntity::desc());
   else
     state->setRegenPending(true);
 }
@@ -166,7 +166,7 @@ void KyAeDocStateMgr::viewChanged(KyApDocument* doc) {
 void KyAeDocStateMgr::regenAfterCommand(KyApDocument* doc) {
   KyAeDocState* state = doc ? docState(doc) : nullptr;
   if (!state || !state->regenPending()) return;
-  KyAeUtil::regenEntitiesOfClass(doc->database(), kBlockElementEntityClass);
+  KyAeUtil::regenEntitiesOfClass(KyDbBlockElementEntity::desc());
   state->setRegenPending(false);
 }
 

@@ -73,14 +73,16 @@ KyDbObjectId gripParameterEntity(const KyDbBlockElementEntity& grip) {
   return parameter->elementEntityId();
 }
 
-// The pick-first set as ids, the set and its buffer released again. False when it cannot be
-// read.
-bool readPickFirst(std::vector<KyDbObjectId>& ids) {
+// The pick-first set as the ids of its members that convert, the set and its buffer released
+// again; members counts every member, converted or not. False when it cannot be read.
+bool readPickFirst(std::vector<KyDbObjectId>& ids, int* members = nullptr) {
+  if (members) *members = 0;
   KyResBuf* pset = nullptr;
   if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm) return false;
   if (!pset) return true;
   int n = 0;
   if (pset->restype == KyRb::kSelection && kyedSSLength(pset->resval.rlname, &n) == KyRt::kNorm) {
+    if (members) *members = n;
     for (int i = 0; i < n; ++i) {
       KyEName name;
       KyDbObjectId id;
@@ -376,14 +378,16 @@ double KyAeUtil::distance(const KyGePoint3d& a, const KyGePoint3d& b) {
 
 bool KyAeUtil::pickFirstIds(KyDbObjectIdArray& out) {
   std::vector<KyDbObjectId> ids;
-  if (!readPickFirst(ids)) return false;
+  int members = 0;
+  if (!readPickFirst(ids, &members)) return false;
   for (const KyDbObjectId& id : ids) out.append(id);
-  return !ids.empty();
+  return members > 0;
 }
 
 bool KyAeUtil::singlePickFirstId(KyDbObjectId& id) {
   std::vector<KyDbObjectId> ids;
-  if (!readPickFirst(ids) || ids.size() != 1) return false;
+  int members = 0;
+  if (!readPickFirst(ids, &members) || members != 1 || ids.size() != 1) return false;
   id = ids[0];
   return true;
 }

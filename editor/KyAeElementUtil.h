@@ -66,9 +66,9 @@ bool isConstruction(KyDbObjectId entityId);
 void refreshActionElements();
 double distance(const KyGePoint3d& a, const KyGePoint3d& b);
 
-// The pick-first set: its ids appended in its order (true when it has members), its only
-// member, whether every member that opens is an element entity (false when none opens), and
-// removing one object from it.
+// The pick-first set: its ids appended in its order (true when it has members, even ones that
+// do not convert), its only member (none when a second member does not convert), whether every
+// member that opens is an element entity (false when none opens), and removing one object from it.
 bool pickFirstIds(KyDbObjectIdArray& out);
 bool singlePickFirstId(KyDbObjectId& id);
 bool pickFirstAllElementEntities();

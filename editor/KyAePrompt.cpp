@@ -270,9 +270,15 @@ int KyAeCmdPrompt::getObjectSelection(KyDbObjectIdArray& ids, const KyDbObjectId
     ss[0] = ss[1] = 0;
     status = kyedSSGet(L"_:L:C", nullptr, nullptr, nullptr, ss);
     if (status == KyRt::kNorm || status == KyRt::kCancel || status == KyRt::kFail) break;
-    if (status == KyRt::kError && !repeat) {
-      status = KyRt::kNorm;
-      break;
+    if (status == KyRt::kError) {
+      // What the set holds is a selection even when the request ended in error; only an
+      // empty one is worth asking again for, and only when the caller repeats.
+      int held = 0;
+      if ((ss[0] || ss[1]) && kyedSSLength(ss, &held) != KyRt::kNorm) held = 0;
+      if (held > 0 || !repeat) {
+        status = KyRt::kNorm;
+        break;
+      }
     }
   }
   KyDbObjectIdArray excluded;

@@ -1,10 +1,13 @@
 #include "editor/KyAeUtil.h"
 
+#include <vector>
+
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 
 #include "editor/KyAeDocState.h"
 #include "editor/KyAeDocStateMgr.h"
+#include "editor/KyAeElementUtil.h"
 #include "editor/KyAeResourceScope.h"
 #include "editor/KyAeViewUtil.h"
 #include "KyAeResIds.h"
@@ -30,26 +33,23 @@ KyElementSetMgrImp* kyAeElementSetMgr(KyApDocument* doc) {
   return state ? state->elementSetMgr() : nullptr;
 }
 
-int KyAeUtil::regenEntitiesOfClass(KyDbDatabase* db, const wchar_t* className) {
+int KyAeUtil::regenEntitiesOfClass(const KyRxClass* cls) {
+  if (!cls || kyedIsDragging()) return 0;
+  KyApDocument* doc = kyAeCurrentDocument();
+  KyDbDatabase* db = doc ? doc->database() : nullptr;
   if (!db) return 0;
-  KyRxObject* entry = kyrxClassDictionary()->at(className);
-  const KyRxClass* cls =
-      entry && entry->isKindOf(KyRxClass::desc()) ? static_cast<const KyRxClass*>(entry) : nullptr;
-  if (!cls) return 0;
   KyDbBlockTableRecord* space = nullptr;
   if (kydbOpenObject(space, db->modelSpaceId(), KyDb::kForRead) != Zelv::eOk) return 0;
-  KyDbObjectIdArray ids;
-  KyDbBlockTableRecordIterator* it = nullptr;
-  if (space->newIterator(it) == Zelv::eOk && it) {
-    for (; !it->done(); it->step()) {
-      KyDbObjectId id;
-      if (it->getEntityId(id) != Zelv::eOk) continue;
-      const KyRxClass* entCls = id.objectClass();
-      if (entCls && entCls->isDerivedFrom(cls)) ids.append(id);
-    }
-    delete it;
-  }
+  std::vector<KyDbObjectId> candidates = space->entityIds();
   space->close();
+  KyDbObjectIdArray ids;
+  for (const KyDbObjectId& id : candidates) {
+    KyDbEntity* ent = nullptr;
+    if (kydbOpenKyDbEntity(ent, id, KyDb::kForRead) != Zelv::eOk) continue;
+    const bool ofClass = ent->isKindOf(cls);
+    ent->close();
+    if (ofClass || isConstruction(id)) ids.append(id);
+  }
   if (!ids.isEmpty()) kydbQueueForRegen(ids.asArrayPtr(), ids.length());
   return ids.length();
 }

@@ -18,9 +18,10 @@ KyApDocument* kyAeCurrentDocument();
 KyElementSetMgrImp* kyAeElementSetMgr(KyApDocument* doc);
 
 namespace KyAeUtil {
-// Queues every entity of the database's model space whose class is, or derives from, the class
-// of that name for regeneration; nothing when the host has no such class.
-int regenEntitiesOfClass(KyDbDatabase* db, const wchar_t* className);
+// Queues for regeneration, in one request, every entity of the current document's model space
+// whose class derives from cls, and all construction geometry. Nothing for a null class,
+// without a current document or database, or during a drag. Answers how many were queued.
+int regenEntitiesOfClass(const KyRxClass* cls);
 
 // Queues the current document's model space for regeneration, unless a drag is under way (the
 // host's, or one the document's input-context reactor reports). Answers how many were queued.

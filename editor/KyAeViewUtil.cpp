@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ky/kyap.h"
+#include "ky/kydbanno.h"
 #include "ky/kydbdynelem.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
@@ -293,9 +294,13 @@ bool KyAeUtil::validateBlockName(CString& name, unsigned& messageId, CString& ba
   return false;
 }
 
+bool KyAeUtil::isAnnotative(const KyDbObject* obj) {
+  const KyDbAnnotativeObjectPE* pe = obj ? KyDbAnnotativeObjectPE::of(obj) : nullptr;
+  return pe && pe->annotative(obj);
+}
+
 void KyAeUtil::sortNoCase(CStringArray& strings) {
-  // A Shell sort that swaps only on a strict order, so equal strings keep their order within
-  // each gap pass, as the lists that show it expect.
+  // The host offers no collation of its own: its case-blind comparison orders the names.
   const INT_PTR n = strings.GetSize();
   for (INT_PTR gap = n / 2; gap > 0; gap /= 2) {
     for (INT_PTR i = gap; i < n; ++i) {

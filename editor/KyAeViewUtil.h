@@ -65,7 +65,14 @@ bool hasProxyObjects(const wchar_t* blockName);
 // blocks a save.
 int graphHasParameters(KyDbObjectId graphId);
 
-// Ascending without regard to case; strings that compare equal keep their order.
+// The object's annotative state as its annotative protocol extension tells it; false for a
+// null object and for one without the extension.
+bool isAnnotative(const KyDbObject* obj);
+
+// Ascending without regard to case, by a Shell sort (gaps from half the count halving to 1)
+// that swaps only when the later string sorts strictly before the earlier. Strings that
+// compare equal may change places when a wider gap moves one past the other: the order among
+// them is not kept.
 void sortNoCase(CStringArray& strings);
 
 }  // namespace KyAeUtil

@@ -13,6 +13,7 @@
 #include "editor/KyAeEditHelpers.h"
 #include "editor/KyAeEditorObj.h"
 #include "editor/KyAeUtil.h"
+#include "editor/KyAeViewUtil.h"
 
 using namespace KyAeEdit;
 
@@ -104,9 +105,7 @@ KyDbHandle KyAeEdit::markerHandle() {
 
 bool KyAeEdit::isAnnotative(KyDbObjectId id) {
   KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForRead);
-  if (obj.openStatus() != Zelv::eOk) return false;
-  const KyDbAnnotativeObjectPE* pe = KyDbAnnotativeObjectPE::of(obj);
-  return pe && pe->annotative(obj);
+  return obj.openStatus() == Zelv::eOk && KyAeUtil::isAnnotative(obj);
 }
 
 namespace {

@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kyhostcmd.h"
 
 #include "../../editor/KyAeEnvironment.h"
 #include "module_test_support.h"
@@ -74,6 +76,8 @@ bool holds(const std::vector<KyDbObjectId>& ids, KyDbObjectId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+void doNothing() {}
+
 }  // namespace
 
 class RegistryViewChange : public HostSession {
@@ -91,8 +95,54 @@ class RegistryViewChange : public HostSession {
     space->close();
     kydbHostFlushRegen();
   }
+  KyDbObjectId add(KyDbEntity* ent) {
+    KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+    KyDbObjectId id;
+    EXPECT_EQ(space->appendKyDbEntity(id, ent), Zelv::eOk);
+    ent->close();
+    return id;
+  }
+  int regensOf(KyDbObjectId id, size_t since) const {
+    const auto events = eventsSince(since);
+    return static_cast<int>(
+        std::count(events.begin(), events.end(), L"regen " + id.handle().toString()));
+  }
   KyDbObjectId element_;
 };
+
+TEST_F(RegistryViewChange, TheElementFamilyAndConstructionGeometryAreRegeneratedAndNothingElse) {
+  const KyDbObjectId derived = add(new KyDbBlockLinearParameterEntity);
+  const KyDbObjectId plain = add(new KyDbLine({0, 0, 0}, {1, 0, 0}));
+  const KyDbObjectId construction = add(new KyDbLine({0, 1, 0}, {1, 1, 0}));
+  ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEntity> ent(construction, KyDb::kForWrite);
+    ASSERT_EQ(ent->setConstruction(true), Zelv::eOk);
+  }
+  kydbHostFlushRegen();
+  kyedHostSetView(doc(), 20.0);
+  const std::vector<KyDbObjectId> queued = kydbHostFlushRegen();
+  EXPECT_TRUE(holds(queued, element_));
+  EXPECT_TRUE(holds(queued, derived));
+  EXPECT_TRUE(holds(queued, construction));
+  EXPECT_FALSE(holds(queued, plain));
+  EXPECT_EQ(queued.size(), 3u);
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+// The regeneration deferred by a drag does not run at a command's end while the host still
+// drags.
+TEST_F(RegistryViewChange, NothingIsRegeneratedWhileTheHostDrags) {
+  kyedHostAddBuiltin(L"NOOPTEST", &doNothing);
+  kyedHostSetDragging(true);
+  kyedHostSetView(doc(), 30.0);
+  const size_t before = KyHostEventLog::get().mark();
+  type(L"NOOPTEST\n");
+  kyedHostSetDragging(false);
+  EXPECT_EQ(regensOf(element_, before), 0);
+  EXPECT_TRUE(kydbHostFlushRegen().empty());
+  kyedHostRemoveBuiltin(L"NOOPTEST");
+}
 
 TEST_F(RegistryViewChange, OutsideACommandRegeneratesAtOnceAndOnlyWhenThePixelSizeChanges) {
   kyedHostSetView(doc(), 20.0);

@@ -2,6 +2,8 @@
 // space, a plain line, and a locked layer.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -9,7 +11,9 @@
 #include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kydbundo.h"
 #include "ky/kyedinput.h"
+#include "ky/kyhostcmd.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
 #include "../../editor/KyAeElementUtil.cpp"
@@ -64,6 +68,16 @@ class ElementUtil : public HostSession {
   bool layerLocked(KyDbObjectId id) {
     KyDbObjectPointer<KyDbLayerTableRecord> l(id, KyDb::kForRead);
     return l.openStatus() == Zelv::eOk && l->isLocked();
+  }
+  // What the call wrote to the drawing, as the undo history of a group around it shows it:
+  // the group's description, empty when nothing was recorded.
+  std::wstring recordedBy(const std::function<void()>& call) {
+    KyDbUndoController* undo = db()->undoController();
+    const int before = undo->undoCount();
+    EXPECT_EQ(undo->beginGroup(L"CALL"), Zelv::eOk);
+    call();
+    EXPECT_EQ(undo->endGroup(), Zelv::eOk);
+    return undo->undoCount() == before ? std::wstring() : undo->describeUndo().front();
   }
   void erase(KyDbObjectId id) {
     KyDbObject* o = nullptr;
@@ -190,11 +204,14 @@ TEST_F(ElementUtil, LockedLayerOpenRelocksOnlyWhatWasLocked) {
 TEST_F(ElementUtil, VisibilityChangesOnLockedLayersAndKnownStatesWriteNothing) {
   KyDbObjectId layer = addLayer(L"Locked", true);
   KyDbObjectId line = addLine(L"Locked");
-  size_t m = KyHostEventLog::get().mark();
-  EXPECT_TRUE(KyAeUtil::setEntityVisibility(line, true));  // already visible
-  for (const std::wstring& e : eventsSince(m)) EXPECT_EQ(e.find(L"modified"), std::wstring::npos);
+  EXPECT_EQ(recordedBy([&] { EXPECT_TRUE(KyAeUtil::setEntityVisibility(line, true)); }), L"")
+      << "already visible";
 
-  EXPECT_TRUE(KyAeUtil::setEntityVisibility(line, false));
+  // The change is recorded, as the line's image: the check above sees a write when there is one.
+  const std::wstring hidden =
+      recordedBy([&] { EXPECT_TRUE(KyAeUtil::setEntityVisibility(line, false)); });
+  EXPECT_NE(hidden.find(L"image KyDbLine " + line.handle().toString()), std::wstring::npos)
+      << std::string(hidden.begin(), hidden.end());
   {
     KyDbObjectPointer<KyDbEntity> ent(line, KyDb::kForRead);
     EXPECT_FALSE(ent->visibility());
@@ -283,8 +300,8 @@ TEST_F(ElementUtil, RefreshingActionsLeavesTheDrawingUnmodified) {
   addElement<TestParameter<KyDbBlockPointParameterEntity>>(paramEl, paramEnt, {0, 0, 0});
   addElement<TestElement<KyDbBlockMoveActionEntity>>(actEl, actEnt, {3, 0, 0});
   kydbHostFlushRegen();
-  size_t m = KyHostEventLog::get().mark();
-  KyAeUtil::refreshActionElements();
+  // A display mode changed, not the drawing: nothing enters the undo history.
+  EXPECT_EQ(recordedBy([] { KyAeUtil::refreshActionElements(); }), L"");
   auto refreshes = [](KyDbObjectId id) {
     KyDbObjectPointer<KyDbBlockElement> el(id, KyDb::kForRead);
     return el->refreshCount();
@@ -292,7 +309,6 @@ TEST_F(ElementUtil, RefreshingActionsLeavesTheDrawingUnmodified) {
   EXPECT_EQ(refreshes(actEl), 1);
   EXPECT_EQ(refreshes(paramEl), 0);
   EXPECT_EQ(kydbHostFlushRegen(), std::vector<KyDbObjectId>{actEnt});
-  for (const std::wstring& e : eventsSince(m)) EXPECT_EQ(e.find(L"modified"), std::wstring::npos);
 }
 
 TEST_F(ElementUtil, PickFirstQueries) {
@@ -324,6 +340,72 @@ TEST_F(ElementUtil, PickFirstQueries) {
   KyAeUtil::removeFromPickFirst(ent);
   ASSERT_TRUE(KyAeUtil::singlePickFirstId(one));
   EXPECT_EQ(one, line);
+
+  // A member that does not convert to an id is still a member: two are not one.
+  pick({line, KyDbObjectId()});
+  one = KyDbObjectId();
+  EXPECT_FALSE(KyAeUtil::singlePickFirstId(one));
+  EXPECT_TRUE(one.isNull());
+  out.setLogicalLength(0);
+  EXPECT_TRUE(KyAeUtil::pickFirstIds(out));
+  ASSERT_EQ(out.length(), 1);
+  EXPECT_EQ(out[0], line);
+  pick({KyDbObjectId()});
+  EXPECT_FALSE(KyAeUtil::singlePickFirstId(one));
+  EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+namespace {
+
+bool g_ran = false;
+bool g_active = false;
+void noteActive() {
+  g_ran = true;
+  g_active = KyAeUtil::isScriptOrLispActive();
+}
+void noteInDialog() {
+  kyedHostDialogDepth(1);
+  noteActive();
+  kyedHostDialogDepth(-1);
+}
+void noteTransparently() {
+  EXPECT_TRUE(kyedHostTryTransparent(L"'NOTEACTIVE"));
+}
+
+}  // namespace
+
+TEST_F(ElementUtil, OnlyScriptsAndExpressionsCountAsScriptOrLisp) {
+  kyedHostAddBuiltin(L"NOTEACTIVE", &noteActive, KyEdCmd::kTransparent);
+  kyedHostAddBuiltin(L"NOTEINDIALOG", &noteInDialog);
+  kyedHostAddBuiltin(L"NOTETRANSPARENTLY", &noteTransparently);
+  kyedHostDefineFunctionCommand(L"NOTEFN", &noteActive);
+  EXPECT_FALSE(KyAeUtil::isScriptOrLispActive()) << "no command";
+  struct Row {
+    const char* what;
+    const wchar_t* input;
+    bool fromScript;
+    bool active;
+  };
+  const Row rows[] = {
+      {"typed command (bit 1)", L"NOTEACTIVE\n", false, false},
+      {"transparent command (bit 2)", L"NOTETRANSPARENTLY\n", false, false},
+      {"modal dialog (bit 8)", L"NOTEINDIALOG\n", false, false},
+      {"script (bit 4)", L"NOTEACTIVE\n", true, true},
+      {"expression (bit 32)", L"(command \"NOTEACTIVE\")\n", false, true},
+      {"function command (bit 32)", L"(C:NOTEFN)\n", false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_ran = false;
+    g_active = !r.active;
+    kyedHostType(doc(), r.input, r.fromScript);
+    kyedHostRunUntilIdle();
+    EXPECT_TRUE(g_ran);
+    EXPECT_EQ(g_active, r.active);
+  }
+  kyedHostRemoveFunctionCommand(L"NOTEFN");
+  for (const wchar_t* name : {L"NOTEACTIVE", L"NOTEINDIALOG", L"NOTETRANSPARENTLY"})
+    kyedHostRemoveBuiltin(name);
 }
 
 namespace {

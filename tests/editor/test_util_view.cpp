@@ -2,6 +2,7 @@
 // block extents, and the checks of block names.
 #include <gtest/gtest.h>
 
+#include "ky/kydbanno.h"
 #include "ky/kydbdynelem.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
@@ -291,16 +292,66 @@ TEST_F(ViewUtil, CompatibilityModeTakesOnlyShortPlainNames) {
   }
 }
 
-TEST_F(ViewUtil, SortWithoutRegardToCaseKeepsEqualStringsInOrder) {
-  CStringArray a;
-  for (const wchar_t* s : {L"b", L"A", L"a", L"door2", L"Door", L"c"}) a.Add(s);
-  KyAeUtil::sortNoCase(a);
-  std::vector<std::wstring> got;
-  for (INT_PTR i = 0; i < a.GetSize(); ++i) got.push_back(a.GetAt(i).GetString());
-  EXPECT_EQ(got, (std::vector<std::wstring>{L"A", L"a", L"b", L"c", L"Door", L"door2"}));
-  CStringArray empty;
-  KyAeUtil::sortNoCase(empty);
-  EXPECT_EQ(empty.GetSize(), 0);
+TEST_F(ViewUtil, AnnotativeIsWhatTheAnnotativeExtensionSays) {
+  const KyDbObjectId plain = addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0});
+  const KyDbObjectId anno = addLine(db()->modelSpaceId(), {0, 1, 0}, {1, 1, 0});
+  const KyDbObjectId block = addBlock(L"Tag", {0, 0, 0});
+  const KyDbObjectId layer = kyTestAddLayer(db(), L"Notes", false, false, false);
+  for (KyDbObjectId id : {anno, block}) {
+    KyDbObjectPointer<KyDbObject> o(id, KyDb::kForWrite);
+    ASSERT_EQ(KyDbAnnotativeObjectPE::of(o.object())->setAnnotative(o.object(), true), Zelv::eOk);
+  }
+  {
+    // The same extended data on a class without the extension does not make it annotative.
+    KyDbObjectPointer<KyDbObject> line(anno, KyDb::kForRead);
+    KyResBuf* xd = line->xData(KyDbAnnotativeObjectPE::kAppName);
+    ASSERT_NE(xd, nullptr);
+    KyDbObjectPointer<KyDbObject> rec(layer, KyDb::kForWrite);
+    ASSERT_EQ(KyDbAnnotativeObjectPE::of(rec.object()), nullptr);
+    EXPECT_EQ(rec->setXData(xd), Zelv::eOk);
+    kyutRelRb(xd);
+  }
+  EXPECT_FALSE(KyAeUtil::isAnnotative(nullptr));
+  struct Row {
+    const char* what;
+    KyDbObjectId id;
+    bool annotative;
+  };
+  const Row rows[] = {{"plain line", plain, false},
+                      {"annotative line", anno, true},
+                      {"annotative block", block, true},
+                      {"layer without the extension", layer, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    KyDbObjectPointer<KyDbObject> o(r.id, KyDb::kForRead);
+    ASSERT_EQ(o.openStatus(), Zelv::eOk);
+    EXPECT_EQ(KyAeUtil::isAnnotative(o.object()), r.annotative);
+  }
+}
+
+TEST_F(ViewUtil, SortWithoutRegardToCaseAsTheShellSortOrdersThem) {
+  using List = std::vector<std::wstring>;
+  struct Row {
+    List in, out;
+  };
+  const Row rows[] = {
+      {{}, {}},
+      {{L"x"}, {L"x"}},
+      {{L"b", L"A", L"a"}, {L"A", L"a", L"b"}},
+      // The gap of 2 moves "A" past "a", which a stable sort would keep first.
+      {{L"c", L"a", L"A", L"b"}, {L"A", L"a", L"b", L"c"}},
+      {{L"b", L"A", L"a", L"door2", L"Door", L"c"}, {L"A", L"a", L"b", L"c", L"Door", L"door2"}},
+      {{L"a", L"B", L"c"}, {L"a", L"B", L"c"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << (&r - rows));
+    CStringArray a;
+    for (const std::wstring& s : r.in) a.Add(s.c_str());
+    KyAeUtil::sortNoCase(a);
+    List got;
+    for (INT_PTR i = 0; i < a.GetSize(); ++i) got.push_back(a.GetAt(i).GetString());
+    EXPECT_EQ(got, r.out);
+  }
 }
 
 }  // namespace
