@@ -5,6 +5,8 @@
 #include "ky/kyed.h"
 #include "ky/kygi.h"
 
+#include "editor/KyAeViewUtil.h"
+
 KyAeDocManagers::KyAeDocManagers(KyApDocument* doc)
     : statusPane(new KyAeBConStatusModePane),
       visMgr(new KyAeVisMgr(doc)),
@@ -59,4 +61,8 @@ KyAeDocState::~KyAeDocState() {
   alertToolTip_->unregisterFromDocument();
   delete alertToolTip_;
   delete managers_;
+}
+
+void KyAeDocState::showStretchFrame(KyDbObjectId actionId, bool show, bool& changed) {
+  KyAeUtil::showRememberedStretchFrame(stretchFrameActionId_, actionId, show, changed);
 }

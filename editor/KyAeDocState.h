@@ -93,6 +93,10 @@ class KyAeDocState {
   // Cleared when the user answers "save" to a question of the save check: asked once a record.
   bool askBeforeSave() const { return askBeforeSave_; }
   void setAskBeforeSave(bool on) { askBeforeSave_ = on; }
+  // Shows the stretch frame of one action and remembers it, or hides the remembered one (the
+  // id is then not needed); see KyAeUtil::showRememberedStretchFrame.
+  void showStretchFrame(KyDbObjectId actionId, bool show, bool& changed);
+  KyDbObjectId stretchFrameActionId() const { return stretchFrameActionId_; }
   bool keepSystemVariables() const { return keepSysVars_; }
   void setKeepSystemVariables(bool on) { keepSysVars_ = on; }
   bool suppressDefaultContextMenu() const { return suppressContextMenu_; }

@@ -75,6 +75,10 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
       mgr->restoreLayers();
     }
     const bool annoChanged = annotativeChanged();
+    // Before the save, so that the block is never written with construction geometry hidden,
+    // and while model space still holds the edit, so that the drawing's own entities are left
+    // alone.
+    kyAeResetEntityDisplay();
     if (withSave) {
       // The save's swap carries model space's record data into the target: the marker must
       // not travel with it.
@@ -94,7 +98,6 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     }
     if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
     kyAeClearRecoveryMarker();
-    kyAeResetEntityDisplay();
     refreshSavedBlocks(annoChanged);
     evaluateNetwork();
   } catch (...) {

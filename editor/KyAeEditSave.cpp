@@ -472,7 +472,18 @@ int kyAeStripBlock(const wchar_t* blockName) {
   return 1;
 }
 
-// Construction geometry is not part of the stand-in's entities yet: none can be hidden.
+// Construction geometry hidden during the edit is shown again, so that no block is written, and
+// no drawing given back, with geometry the user can no longer see or pick.
 int kyAeResetEntityDisplay() {
-  return 0;
+  KyDbObjectIdArray construction;
+  if (KyDbBlockTableRecordIterator* it = KyAeUtil::newModelSpaceIterator()) {
+    for (; !it->done(); it->step()) {
+      KyDbObjectId id;
+      if (it->getEntityId(id) == Zelv::eOk && KyAeUtil::isConstruction(id)) construction.append(id);
+    }
+    delete it;
+  }
+  for (int i = 0; i < construction.length(); ++i)
+    KyAeUtil::setEntityVisibility(construction[i], true);
+  return construction.isEmpty() ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
 
@@ -19,19 +20,57 @@ bool allowedKind(int kind, const KyArray<int>& allowed) {
   return false;
 }
 
-int kindByExactClass(const KyRxClass* cls, const std::initializer_list<const wchar_t*>& names) {
+// The kind of the first class of the table that is exactly the entity's class, 0 for none.
+struct KindOfClass {
+  KyRxClass* (*cls)();
+  int kind;
+};
+
+template <size_t N>
+int kindByExactClass(const KyRxClass* cls, const KindOfClass (&table)[N]) {
   if (!cls) return 0;
-  int kind = 1;
-  for (const wchar_t* n : names) {
-    if (std::wstring(cls->name()) == n) return kind;
-    ++kind;
-  }
+  for (const KindOfClass& row : table)
+    if (cls == row.cls()) return row.kind;
   return 0;
 }
 
-const KyRxClass* classNamed(const wchar_t* name) {
-  KyRxObject* o = kyrxClassDictionary()->at(name);
-  return o && o->isKindOf(KyRxClass::desc()) ? static_cast<const KyRxClass*>(o) : nullptr;
+const KindOfClass kActionKinds[] = {
+    {&KyDbBlockArrayActionEntity::desc, 1},   {&KyDbBlockLookupActionEntity::desc, 2},
+    {&KyDbBlockFlipActionEntity::desc, 3},    {&KyDbBlockMoveActionEntity::desc, 4},
+    {&KyDbBlockRotateActionEntity::desc, 5},  {&KyDbBlockScaleActionEntity::desc, 6},
+    {&KyDbBlockStretchActionEntity::desc, 7}, {&KyDbBlockPolarStretchActionEntity::desc, 8},
+};
+
+// In the order the classes are tried; the kinds are those of the shared parameter kinds.
+const KindOfClass kParameterKinds[] = {
+    {&KyDbBlockXYParameterEntity::desc, 7},
+    {&KyDbBlockLinearParameterEntity::desc, 3},
+    {&KyDbBlockAlignedConstraintParameterEntity::desc, 15},
+    {&KyDbBlockHorizontalConstraintParameterEntity::desc, 13},
+    {&KyDbBlockVerticalConstraintParameterEntity::desc, 14},
+    {&KyDbBlockAngularConstraintParameterEntity::desc, 16},
+    {&KyDbBlockRadialConstraintParameterEntity::desc, 17},
+    {&KyDbBlockDiametricConstraintParameterEntity::desc, 18},
+    {&KyDbBlockPolarParameterEntity::desc, 4},
+    {&KyDbBlockPointParameterEntity::desc, 6},
+    {&KyDbBlockRotationParameterEntity::desc, 8},
+    {&KyDbBlockLookupParameterEntity::desc, 10},
+    {&KyDbBlockFlipParameterEntity::desc, 5},
+    {&KyDbBlockAlignmentParameterEntity::desc, 2},
+    {&KyDbBlockVisibilityParameterEntity::desc, 9},
+    {&KyDbBlockBasepointParameterEntity::desc, 11},
+};
+
+// The authoring entity of the parameter a grip entity belongs to; null when any link of the
+// chain (grip, parameter, its entity) cannot be had.
+KyDbObjectId gripParameterEntity(const KyDbBlockElementEntity& grip) {
+  KyDbObjectPointer<KyDbBlockGrip> element(grip.elementId(), KyDb::kForRead);
+  if (element.openStatus() != Zelv::eOk) return KyDbObjectId::kNull;
+  KyDbObjectId parameterId;
+  if (element->getAssociatedParameter(parameterId) != Zelv::eOk) return KyDbObjectId::kNull;
+  KyDbObjectPointer<KyDbBlockElement> parameter(parameterId, KyDb::kForRead);
+  if (parameter.openStatus() != Zelv::eOk) return KyDbObjectId::kNull;
+  return parameter->elementEntityId();
 }
 
 // The pick-first set as ids, the set and its buffer released again. False when it cannot be
@@ -218,11 +257,7 @@ int KyAeUtil::alertFlagsAtPoint(const KyGePoint3d& p) {
 int KyAeUtil::actionKindIn(KyDbObjectId entityId, const KyArray<int>& allowed) {
   KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
   if (ent.openStatus() != Zelv::eOk) return 0;
-  int kind = kindByExactClass(
-      ent->isA(),
-      {L"KyDbBlockArrayActionEntity", L"KyDbBlockLookupActionEntity", L"KyDbBlockFlipActionEntity",
-       L"KyDbBlockMoveActionEntity", L"KyDbBlockRotateActionEntity", L"KyDbBlockScaleActionEntity",
-       L"KyDbBlockStretchActionEntity", L"KyDbBlockPolarStretchActionEntity"});
+  const int kind = kindByExactClass(ent->isA(), kActionKinds);
   return allowedKind(kind, allowed) ? kind : 0;
 }
 
@@ -296,33 +331,22 @@ bool KyAeUtil::sendCommand(const wchar_t* command, bool echo) {
 }
 
 int KyAeUtil::parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowed) {
-  KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
-  if (ent.openStatus() != Zelv::eOk) return 0;
-  static const struct {
-    const wchar_t* cls;
-    int kind;
-  } kTable[] = {
-      {L"KyDbBlockXYParameterEntity", 7},
-      {L"KyDbBlockLinearParameterEntity", 3},
-      {L"KyDbBlockAlignedConstraintParameterEntity", 15},
-      {L"KyDbBlockHorizontalConstraintParameterEntity", 13},
-      {L"KyDbBlockVerticalConstraintParameterEntity", 14},
-      {L"KyDbBlockAngularConstraintParameterEntity", 16},
-      {L"KyDbBlockRadialConstraintParameterEntity", 17},
-      {L"KyDbBlockDiametricConstraintParameterEntity", 18},
-      {L"KyDbBlockPolarParameterEntity", 4},
-      {L"KyDbBlockPointParameterEntity", 6},
-      {L"KyDbBlockRotationParameterEntity", 8},
-      {L"KyDbBlockLookupParameterEntity", 10},
-      {L"KyDbBlockFlipParameterEntity", 5},
-      {L"KyDbBlockAlignmentParameterEntity", 2},
-      {L"KyDbBlockVisibilityParameterEntity", 9},
-      {L"KyDbBlockBasepointParameterEntity", 11},
-  };
-  const std::wstring name = ent->isA()->name();
-  for (const auto& row : kTable)
-    if (name == row.cls) return allowedKind(row.kind, allowed) ? row.kind : 0;
-  return 0;
+  const KyRxClass* cls = nullptr;
+  {
+    KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk) return 0;
+    if (!ent->isKindOf(KyDbBlockGripEntity::desc())) {
+      cls = ent->isA();
+    } else {
+      const KyDbObjectId parameterEntity = gripParameterEntity(*ent);
+      KyDbObjectPointer<KyDbBlockElementEntity> target(parameterEntity, KyDb::kForRead);
+      if (target.openStatus() != Zelv::eOk) return 0;
+      entityId = parameterEntity;
+      cls = target->isA();
+    }
+  }
+  const int kind = kindByExactClass(cls, kParameterKinds);
+  return allowedKind(kind, allowed) ? kind : 0;
 }
 
 int KyAeUtil::parameterKind(KyDbObjectId& entityId) {
@@ -334,8 +358,8 @@ int KyAeUtil::parameterKind(KyDbObjectId& entityId) {
 void KyAeUtil::refreshActionElements() {
   KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
   KyDbBlockElementEntityMgr* mgr = doc ? kydbGetBlockElementEntityMgr(doc->database()) : nullptr;
-  const KyRxClass* actionClass = classNamed(L"KyDbBlockActionEntity");
-  if (!mgr || !actionClass) return;
+  const KyRxClass* actionClass = KyDbBlockActionEntity::desc();
+  if (!mgr) return;
   KyDbObjectIdArray elements, entities;
   if (mgr->getAll(elements, entities) != Zelv::eOk) return;
   for (int i = 0; i < entities.length() && i < elements.length(); ++i) {
@@ -393,4 +417,37 @@ void KyAeUtil::removeFromPickFirst(KyDbObjectId id) {
     kyedSSFree(pset->resval.rlname);
   }
   kyutRelRb(pset);
+}
+
+bool KyAeUtil::collectActionObjects(KyDbObjectId skipId, const KyRxClass* actionClass,
+                                    KyDbObjectIdArray& out) {
+  out.setLogicalLength(0);
+  KyDbDatabase* db = workingDb();
+  KyDbBlockElementEntityMgr* mgr = db ? kydbGetBlockElementEntityMgr(db) : nullptr;
+  if (!mgr) return false;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return false;
+  for (int i = 0; i < entities.length(); ++i) {
+    if (!entities[i].isValid() || entities[i] == skipId) continue;
+    KyDbObjectPointer<KyDbBlockActionEntity> action(entities[i], KyDb::kForRead);
+    if (action.openStatus() != Zelv::eOk) continue;
+    if (actionClass && !action->isKindOf(actionClass)) continue;
+    const KyDbObjectIdArray selection = action->selectionSet();
+    for (int j = 0; j < selection.length(); ++j) out.append(selection[j]);
+  }
+  return true;
+}
+
+bool KyAeUtil::isConstruction(KyDbObjectId entityId) {
+  KyDbEntity* ent = nullptr;
+  const Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead);
+  if (es == Zelv::eOk) {
+    const bool construction = ent->isConstruction();
+    ent->close();
+    return construction;
+  }
+  // Open elsewhere: the flag is read where the object stands, and nothing else is touched.
+  if (es != Zelv::eWasOpenForWrite && es != Zelv::eWasOpenForRead) return false;
+  const KyDbEntity* inPlace = KyDbEntity::cast(entityId.objectInPlace());
+  return inPlace && inPlace->isConstruction();
 }

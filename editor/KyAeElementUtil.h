@@ -39,16 +39,27 @@ bool setEntityVisibility(KyDbObjectId entityId, bool visible);
 // The alert flags of the first visible authoring entity whose icon lies at the point.
 int alertFlagsAtPoint(const KyGePoint3d& p);
 
-// Kinds of the shared kind enumerations; the classes are compared by name, exactly.
+// Kinds of the shared kind enumerations, by the exact runtime class of the authoring entity.
 int actionKindIn(KyDbObjectId entityId, const KyArray<int>& allowed);
 int actionKind(KyDbObjectId entityId);
 void compatibleParameterKinds(int actionKind, KyArray<int>& out);
 unsigned wrongParameterMessageId(int actionKind);
 
 // Parameter kinds by the exact class of the authoring entity, 0 for other classes or kinds not
-// allowed. A grip entity gives no kind until grips know their parameters.
+// allowed. A grip entity stands for its parameter: the id becomes that parameter's authoring
+// entity, and a grip whose parameter cannot be reached gives 0.
 int parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowed);
 int parameterKind(KyDbObjectId& entityId);
+
+// The objects of every action entity of the working database except skipId, in the order of
+// the element-entity manager, duplicates kept; with a class, only of actions deriving from it.
+// The output is emptied first; false without a database or element-entity manager.
+bool collectActionObjects(KyDbObjectId skipId, const KyRxClass* actionClass,
+                          KyDbObjectIdArray& out);
+
+// The entity's construction flag, read in place while another holder has it open; false when
+// it cannot be reached.
+bool isConstruction(KyDbObjectId entityId);
 
 // Refreshes every action element whose authoring entity is an action entity. A refresh only
 // changes the display, so the elements are read, not written: the drawing stays unmodified.

@@ -142,3 +142,14 @@ int KyAePmtBConstruction::selectObjects(CString& keyword) {
     return KyRt::kNorm;
   }
 }
+
+bool kyAeCanToggleConstruction(KyDbObjectId entityId, int mode) {
+  {
+    KyDbObjectPointer<KyDbEntity> ent(entityId, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk || ent->isKindOf(KyDbBlockElementEntity::desc()))
+      return false;
+  }
+  if (mode == 1) return !KyAeUtil::isConstruction(entityId);
+  if (mode == 2) return KyAeUtil::isConstruction(entityId);
+  return true;
+}

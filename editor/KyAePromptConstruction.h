@@ -21,3 +21,8 @@ class KyAePmtBConstruction : public KyAeCmdPrompt {
 // Remembers "Show" or "Hide" in the module's construction keyword; every answer ends the
 // selection (a new buffer of type 5006, which the host frees).
 KyResBuf* kyAeConstructionKeywordCallback(const wchar_t* keyword);
+
+// Whether BCONSTRUCTION may toggle the entity: never a block element entity or an entity that
+// does not open; in convert mode (1) only what is not construction geometry yet, in revert mode
+// (2) only what is, in any other mode every other entity.
+bool kyAeCanToggleConstruction(KyDbObjectId entityId, int mode);

@@ -1,6 +1,7 @@
 #include "editor/KyAeSaveChecks.h"
 
 #include "ky/kydbblockrep.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
@@ -9,6 +10,7 @@
 #include "editor/KyAeResourceScope.h"
 #include "editor/KyAeTaskDialogs.h"
 #include "editor/KyAeUtil.h"
+#include "editor/KyAeViewUtil.h"
 
 namespace {
 
@@ -18,11 +20,16 @@ bool silencedByCmdActive() {
   return (active & KyAeSaveCheck::kSilentCmdActive) != 0;
 }
 
-// The block's degrees of freedom come from its 2-D constraint group, which is looked at only
-// when the edit's evaluation graph holds block parameters; this host has no evaluation graph
-// yet, so no block is found under-constrained.
-bool underConstrained(const KyElementSetMgrImp&) {
-  return false;
+// Degrees of freedom matter only once the edit's graph holds block parameters. The group of the
+// edited space is looked up, never made; without one, or when it cannot be read, the block
+// counts as constrained so that the save goes ahead unasked.
+bool underConstrained(const KyElementSetMgrImp& edit) {
+  if (KyAeUtil::graphHasParameters(edit.graphId()) != 1) return false;
+  KyDbObjectId groupId;
+  if (CConstraintParameterUtils::getConstraintGroup(groupId, false) != Zelv::eOk) return false;
+  KyDbObjectPointer<KyDbAssoc2dConstraintGroup> group(groupId, KyDb::kForRead);
+  int dof = 0;
+  return group.openStatus() == Zelv::eOk && group->getDOF(dof) == Zelv::eOk && dof > 0;
 }
 
 // The references whose owner still opens.

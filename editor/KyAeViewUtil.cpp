@@ -1,11 +1,15 @@
 #include "KyAeViewUtil.h"
 
+#include "KyAeElementUtil.h"
 #include "KyAeResIds.h"
 
 #include <cmath>
 #include <cwctype>
 #include <string>
 
+#include "ky/kyap.h"
+#include "ky/kydbdynelem.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbsymutil.h"
 #include "ky/kydbundo.h"
@@ -31,6 +35,49 @@ bool readPoint(const wchar_t* var, KyGePoint3d& p) {
 
 bool sameNoCase(const wchar_t* a, const wchar_t* b) {
   return kyutCompareNoCase(a, b) == 0;
+}
+
+bool isStretchAction(const KyDbObject* obj) {
+  return obj && (obj->isKindOf(KyDbBlockStretchActionEntity::desc()) ||
+                 obj->isKindOf(KyDbBlockPolarStretchActionEntity::desc()));
+}
+
+bool isStretchAction(KyDbObjectId id) {
+  KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+  return ent.openStatus() == Zelv::eOk && isStretchAction(ent.object());
+}
+
+// Sets the frame flag of a stretch action under the caller's document lock; a locked layer is
+// unlocked for the open only. False when the entity cannot be had for write or is no stretch.
+bool writeFrameFlag(KyDbObjectId id, bool show) {
+  KyDbEntity* ent = nullptr;
+  Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, id, KyDb::kForWrite);
+  if (es == Zelv::eOnLockedLayer) es = KyAeUtil::openForWriteOnLockedLayer(ent, id);
+  if (es != Zelv::eOk) return false;
+  if (auto* stretch = KyDbBlockStretchActionEntity::cast(ent))
+    es = stretch->setShowStretchFrame(show);
+  else if (auto* polar = KyDbBlockPolarStretchActionEntity::cast(ent))
+    es = polar->setShowStretchFrame(show);
+  else
+    es = Zelv::eNotApplicable;
+  ent->close();
+  return es == Zelv::eOk;
+}
+
+// Every node of the graph that opens passes the test; nodes that do not open are handed to it
+// as null. Answers whether any node made the test answer true.
+template <class Test>
+bool anyNode(const KyDbEvalGraph& graph, Test test) {
+  KyDbEvalNodeIdArray nodes;
+  graph.getAllNodes(nodes);
+  for (int i = 0; i < nodes.length(); ++i) {
+    KyDbEvalExpr* node = nullptr;
+    if (graph.getNode(nodes[i], node, KyDb::kForRead) != Zelv::eOk) node = nullptr;
+    const bool hit = test(node);
+    if (node) node->close();
+    if (hit) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -260,4 +307,94 @@ void KyAeUtil::sortNoCase(CStringArray& strings) {
       }
     }
   }
+}
+
+void KyAeUtil::showRememberedStretchFrame(KyDbObjectId& remembered, KyDbObjectId actionId,
+                                          bool show, bool& changed) {
+  changed = false;
+  if (!show) {
+    if (remembered.isNull()) return;
+    // The frame shown belongs to the remembered action: its document is the one to lock, the
+    // caller may have no id at all.
+    KyAxDocLock lock(remembered);
+    if (lock.lockStatus() != 0 || !isStretchAction(remembered)) return;
+    if (!writeFrameFlag(remembered, false)) return;
+    changed = true;
+    remembered = KyDbObjectId::kNull;
+    return;
+  }
+  if (actionId.isNull()) return;
+  KyAxDocLock lock(actionId);
+  if (lock.lockStatus() != 0 || !isStretchAction(actionId)) return;
+  // One frame at a time: the one shown before is hidden rather than forgotten while shown.
+  if (!remembered.isNull() && remembered != actionId) {
+    bool hidden = false;
+    showRememberedStretchFrame(remembered, KyDbObjectId::kNull, false, hidden);
+    changed = hidden;
+  }
+  remembered = KyDbObjectId::kNull;
+  if (!writeFrameFlag(actionId, true)) return;
+  changed = true;
+  remembered = actionId;
+}
+
+void KyAeUtil::setShowStretchFrame(KyDbObjectId actionId, bool show, bool& changed) {
+  changed = false;
+  if (actionId.isNull() || !isStretchAction(actionId)) return;
+  KyAxDocLock lock(actionId);
+  if (lock.lockStatus() != 0) return;
+  changed = writeFrameFlag(actionId, show);
+}
+
+bool KyAeUtil::hasProxyObjects(const wchar_t* blockName) {
+  KyDbDatabase* db = workingDb();
+  if (!db || !blockName) return false;
+  KyDbBlockTable* table = nullptr;
+  if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return false;
+  KyDbBlockTableRecord* block = nullptr;
+  const Zelv::ErrorStatus es = table->getAt(blockName, block, KyDb::kForRead);
+  table->close();
+  if (es != Zelv::eOk) return false;
+  KyDbBlockTableRecordIterator* it = nullptr;
+  if (block->newIterator(it) != Zelv::eOk || !it) {
+    block->close();
+    return false;
+  }
+  bool found = false;
+  for (; !found && !it->done(); it->step()) {
+    KyDbEntity* ent = nullptr;
+    if (it->getEntity(ent, KyDb::kForRead) != Zelv::eOk) continue;
+    found = ent->isAProxy() || ent->isKindOf(KyDbProxyEntity::desc());
+    ent->close();
+  }
+  delete it;
+  if (!found) {
+    KyDbEvalGraph* graph = nullptr;
+    const Zelv::ErrorStatus ges =
+        KyDbEvalGraph::getGraph(block, KyDbEvalGraph::kEnhancedBlockKey, graph, KyDb::kForRead);
+    if (ges == Zelv::eOk && graph) {
+      // A node that cannot be read might be a proxy: the block counts as holding one.
+      found = anyNode(*graph, [](const KyDbEvalExpr* node) { return !node || node->isAProxy(); });
+      graph->close();
+    } else if (ges != Zelv::eKeyNotFound) {
+      found = true;
+    }
+  }
+  block->close();
+  return found;
+}
+
+int KyAeUtil::graphHasParameters(KyDbObjectId graphId) {
+  if (graphId.isNull()) return 0;
+  KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForRead);
+  // A graph that does not open holds no parameter anyone could ask about.
+  if (graph.openStatus() != Zelv::eOk) return 0;
+  return anyNode(*graph,
+                 [](const KyDbEvalExpr* node) {
+                   return node && node->isKindOf(KyDbBlockParameter::desc()) &&
+                          !node->isKindOf(KyDbBlockPropertiesTable::desc()) &&
+                          !node->isKindOf(KyDbBlockUserParameter::desc());
+                 })
+             ? 1
+             : 0;
 }

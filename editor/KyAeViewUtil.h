@@ -47,6 +47,24 @@ bool isDxfPath(const wchar_t* path);
 // is: it is the drawing itself.
 bool validateBlockName(CString& name, unsigned& messageId, CString& badCharacters);
 
+// Stretch frames. The remembered form shows the frame of one stretch or polar stretch action
+// and remembers it (hiding the one remembered before), or hides the remembered one whatever
+// id is given; the other shows or hides one frame without remembering. Each locks the document
+// of the action it changes; changed tells whether a frame flag was written. An action on a
+// locked layer is written with the layer unlocked for the open only.
+void showRememberedStretchFrame(KyDbObjectId& remembered, KyDbObjectId actionId, bool show,
+                                bool& changed);
+void setShowStretchFrame(KyDbObjectId actionId, bool show, bool& changed);
+
+// Whether the named block holds a proxy entity, or its evaluation graph a proxy node; a graph
+// or node that cannot be read counts as one. False for a block that is missing or cannot be
+// iterated.
+bool hasProxyObjects(const wchar_t* blockName);
+// 1 when the graph holds a block parameter other than a properties table or user parameter;
+// 0 otherwise, for a null id and for a graph that does not open: a check that cannot run never
+// blocks a save.
+int graphHasParameters(KyDbObjectId graphId);
+
 // Ascending without regard to case; strings that compare equal keep their order.
 void sortNoCase(CStringArray& strings);
 

@@ -35,7 +35,7 @@ KyRxObject* make() {
 void dynCloneInit() {
   gReactor = new CloneReactor;
   KyDbBlockPropertiesTable::gpDesc =
-      newKyRxClass(L"KyDbBlockPropertiesTable", L"KyDbBlockElement", 0, 0, 0,
+      newKyRxClass(L"KyDbBlockPropertiesTable", L"KyDbBlockParameter", 0, 0, 0,
                    &make<KyDbBlockPropertiesTable>, nullptr, nullptr);
   KyDbPaperOrientationPE::gpDesc =
       newKyRxClass(L"KyDbPaperOrientationPE", L"KyRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
@@ -57,7 +57,7 @@ void dynCloneTerm() {
   gReactor = nullptr;
 }
 
-// After the block elements, whose class the properties table derives from.
+// After the block elements, whose parameter class the properties table derives from.
 KyHostSubsystemRegistrar gDynCloneSubsystem({"db-dynclone", 23, &dynCloneInit, nullptr, nullptr,
                                              nullptr, &dynCloneTerm});
 

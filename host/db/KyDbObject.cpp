@@ -113,6 +113,10 @@ KyRxClass* KyDbObjectId::objectClass() const {
   return stub_ && stub_->obj ? stub_->obj->isA() : nullptr;
 }
 
+const KyDbObject* KyDbObjectId::objectInPlace() const {
+  return stub_ ? stub_->obj : nullptr;
+}
+
 Zelv::ErrorStatus kydbGetAdsName(KyEName name, KyDbObjectId id) {
   if (id.isNull()) return Zelv::eNullObjectId;
   name[0] = reinterpret_cast<std::intptr_t>(id.stub());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
@@ -17,17 +18,6 @@
 using namespace KyAeRes;
 
 namespace {
-
-// Authoring entities of the element kinds the picks classify; the family itself arrives later.
-#define KY_TEST_ELEMENT_ENTITY(NAME)           \
-  class NAME : public KyDbBlockElementEntity { \
-    KY_RX_DECLARE_MEMBERS(NAME);               \
-  };                                           \
-  KY_RX_DEFINE_MEMBERS(NAME)
-
-KY_TEST_ELEMENT_ENTITY(TestLinearParameterEntity)
-KY_TEST_ELEMENT_ENTITY(TestXYParameterEntity)
-KY_TEST_ELEMENT_ENTITY(TestMoveActionEntity)
 
 class PickPrompt : public KyAePrompt {
  protected:
@@ -53,29 +43,13 @@ class PromptPick : public PromptSession {
  protected:
   void SetUp() override {
     PromptSession::SetUp();
-    TestLinearParameterEntity::gpDesc =
-        newKyRxClass(L"KyDbBlockLinearParameterEntity", L"KyDbBlockElementEntity");
-    TestXYParameterEntity::gpDesc =
-        newKyRxClass(L"KyDbBlockXYParameterEntity", L"KyDbBlockElementEntity");
-    TestMoveActionEntity::gpDesc =
-        newKyRxClass(L"KyDbBlockMoveActionEntity", L"KyDbBlockElementEntity");
-    kyrxBuildClassHierarchy();
-    linear_ = append(new TestLinearParameterEntity);
-    xy_ = append(new TestXYParameterEntity);
-    move_ = append(new TestMoveActionEntity);
+    linear_ = append(new KyDbBlockLinearParameterEntity);
+    xy_ = append(new KyDbBlockXYParameterEntity);
+    move_ = append(new KyDbBlockMoveActionEntity);
     line_ = append(new KyDbLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 1, 0)));
     allowedParameters_.append(kKyAeParamLinear);
     allowedParameters_.append(kKyAeParamXY);
     allowedActions_.append(kKyAeActionMove);
-  }
-  // The classes go before the host, which does not own the classes tests make.
-  void TearDown() override {
-    for (KyRxClass** c : {&TestLinearParameterEntity::gpDesc, &TestXYParameterEntity::gpDesc,
-                          &TestMoveActionEntity::gpDesc}) {
-      deleteKyRxClass(*c);
-      *c = nullptr;
-    }
-    PromptSession::TearDown();
   }
   KyDbObjectId append(KyDbEntity* e) {
     KyDbBlockTableRecord* ms = nullptr;

@@ -8,6 +8,7 @@
 
 #include "ky/kydbanno.h"
 #include "ky/kydbblockrep.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
@@ -394,4 +395,180 @@ TEST_F(SaveChecks, ReferencesOfRepresentationBlocksCountWhenTheExtensionAnswers)
     EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", r.number}}));
   }
   refClass->addX(KyDbBlockRepresentation::desc(), hostExtension);
+}
+
+namespace {
+
+enum class Node { kParameter, kUserParameter, kPropertiesTable };
+
+KyDbEvalExpr* newNode(Node kind) {
+  switch (kind) {
+    case Node::kParameter:
+      return new KyDbBlockParameter();
+    case Node::kUserParameter:
+      return new KyDbBlockUserParameter();
+    case Node::kPropertiesTable:
+      break;
+  }
+  return new KyDbBlockPropertiesTable();
+}
+
+// The last entity of the edited space, as a command made it.
+KyDbObjectId lastEntity(KyDbDatabase* db) {
+  KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
+  if (space.openStatus() != Zelv::eOk) return KyDbObjectId::kNull;
+  const std::vector<KyDbObjectId> ids = space->entityIds();
+  return ids.empty() ? KyDbObjectId::kNull : ids.back();
+}
+
+}  // namespace
+
+class UnderConstrained : public SaveChecks {
+ protected:
+  // While editing: a node in the edit's graph, and the edited space's constraint group left
+  // with the given degrees of freedom (no group for a negative count).
+  void constrain(Node kind, int dof) {
+    {
+      KyDbEvalGraph* graph = nullptr;
+      ASSERT_EQ(KyDbEvalGraph::getGraph(db()->modelSpaceId(), KyDbEvalGraph::kEnhancedBlockKey,
+                                        graph, KyDb::kForWrite),
+                Zelv::eOk);
+      KyDbEvalExpr* node = newNode(kind);
+      KyDbEvalNodeId id = 0;
+      const Zelv::ErrorStatus es = graph->addNode(node, id);
+      if (es == Zelv::eOk) {
+        node->close();
+      } else {
+        delete node;
+      }
+      graph->close();
+      ASSERT_EQ(es, Zelv::eOk);
+    }
+    if (dof < 0) return;
+    KyDbObjectId groupId;
+    ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(groupId, true), Zelv::eOk);
+    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> group(groupId, KyDb::kForWrite);
+    ASSERT_EQ(group.openStatus(), Zelv::eOk);
+    ASSERT_EQ(group->setDOF(dof), Zelv::eOk);
+  }
+  size_t blockEntityCount(KyDbObjectId block) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(block, KyDb::kForRead);
+    return rec.openStatus() == Zelv::eOk ? rec->entityIds().size() : 0;
+  }
+};
+
+// Degrees of freedom left by block parameters ask before BSAVE writes and before BCLOSE leaves,
+// even with no reference to warn about; anything else about the graph or the group asks nothing
+// on a block whose graph this edit made.
+TEST_F(UnderConstrained, BSaveAndBCloseAskAboutFreedomLeftByParameters) {
+  enum class Command { kSave, kClose, kScriptSave };
+  struct Row {
+    const char* what;
+    Node node;
+    int dof;
+    int references;
+    Command command;
+    const wchar_t* dialog;  // null: nothing is asked
+    int button;
+  };
+  const Row rows[] = {
+      {"BSAVE, no references", Node::kParameter, 2, 0, Command::kSave, kUnder, 2},
+      {"BSAVE, references", Node::kParameter, 2, 3, Command::kSave, kUnder, 1001},
+      {"BCLOSE, no references", Node::kParameter, 2, 0, Command::kClose, kUnderClosing, 2},
+      {"BCLOSE, references", Node::kParameter, 1, 2, Command::kClose, kUnderClosing, 1001},
+      {"no freedom left", Node::kParameter, 0, 3, Command::kSave, nullptr, 0},
+      {"no constraint group", Node::kParameter, -1, 3, Command::kSave, nullptr, 0},
+      {"user parameters only", Node::kUserParameter, 2, 3, Command::kSave, nullptr, 0},
+      {"a properties table only", Node::kPropertiesTable, 2, 3, Command::kSave, nullptr, 0},
+      {"BSAVE from a script", Node::kParameter, 2, 3, Command::kScriptSave, nullptr, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
+    blockA_ = makeBlock(L"A");
+    insertA(db()->modelSpaceId(), r.references);
+    const size_t before = blockEntityCount(blockA_);
+    ASSERT_TRUE(editBlock(*this, L"A", true, false));
+    type(L"_.LINE 20,20 21,22 \n");
+    constrain(r.node, r.dof);
+    if (HasFatalFailure()) return;
+    if (r.dialog) expectDialog(r.dialog, r.button);
+    const size_t m = KyHostUi::get().mark();
+    switch (r.command) {
+      case Command::kSave:
+        type(L"BSAVE\n");
+        break;
+      case Command::kClose:
+        type(L"BCLOSE\n");
+        break;
+      case Command::kScriptSave:
+        kyedHostType(d, L"BSAVE\n", true);
+        kyedHostRunUntilIdle();
+        break;
+    }
+    const auto shown = shownSince(m);
+    const bool saved = !r.dialog || r.button == 1001;
+    // Answered "save" or never asked, the block takes the edited content; cancelled, it
+    // keeps its own, and BCLOSE stays in the editor.
+    EXPECT_EQ(blockEntityCount(blockA_) > before, saved);
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), r.command == Command::kClose && saved ? 0 : 1);
+    if (!r.dialog) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, r.dialog);
+    EXPECT_EQ(shown[0].buttons, r.command == Command::kClose ? 8 : 0);
+    EXPECT_EQ(shown[0].placeholders, (Placeholders{{L"Number", std::to_wstring(r.references)}}));
+  }
+  EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+}
+
+// Construction geometry hidden while editing is shown again before the block is written, so
+// the block never holds geometry nobody can see, whether BSAVE writes it or BCLOSE's Save does;
+// other hidden entities stay hidden.
+TEST_F(UnderConstrained, HiddenConstructionGeometryIsWrittenVisible) {
+  const struct {
+    const char* name;
+    std::vector<const wchar_t*> commands;
+  } kRows[] = {
+      {"BSAVE then BCLOSE", {L"BSAVE\n", L"BCLOSE\n"}},
+      {"BCLOSE Save", {L"BCLOSE\n_Save\n"}},
+  };
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(editBlock(*this, L"A", true, false));
+    type(L"_.LINE 20,20 21,22 \n");
+    const KyDbObjectId line = lastEntity(db());
+    type(L"_.LINE 30,20 31,22 \n");
+    const KyDbObjectId plainHidden = lastEntity(db());
+    ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
+    for (KyDbObjectId id : {line, plainHidden}) {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForWrite);
+      ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+      if (id == line) {
+        ASSERT_EQ(ent->setConstruction(true), Zelv::eOk);
+      }
+      ASSERT_EQ(ent->setVisibility(false), Zelv::eOk);
+    }
+    for (const wchar_t* c : r.commands) type(c);
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
+    KyDbObjectPointer<KyDbBlockTableRecord> block(blockA_, KyDb::kForRead);
+    ASSERT_EQ(block.openStatus(), Zelv::eOk);
+    int construction = 0, hidden = 0;
+    for (KyDbObjectId id : block->entityIds()) {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+      ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+      if (ent->isConstruction()) {
+        ++construction;
+        EXPECT_TRUE(ent->visibility());
+      }
+      if (!ent->visibility()) ++hidden;
+    }
+    // Each row adds its two lines to the block.
+    EXPECT_EQ(construction, &r == kRows ? 1 : 2);
+    EXPECT_EQ(hidden, &r == kRows ? 1 : 2);
+  }
 }

@@ -2,36 +2,37 @@
 // space, a plain line, and a locked layer.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <vector>
+
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyedinput.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
 #include "../../editor/KyAeElementUtil.cpp"
+#include "../../editor/KyAePromptConstruction.h"
 #include "host_session.h"
 #include "kytestrecords.h"
 
 namespace {
 
-// Stand-ins for two classes of the element family, which arrives with the parameters.
-class TestActionEntity : public KyDbBlockElementEntity {
-  KY_RX_DECLARE_MEMBERS(TestActionEntity);
-};
-KY_RX_DEFINE_MEMBERS(TestActionEntity)
-class TestPointParameterEntity : public KyDbBlockElementEntity {
-  KY_RX_DECLARE_MEMBERS(TestPointParameterEntity);
-};
-KY_RX_DEFINE_MEMBERS(TestPointParameterEntity)
-
+// Elements whose authoring entity is of the given class of the host's element family.
 template <class Ent>
 class TestElement : public KyDbBlockElement {
  public:
   KyDbBlockElementEntity* newElementEntity() const override { return new Ent(); }
 };
+template <class Ent>
+class TestParameter : public KyDbBlockParameter {
+ public:
+  KyDbBlockElementEntity* newElementEntity() const override { return new Ent(); }
+};
 
 class ElementUtil : public HostSession {
- protected:
+ public:  // the kind tables name the helpers
   // An element with its authoring entity at p in model space.
   template <class El = KyDbBlockElement>
   void addElement(KyDbObjectId& element, KyDbObjectId& entity, const KyGePoint3d& p,
@@ -261,31 +262,10 @@ TEST_F(ElementUtil, SentCommandsRunWhenTheDocumentNextReadsInput) {
 
 }  // namespace
 
-class ElementFamily : public ElementUtil {
- protected:
-  void SetUp() override {
-    ElementUtil::SetUp();
-    TestActionEntity::gpDesc = newKyRxClass(L"KyDbBlockActionEntity", L"KyDbBlockElementEntity");
-    TestPointParameterEntity::gpDesc =
-        newKyRxClass(L"KyDbBlockPointParameterEntity", L"KyDbBlockElementEntity");
-    ASSERT_NE(TestActionEntity::gpDesc, nullptr);
-    ASSERT_NE(TestPointParameterEntity::gpDesc, nullptr);
-    kyrxBuildClassHierarchy();
-  }
-  void TearDown() override {
-    // Made by the test, so deleted by it before the host goes.
-    for (KyRxClass** c : {&TestActionEntity::gpDesc, &TestPointParameterEntity::gpDesc}) {
-      deleteKyRxClass(*c);
-      *c = nullptr;
-    }
-    ElementUtil::TearDown();
-  }
-};
-
-TEST_F(ElementFamily, ParameterKindsByExactClassAndAllowedKinds) {
+TEST_F(ElementUtil, ParameterKindsByExactClassAndAllowedKinds) {
   KyDbObjectId el, ent, actEl, actEnt;
-  addElement<TestElement<TestPointParameterEntity>>(el, ent, {0, 0, 0});
-  addElement<TestElement<TestActionEntity>>(actEl, actEnt, {3, 0, 0});
+  addElement<TestParameter<KyDbBlockPointParameterEntity>>(el, ent, {0, 0, 0});
+  addElement<TestElement<KyDbBlockMoveActionEntity>>(actEl, actEnt, {3, 0, 0});
   KyDbObjectId id = ent;
   EXPECT_EQ(KyAeUtil::parameterKind(id), 6);
   KyArray<int> xyLinear;
@@ -298,10 +278,10 @@ TEST_F(ElementFamily, ParameterKindsByExactClassAndAllowedKinds) {
   EXPECT_EQ(KyAeUtil::parameterKind(id), 0);
 }
 
-TEST_F(ElementFamily, RefreshingActionsLeavesTheDrawingUnmodified) {
+TEST_F(ElementUtil, RefreshingActionsLeavesTheDrawingUnmodified) {
   KyDbObjectId paramEl, paramEnt, actEl, actEnt;
-  addElement<TestElement<TestPointParameterEntity>>(paramEl, paramEnt, {0, 0, 0});
-  addElement<TestElement<TestActionEntity>>(actEl, actEnt, {3, 0, 0});
+  addElement<TestParameter<KyDbBlockPointParameterEntity>>(paramEl, paramEnt, {0, 0, 0});
+  addElement<TestElement<KyDbBlockMoveActionEntity>>(actEl, actEnt, {3, 0, 0});
   kydbHostFlushRegen();
   size_t m = KyHostEventLog::get().mark();
   KyAeUtil::refreshActionElements();
@@ -344,4 +324,248 @@ TEST_F(ElementUtil, PickFirstQueries) {
   KyAeUtil::removeFromPickFirst(ent);
   ASSERT_TRUE(KyAeUtil::singlePickFirstId(one));
   EXPECT_EQ(one, line);
+}
+
+namespace {
+
+// An authoring entity of each kind, made through an element of the matching family.
+struct KindRow {
+  const char* cls;
+  void (ElementUtil::*add)(KyDbObjectId&, KyDbObjectId&, const KyGePoint3d&, int);
+  int kind;
+};
+
+#define KY_ACTION_ROW(CLS, KIND) \
+  { #CLS, &ElementUtil::addElement < TestElement < CLS>>, KIND }
+#define KY_PARAMETER_ROW(CLS, KIND) \
+  { #CLS, &ElementUtil::addElement < TestParameter < CLS>>, KIND }
+
+}  // namespace
+
+TEST_F(ElementUtil, ActionKindsByExactClass) {
+  const KindRow rows[] = {
+      KY_ACTION_ROW(KyDbBlockArrayActionEntity, 1),
+      KY_ACTION_ROW(KyDbBlockLookupActionEntity, 2),
+      KY_ACTION_ROW(KyDbBlockFlipActionEntity, 3),
+      KY_ACTION_ROW(KyDbBlockMoveActionEntity, 4),
+      KY_ACTION_ROW(KyDbBlockRotateActionEntity, 5),
+      KY_ACTION_ROW(KyDbBlockScaleActionEntity, 6),
+      KY_ACTION_ROW(KyDbBlockStretchActionEntity, 7),
+      KY_ACTION_ROW(KyDbBlockPolarStretchActionEntity, 8),
+      // The base of the actions is none of them, and a parameter is no action.
+      KY_ACTION_ROW(KyDbBlockActionEntity, 0),
+      KY_PARAMETER_ROW(KyDbBlockLinearParameterEntity, 0),
+  };
+  KyArray<int> onlyStretch;
+  onlyStretch.append(7);
+  double x = 0;
+  for (const KindRow& r : rows) {
+    SCOPED_TRACE(r.cls);
+    KyDbObjectId el, ent;
+    (this->*r.add)(el, ent, {x += 3, 0, 0}, 0);
+    EXPECT_EQ(KyAeUtil::actionKind(ent), r.kind);
+    EXPECT_EQ(KyAeUtil::actionKindIn(ent, onlyStretch), r.kind == 7 ? 7 : 0);
+  }
+  EXPECT_EQ(KyAeUtil::actionKind(KyDbObjectId()), 0);
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+TEST_F(ElementUtil, EveryParameterKindByExactClass) {
+  const KindRow rows[] = {
+      KY_PARAMETER_ROW(KyDbBlockXYParameterEntity, 7),
+      KY_PARAMETER_ROW(KyDbBlockLinearParameterEntity, 3),
+      KY_PARAMETER_ROW(KyDbBlockAlignedConstraintParameterEntity, 15),
+      KY_PARAMETER_ROW(KyDbBlockHorizontalConstraintParameterEntity, 13),
+      KY_PARAMETER_ROW(KyDbBlockVerticalConstraintParameterEntity, 14),
+      KY_PARAMETER_ROW(KyDbBlockAngularConstraintParameterEntity, 16),
+      KY_PARAMETER_ROW(KyDbBlockRadialConstraintParameterEntity, 17),
+      KY_PARAMETER_ROW(KyDbBlockDiametricConstraintParameterEntity, 18),
+      KY_PARAMETER_ROW(KyDbBlockPolarParameterEntity, 4),
+      KY_PARAMETER_ROW(KyDbBlockPointParameterEntity, 6),
+      KY_PARAMETER_ROW(KyDbBlockRotationParameterEntity, 8),
+      KY_PARAMETER_ROW(KyDbBlockLookupParameterEntity, 10),
+      KY_PARAMETER_ROW(KyDbBlockFlipParameterEntity, 5),
+      KY_PARAMETER_ROW(KyDbBlockAlignmentParameterEntity, 2),
+      KY_PARAMETER_ROW(KyDbBlockVisibilityParameterEntity, 9),
+      KY_PARAMETER_ROW(KyDbBlockBasepointParameterEntity, 11),
+      KY_PARAMETER_ROW(KyDbBlockParameterEntity, 0),
+      KY_ACTION_ROW(KyDbBlockStretchActionEntity, 0),
+  };
+  double x = 0;
+  for (const KindRow& r : rows) {
+    SCOPED_TRACE(r.cls);
+    KyDbObjectId el, ent;
+    (this->*r.add)(el, ent, {x += 3, 0, 0}, 0);
+    KyDbObjectId id = ent;
+    EXPECT_EQ(KyAeUtil::parameterKind(id), r.kind);
+    EXPECT_EQ(id, ent);  // only a grip's id is replaced
+  }
+}
+
+#undef KY_ACTION_ROW
+#undef KY_PARAMETER_ROW
+
+// A grip answers for its parameter: the kind is the parameter's and the id becomes that of the
+// parameter's authoring entity. A grip whose parameter cannot be reached answers nothing and
+// keeps its id.
+TEST_F(ElementUtil, GripsStandForTheirParameter) {
+  KyDbObjectId linear, linearEnt, point, pointEnt;
+  addElement<TestParameter<KyDbBlockLinearParameterEntity>>(linear, linearEnt, {0, 0, 0});
+  addElement<TestParameter<KyDbBlockPointParameterEntity>>(point, pointEnt, {5, 0, 0});
+  auto addGrip = [&](KyDbObjectId parameter, const KyGePoint3d& p) {
+    KyDbObjectId grip, gripEnt;
+    addElement<KyDbBlockGrip>(grip, gripEnt, p);
+    if (!parameter.isNull()) {
+      KyDbObjectPointer<KyDbBlockGrip> g(grip, KyDb::kForWrite);
+      EXPECT_EQ(g.openStatus(), Zelv::eOk);
+      if (g.openStatus() == Zelv::eOk) {
+        EXPECT_EQ(g->setAssociatedParameter(parameter), Zelv::eOk);
+      }
+    }
+    return gripEnt;
+  };
+  const KyDbObjectId linearGrip = addGrip(linear, {1, 0, 0});
+  const KyDbObjectId pointGrip = addGrip(point, {6, 0, 0});
+  const KyDbObjectId loneGrip = addGrip(KyDbObjectId(), {9, 0, 0});
+
+  KyDbObjectId id = linearGrip;
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 3);
+  EXPECT_EQ(id, linearEnt);
+  KyArray<int> xyLinear;
+  xyLinear.append(7);
+  xyLinear.append(3);
+  id = pointGrip;
+  EXPECT_EQ(KyAeUtil::parameterKindIn(id, xyLinear), 0);
+  id = loneGrip;
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 0);
+  EXPECT_EQ(id, loneGrip);
+
+  // The parameter loses its authoring entity, then goes altogether.
+  ASSERT_TRUE(KyAeUtil::createOrEraseElementEntity(linear, false));
+  id = linearGrip;
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 0);
+  EXPECT_EQ(id, linearGrip);
+  erase(point);
+  id = pointGrip;
+  EXPECT_EQ(KyAeUtil::parameterKind(id), 0);
+  EXPECT_EQ(id, pointGrip);
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+TEST_F(ElementUtil, ActionObjectsOfEveryActionButTheSkippedOne) {
+  const KyDbObjectId l1 = addLine(), l2 = addLine(), l3 = addLine(), l4 = addLine();
+  auto addAction = [&](auto* tag, std::initializer_list<KyDbObjectId> objects, double x) {
+    using Ent = std::remove_pointer_t<decltype(tag)>;
+    KyDbObjectId el, ent;
+    addElement<TestElement<Ent>>(el, ent, {x, 0, 0});
+    KyDbObjectPointer<KyDbBlockActionEntity> action(ent, KyDb::kForWrite);
+    EXPECT_EQ(action.openStatus(), Zelv::eOk);
+    KyDbObjectIdArray ids;
+    for (KyDbObjectId id : objects) ids.append(id);
+    if (action.openStatus() == Zelv::eOk) {
+      EXPECT_EQ(action->setSelectionSet(ids), Zelv::eOk);
+    }
+    return ent;
+  };
+  const KyDbObjectId array =
+      addAction(static_cast<KyDbBlockArrayActionEntity*>(nullptr), {l1, l2}, 0);
+  const KyDbObjectId move =
+      addAction(static_cast<KyDbBlockMoveActionEntity*>(nullptr), {l2, l3}, 3);
+  addAction(static_cast<KyDbBlockStretchActionEntity*>(nullptr), {l4}, 6);
+  KyDbObjectId param, paramEnt;
+  addElement<TestParameter<KyDbBlockLinearParameterEntity>>(param, paramEnt, {9, 0, 0});
+
+  using Ids = std::vector<KyDbObjectId>;
+  struct Row {
+    const char* what;
+    KyDbObjectId skip;
+    const KyRxClass* cls;
+    Ids expected;
+  };
+  const Row rows[] = {
+      {"every action, duplicates kept", KyDbObjectId(), nullptr, {l1, l2, l2, l3, l4}},
+      {"the move skipped", move, nullptr, {l1, l2, l4}},
+      {"arrays only", KyDbObjectId(), KyDbBlockArrayActionEntity::desc(), {l1, l2}},
+      {"arrays only, the array skipped", array, KyDbBlockArrayActionEntity::desc(), {}},
+      {"the base class takes them all",
+       paramEnt,
+       KyDbBlockActionEntity::desc(),
+       {l1, l2, l2, l3, l4}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    KyDbObjectIdArray out;
+    out.append(l4);  // emptied first
+    ASSERT_TRUE(KyAeUtil::collectActionObjects(r.skip, r.cls, out));
+    EXPECT_EQ(Ids(out.asArrayPtr(), out.asArrayPtr() + out.length()), r.expected);
+  }
+  kydbHostApplicationServices()->setWorkingDatabase(nullptr);
+  KyDbObjectIdArray out;
+  out.append(l1);
+  EXPECT_FALSE(KyAeUtil::collectActionObjects(KyDbObjectId(), nullptr, out));
+  EXPECT_TRUE(out.isEmpty());
+  kydbHostApplicationServices()->setWorkingDatabase(db());
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+// The flag is read even while another holder has the entity open for write; what cannot be
+// reached is no construction geometry.
+TEST_F(ElementUtil, ConstructionFlagIsReadWhileOpenElsewhere) {
+  const KyDbObjectId plain = addLine(), construction = addLine(), gone = addLine();
+  ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
+  for (KyDbObjectId id : {construction, gone}) {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForWrite);
+    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+    ASSERT_EQ(ent->setConstruction(true), Zelv::eOk);
+  }
+  erase(gone);
+  EXPECT_TRUE(KyAeUtil::isConstruction(construction));
+  EXPECT_FALSE(KyAeUtil::isConstruction(plain));
+  EXPECT_FALSE(KyAeUtil::isConstruction(gone));
+  EXPECT_FALSE(KyAeUtil::isConstruction(KyDbObjectId()));
+  {
+    KyDbObjectPointer<KyDbEntity> busy(construction, KyDb::kForWrite);
+    KyDbObjectPointer<KyDbEntity> busyPlain(plain, KyDb::kForWrite);
+    ASSERT_EQ(busy.openStatus(), Zelv::eOk);
+    ASSERT_EQ(busyPlain.openStatus(), Zelv::eOk);
+    EXPECT_TRUE(KyAeUtil::isConstruction(construction));
+    EXPECT_FALSE(KyAeUtil::isConstruction(plain));
+    EXPECT_TRUE(busy->isWriteEnabled());  // still the other holder's
+    EXPECT_EQ(busy->setConstruction(false), Zelv::eOk);
+    EXPECT_FALSE(KyAeUtil::isConstruction(construction));  // what the holder has now
+  }
+  EXPECT_FALSE(KyAeUtil::isConstruction(construction));
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+TEST_F(ElementUtil, WhatBConstructionMayToggle) {
+  const KyDbObjectId plain = addLine(), construction = addLine(), gone = addLine();
+  KyDbObjectId el, elementEnt;
+  addElement<TestParameter<KyDbBlockLinearParameterEntity>>(el, elementEnt, {0, 0, 0});
+  ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
+  for (KyDbObjectId id : {construction, elementEnt}) {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForWrite);
+    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
+    ASSERT_EQ(ent->setConstruction(true), Zelv::eOk);
+  }
+  erase(gone);
+  struct Row {
+    const char* what;
+    KyDbObjectId id;
+    bool convert, revert, other;  // modes 1, 2 and 0
+  };
+  const Row rows[] = {
+      {"plain geometry", plain, true, false, true},
+      {"construction geometry", construction, false, true, true},
+      {"an element entity, even flagged", elementEnt, false, false, false},
+      {"an erased entity", gone, false, false, false},
+      {"no entity", KyDbObjectId(), false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(kyAeCanToggleConstruction(r.id, 1), r.convert);
+    EXPECT_EQ(kyAeCanToggleConstruction(r.id, 2), r.revert);
+    EXPECT_EQ(kyAeCanToggleConstruction(r.id, 0), r.other);
+  }
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
 }

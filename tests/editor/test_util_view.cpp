@@ -2,12 +2,15 @@
 // block extents, and the checks of block names.
 #include <gtest/gtest.h>
 
+#include "ky/kydbdynelem.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
 #include "../../editor/KyAeViewUtil.cpp"
 #include "host_session.h"
+#include "kytestrecords.h"
 
 namespace {
 
@@ -301,3 +304,238 @@ TEST_F(ViewUtil, SortWithoutRegardToCaseKeepsEqualStringsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class Ent>
+class TestAction : public KyDbBlockElement {
+ public:
+  KyDbBlockElementEntity* newElementEntity() const override { return new Ent(); }
+};
+
+class StretchFrames : public ViewUtil {
+ protected:
+  // An action of the given entity class with its authoring entity in model space, on a layer.
+  template <class Ent>
+  KyDbObjectId addAction(const wchar_t* layer = L"0") {
+    auto* el = new TestAction<Ent>();
+    KyDbObjectId element;
+    EXPECT_EQ(db()->addKyDbObject(element, el), Zelv::eOk);
+    KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
+    EXPECT_TRUE(el->createElementEntity(space));
+    const KyDbObjectId entity = el->elementEntityId();
+    el->close();
+    space.close();
+    KyDbObjectPointer<KyDbEntity> ent(entity, KyDb::kForWrite);
+    EXPECT_EQ(ent.openStatus(), Zelv::eOk);
+    if (ent.openStatus() == Zelv::eOk) {
+      EXPECT_EQ(ent->setLayer(layer), Zelv::eOk);
+    }
+    return entity;
+  }
+  static bool frameShown(KyDbObjectId id) {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk) return false;
+    if (auto* s = KyDbBlockStretchActionEntity::cast(ent.object())) return s->showStretchFrame();
+    if (auto* p = KyDbBlockPolarStretchActionEntity::cast(ent.object()))
+      return p->showStretchFrame();
+    return false;
+  }
+  void show(KyDbObjectId id, bool on, bool expectChanged) {
+    bool changed = !expectChanged;
+    KyAeUtil::showRememberedStretchFrame(remembered_, id, on, changed);
+    EXPECT_EQ(changed, expectChanged);
+  }
+  KyDbObjectId remembered_;
+};
+
+}  // namespace
+
+TEST_F(StretchFrames, OneRememberedFrameAtATime) {
+  const KyDbObjectId a = addAction<KyDbBlockStretchActionEntity>();
+  const KyDbObjectId b = addAction<KyDbBlockPolarStretchActionEntity>();
+  const KyDbObjectId move = addAction<KyDbBlockMoveActionEntity>();
+
+  show(KyDbObjectId(), false, false);  // nothing remembered: nothing to hide
+  EXPECT_TRUE(remembered_.isNull());
+  show(a, true, true);
+  EXPECT_EQ(remembered_, a);
+  EXPECT_TRUE(frameShown(a));
+  show(move, true, false);  // no stretch: nothing changes, the shown frame stays remembered
+  EXPECT_EQ(remembered_, a);
+  EXPECT_TRUE(frameShown(a));
+  show(b, true, true);  // the first is hidden, not forgotten while shown
+  EXPECT_FALSE(frameShown(a));
+  EXPECT_TRUE(frameShown(b));
+  EXPECT_EQ(remembered_, b);
+  show(KyDbObjectId(), false, true);  // hiding needs no id: the remembered one goes
+  EXPECT_FALSE(frameShown(b));
+  EXPECT_TRUE(remembered_.isNull());
+  show(KyDbObjectId(), false, false);
+  show(KyDbObjectId(), true, false);
+  EXPECT_TRUE(remembered_.isNull());
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+TEST_F(StretchFrames, ALockedLayerStaysLocked) {
+  const KyDbObjectId layer = kyTestAddLayer(db(), L"Locked", false, false, true);
+  const KyDbObjectId a = addAction<KyDbBlockStretchActionEntity>(L"Locked");
+  auto locked = [&] {
+    KyDbObjectPointer<KyDbLayerTableRecord> l(layer, KyDb::kForRead);
+    return l.openStatus() == Zelv::eOk && l->isLocked();
+  };
+  show(a, true, true);
+  EXPECT_TRUE(frameShown(a));
+  EXPECT_TRUE(locked());
+  show(KyDbObjectId(), false, true);
+  EXPECT_FALSE(frameShown(a));
+  EXPECT_TRUE(locked());
+  bool changed = false;
+  KyAeUtil::setShowStretchFrame(a, true, changed);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(frameShown(a));
+  EXPECT_TRUE(locked());
+}
+
+// The unremembered form changes one frame and never touches the remembered one.
+TEST_F(StretchFrames, OneFrameWithoutRemembering) {
+  const KyDbObjectId a = addAction<KyDbBlockStretchActionEntity>();
+  const KyDbObjectId b = addAction<KyDbBlockPolarStretchActionEntity>();
+  const KyDbObjectId move = addAction<KyDbBlockMoveActionEntity>();
+  show(a, true, true);
+  struct Row {
+    const char* what;
+    KyDbObjectId id;
+    bool on;
+    bool changed;
+  };
+  const Row rows[] = {
+      {"polar stretch shown", b, true, true},
+      {"polar stretch hidden", b, false, true},
+      {"not a stretch", move, true, false},
+      {"no id", KyDbObjectId(), true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bool changed = !r.changed;
+    KyAeUtil::setShowStretchFrame(r.id, r.on, changed);
+    EXPECT_EQ(changed, r.changed);
+    if (r.changed) {
+      EXPECT_EQ(frameShown(r.id), r.on);
+    }
+    EXPECT_TRUE(frameShown(a));
+    EXPECT_EQ(remembered_, a);
+  }
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+namespace {
+
+class BlockChecks : public ViewUtil {
+ protected:
+  // A graph of the block's own with nodes made by the factories; its id.
+  using Factories = std::vector<KyDbEvalExpr* (*)()>;
+  KyDbObjectId addGraph(KyDbObjectId block, const Factories& nodes) {
+    KyDbObjectId graphId;
+    EXPECT_EQ(KyDbEvalGraph::createGraph(block, KyDbEvalGraph::kEnhancedBlockKey, &graphId),
+              Zelv::eOk);
+    KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForWrite);
+    EXPECT_EQ(graph.openStatus(), Zelv::eOk);
+    if (graph.openStatus() != Zelv::eOk) return graphId;
+    for (auto make : nodes) {
+      KyDbEvalExpr* node = make();
+      KyDbEvalNodeId id = 0;
+      EXPECT_EQ(graph->addNode(node, id), Zelv::eOk);
+      node->close();
+    }
+    return graphId;
+  }
+  template <class Node>
+  static KyDbEvalExpr* make() {
+    return new Node();
+  }
+};
+
+}  // namespace
+
+TEST_F(BlockChecks, ProxiesInTheBlockOrItsGraph) {
+  struct Row {
+    const wchar_t* name;
+    bool proxyEntity;
+    Factories nodes;  // empty: no graph
+    bool expected;
+  };
+  const std::vector<Row> rows = {
+      {L"Plain", false, {}, false},
+      {L"ProxyEntity", true, {}, true},
+      {L"ProxyNode", false, {&make<KyDbBlockParameter>, &make<KyDbProxyEvalExpr>}, true},
+      {L"PlainGraph", false, {&make<KyDbBlockParameter>, &make<KyDbBlockUserParameter>}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const KyDbObjectId block = addBlock(r.name, {0, 0, 0});
+    addLine(block, {0, 0, 0}, {1, 0, 0});
+    if (r.proxyEntity) {
+      auto* proxy = new KyDbProxyEntity();
+      ASSERT_EQ(proxy->setOriginalClassName(L"SomeApplicationEntity"), Zelv::eOk);
+      KyDbObjectPointer<KyDbBlockTableRecord> btr(block, KyDb::kForWrite);
+      ASSERT_EQ(btr->appendKyDbEntity(proxy), Zelv::eOk);
+      proxy->close();
+    }
+    if (!r.nodes.empty()) addGraph(block, r.nodes);
+    EXPECT_EQ(KyAeUtil::hasProxyObjects(r.name), r.expected);
+  }
+  EXPECT_FALSE(KyAeUtil::hasProxyObjects(L"Missing"));
+  EXPECT_FALSE(KyAeUtil::hasProxyObjects(nullptr));
+  {
+    // A graph that cannot be read might hold one: the block counts as holding a proxy.
+    KyDbEvalGraph* graph = nullptr;
+    KyDbBlockTable* table = nullptr;
+    ASSERT_EQ(db()->getSymbolTable(table, KyDb::kForRead), Zelv::eOk);
+    KyDbObjectId plainGraph;
+    ASSERT_EQ(table->getAt(L"PlainGraph", plainGraph), Zelv::eOk);
+    table->close();
+    ASSERT_EQ(KyDbEvalGraph::getGraph(plainGraph, KyDbEvalGraph::kEnhancedBlockKey, graph,
+                                      KyDb::kForWrite),
+              Zelv::eOk);
+    EXPECT_TRUE(KyAeUtil::hasProxyObjects(L"PlainGraph"));
+    graph->close();
+  }
+  EXPECT_FALSE(KyAeUtil::hasProxyObjects(L"PlainGraph"));
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}
+
+// Only 0 or 1: a graph that cannot be read holds no parameter, so no save waits on it.
+TEST_F(BlockChecks, GraphParametersAnswerZeroOrOne) {
+  struct Row {
+    const wchar_t* name;
+    Factories nodes;
+    int expected;
+  };
+  const std::vector<Row> rows = {
+      {L"None", {}, 0},
+      {L"Parameter", {&make<KyDbBlockParameter>}, 1},
+      {L"UserParameterOnly", {&make<KyDbBlockUserParameter>}, 0},
+      {L"PropertiesTableOnly", {&make<KyDbBlockPropertiesTable>}, 0},
+      {L"AllThree",
+       {&make<KyDbBlockUserParameter>, &make<KyDbBlockPropertiesTable>, &make<KyDbBlockParameter>},
+       1},
+      {L"OtherNodes", {&make<KyDbBlockElement>, &make<KyDbProxyEvalExpr>}, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const KyDbObjectId block = addBlock(r.name, {0, 0, 0});
+    const KyDbObjectId graphId = addGraph(block, r.nodes);
+    EXPECT_EQ(KyAeUtil::graphHasParameters(graphId), r.expected);
+    if (r.expected == 1) {
+      // Open for write elsewhere it does not open here: none, not a status.
+      KyDbObjectPointer<KyDbEvalGraph> busy(graphId, KyDb::kForWrite);
+      ASSERT_EQ(busy.openStatus(), Zelv::eOk);
+      EXPECT_EQ(KyAeUtil::graphHasParameters(graphId), 0);
+    }
+  }
+  EXPECT_EQ(KyAeUtil::graphHasParameters(KyDbObjectId()), 0);
+  // Not a graph at all.
+  EXPECT_EQ(KyAeUtil::graphHasParameters(addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0})), 0);
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
+}

@@ -9,17 +9,7 @@
 
 KY_RX_DEFINE_MEMBERS(KyDbBlockElement)
 KY_RX_DEFINE_MEMBERS(KyDbBlockElementEntity)
-
-namespace {
-
-// The object behind an id, whatever its open state: the manager reads one link field and
-// must answer while the entity is open for write by its caller.
-const KyDbObject* objectInPlace(KyDbObjectId id) {
-  if (!id.isValid() || !id.stub()) return nullptr;
-  return id.stub()->obj;
-}
-
-}  // namespace
+KY_RX_DEFINE_MEMBERS(KyDbBlockParameter)
 
 // ---- KyDbBlockElement -------------------------------------------------------------------------
 
@@ -190,10 +180,10 @@ Zelv::ErrorStatus KyDbBlockElementEntityMgr::getAll(KyDbObjectIdArray& elementId
   elementIds.setLogicalLength(0);
   entityIds.setLogicalLength(0);
   const KyDbBlockTableRecord* space =
-      KyDbBlockTableRecord::cast(objectInPlace(blockTableRecordId()));
+      KyDbBlockTableRecord::cast(blockTableRecordId().objectInPlace());
   if (!space) return Zelv::eNullObjectId;
   for (const KyDbObjectId& id : space->entityIds()) {
-    const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(objectInPlace(id));
+    const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(id.objectInPlace());
     if (!ent || id.isEffectivelyErased()) continue;
     KyDbObjectId element = ent->elementId();
     if (!element.isValid() || element.isErased()) continue;
@@ -205,7 +195,7 @@ Zelv::ErrorStatus KyDbBlockElementEntityMgr::getAll(KyDbObjectIdArray& elementId
 
 KyDbObjectId KyDbBlockElementEntityMgr::findElement(KyDbObjectId entityId) const {
   if (entityId.database() != db_) return KyDbObjectId::kNull;
-  const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(objectInPlace(entityId));
+  const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(entityId.objectInPlace());
   if (!ent || entityId.isErased()) return KyDbObjectId::kNull;
   KyDbObjectId element = ent->elementId();
   return element.isValid() && !element.isErased() ? element : KyDbObjectId::kNull;
@@ -213,7 +203,7 @@ KyDbObjectId KyDbBlockElementEntityMgr::findElement(KyDbObjectId entityId) const
 
 KyDbObjectId KyDbBlockElementEntityMgr::findEntity(KyDbObjectId elementId) const {
   if (elementId.database() != db_) return KyDbObjectId::kNull;
-  const KyDbBlockElement* el = KyDbBlockElement::cast(objectInPlace(elementId));
+  const KyDbBlockElement* el = KyDbBlockElement::cast(elementId.objectInPlace());
   if (!el || elementId.isErased()) return KyDbObjectId::kNull;
   KyDbObjectId ent = el->elementEntityId();
   return ent.isValid() && !ent.isErased() ? ent : KyDbObjectId::kNull;
@@ -253,6 +243,8 @@ KyRxObject* make() {
 void dynInit() {
   KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbEvalExpr", 0, 0, 0,
                                           &make<KyDbBlockElement>, nullptr, nullptr);
+  KyDbBlockParameter::gpDesc = newKyRxClass(L"KyDbBlockParameter", L"KyDbBlockElement", 0, 0, 0,
+                                            &make<KyDbBlockParameter>, nullptr, nullptr);
   KyDbBlockElementEntity::gpDesc = newKyRxClass(L"KyDbBlockElementEntity", L"KyDbEntity", 0, 0, 0,
                                                 &make<KyDbBlockElementEntity>, nullptr, nullptr);
   kyrxBuildClassHierarchy();
@@ -263,7 +255,8 @@ void dynTerm() {
   if (gRegistry) gRegistry->clear();
   delete gRegistry;
   gRegistry = nullptr;
-  for (KyRxClass** slot : {&KyDbBlockElementEntity::gpDesc, &KyDbBlockElement::gpDesc}) {
+  for (KyRxClass** slot :
+       {&KyDbBlockElementEntity::gpDesc, &KyDbBlockParameter::gpDesc, &KyDbBlockElement::gpDesc}) {
     if (*slot) deleteKyRxClass(*slot);
     *slot = nullptr;
   }

@@ -55,6 +55,10 @@ class KY_HOST_API KyDbObjectId {
   KyDbHandle handle() const;
   KyDbObjectId objectLeftOnDisk() const { return *this; }
   KyRxClass* objectClass() const;  // class of the object, null when none
+  // The object behind the id whatever its open state; null when the id names nothing live. It
+  // may be half-changed by the holder that has it open, so nothing but reads of a flag (and the
+  // element manager's reads of one link) may use it, and never to change it.
+  const KyDbObject* objectInPlace() const;
   KyDbStub* stub() const { return stub_; }
   bool operator==(const KyDbObjectId& o) const { return stub_ == o.stub_; }
   bool operator!=(const KyDbObjectId& o) const { return stub_ != o.stub_; }
@@ -113,6 +117,8 @@ class KY_HOST_API KyDbObject : public KyRxObject {
   Zelv::ErrorStatus downgradeOpen();  // write to read; fires modified when it changed
   // Erases (true) or unerases (false). The object must be open for write.
   Zelv::ErrorStatus erase(bool erasing = true);
+  // True for the stand-ins of objects whose class's application is not loaded.
+  virtual bool isAProxy() const { return false; }
 
   // Extended data: a chain of 1001 groups, each naming a registered application followed by
   // its groups. Setting an application's data replaces that application's data only; a bare

@@ -54,6 +54,15 @@ class KY_HOST_API KyDbBlockElement : public KyDbEvalExpr {
   int refreshes_ = 0;
 };
 
+// Base of every parameter of a block's graph.
+class KY_HOST_API KyDbBlockParameter : public KyDbBlockElement {
+  KY_RX_DECLARE_MEMBERS(KyDbBlockParameter);
+
+ public:
+  KyDbBlockElementEntity* newElementEntity()
+      const override;  // a KyDbBlockParameterEntity (ky/kydbdynelem.h)
+};
+
 // The entity that draws an element and that the user picks. It stands at a point, where its
 // alert icon is drawn too.
 class KY_HOST_API KyDbBlockElementEntity : public KyDbEntity {

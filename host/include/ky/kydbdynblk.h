@@ -53,7 +53,7 @@ KY_HOST_API Zelv::ErrorStatus kydbBlockRepresentationTagBlockEntities(KyDbObject
 // ---- Properties table ------------------------------------------------------------------------
 // The node of a block's graph that holds its properties table. Auditing finds nothing wrong in
 // the stand-in: it records "tableAudit <node handle>" and answers no errors.
-class KY_HOST_API KyDbBlockPropertiesTable : public KyDbBlockElement {
+class KY_HOST_API KyDbBlockPropertiesTable : public KyDbBlockParameter {
   KY_RX_DECLARE_MEMBERS(KyDbBlockPropertiesTable);
 
  public:

@@ -45,6 +45,10 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
   Zelv::ErrorStatus highlight();
   Zelv::ErrorStatus unhighlight();
   bool isHighlighted() const { return highlighted_; }
+  // Construction geometry of a block: kept as the extended data of "ZELV_BCONSTRUCTION", so
+  // it travels with the entity; setting it needs that application registered (150 otherwise).
+  bool isConstruction() const;
+  Zelv::ErrorStatus setConstruction(bool construction);
 
   virtual Zelv::ErrorStatus transformBy(const KyGeMatrix3d& m) = 0;
   virtual Zelv::ErrorStatus getGeomExtents(KyDbExtents& ext) const = 0;

@@ -51,6 +51,7 @@ enum ErrorStatus : int {
   eRegappIdNotFound = 150,
   eDuplicateRecordName = 153,
   eInvalidSymbolName = 160,
+  eInvalidExtents = 312,  // the entity has no extents to give
   eNotInBlockEditor = 382,
   eLockViolation = 457,
   eNoEditorState = 506,

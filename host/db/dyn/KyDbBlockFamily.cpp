@@ -1,0 +1,456 @@
+// The block element family (kinds of parameters, grips, actions and their entities), proxies,
+// the construction flag and the 2-D constraint group.
+#include <algorithm>
+
+#include "db/KyDbInternal.h"
+#include "ky/kydbdynelem.h"
+#include "ky/kyhost.h"
+
+KY_RX_DEFINE_MEMBERS(KyDbBlockUserParameter)
+KY_RX_DEFINE_MEMBERS(KyDbBlockGrip)
+KY_RX_DEFINE_MEMBERS(KyDbBlockAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockXYParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockLinearParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockPolarParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockPointParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockRotationParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockLookupParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockFlipParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockAlignmentParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockVisibilityParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockBasepointParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockAlignedConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockHorizontalConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockVerticalConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockAngularConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockRadialConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockDiametricConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockGripEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockArrayActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockLookupActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockFlipActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockMoveActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockRotateActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockScaleActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockStretchActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockPolarStretchActionEntity)
+KY_RX_DEFINE_MEMBERS(KyDbProxyEntity)
+KY_RX_DEFINE_MEMBERS(KyDbProxyObject)
+KY_RX_DEFINE_MEMBERS(KyDbProxyEvalExpr)
+KY_RX_DEFINE_MEMBERS(KyDbAssoc2dConstraintGroup)
+
+namespace {
+
+constexpr wchar_t kConstructionApp[] = L"ZELV_BCONSTRUCTION";
+// More members than any block holds; a larger count in a file is refused before allocating.
+constexpr std::int32_t kMaxSelection = 1 << 20;
+
+bool isParameter(KyDbObjectId id) {
+  return id.isValid() && !id.isErased() && id.objectClass() &&
+         id.objectClass()->isDerivedFrom(KyDbBlockParameter::desc());
+}
+
+}  // namespace
+
+// ---- Elements ---------------------------------------------------------------------------------
+
+KyDbBlockElementEntity* KyDbBlockParameter::newElementEntity() const {
+  return new KyDbBlockParameterEntity();
+}
+
+KyDbBlockElementEntity* KyDbBlockAction::newElementEntity() const {
+  return new KyDbBlockActionEntity();
+}
+
+KyDbBlockElementEntity* KyDbBlockGrip::newElementEntity() const {
+  return new KyDbBlockGripEntity();
+}
+
+Zelv::ErrorStatus KyDbBlockGrip::getAssociatedParameter(KyDbObjectId& parameterId) const {
+  parameterId = KyDbObjectId::kNull;
+  if (!isParameter(parameter_)) return Zelv::eKeyNotFound;
+  parameterId = parameter_;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockGrip::setAssociatedParameter(KyDbObjectId parameterId) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (!parameterId.isNull() &&
+      (!isParameter(parameterId) || parameterId.database() != kydbi::databaseOrWorking(this)))
+    return Zelv::eInvalidInput;
+  assertWriteEnabled();
+  parameter_ = parameterId;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockGrip::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbBlockElement::dwgOutFields(f);
+  f->setFieldName("parameter");
+  f->writeSoftPointerId(parameter_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbBlockGrip::dwgInFields(KyDbDwgFiler* f) {
+  KyDbBlockElement::dwgInFields(f);
+  assertWriteEnabled();
+  f->setFieldName("parameter");
+  f->readSoftPointerId(&parameter_);
+  return f->filerStatus();
+}
+
+// ---- Action entities --------------------------------------------------------------------------
+
+KyDbObjectIdArray KyDbBlockActionEntity::selectionSet() const {
+  KyDbObjectIdArray ids;
+  for (const KyDbObjectId& id : selection_) ids.append(id);
+  return ids;
+}
+
+Zelv::ErrorStatus KyDbBlockActionEntity::setSelectionSet(const KyDbObjectIdArray& ids) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  KyDbDatabase* db = kydbi::databaseOrWorking(this);
+  std::vector<KyDbObjectId> next;
+  for (int i = 0; i < ids.length(); ++i) {
+    if (!ids[i].isValid() || ids[i].database() != db) return Zelv::eInvalidInput;
+    next.push_back(ids[i]);
+  }
+  assertWriteEnabled();
+  selection_ = std::move(next);
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbBlockActionEntity::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbBlockElementEntity::dwgOutFields(f);
+  f->setFieldName("selection count");
+  f->writeInt32(static_cast<std::int32_t>(selection_.size()));
+  f->setFieldName("selection member");
+  for (const KyDbObjectId& id : selection_) f->writeSoftPointerId(id);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbBlockActionEntity::dwgInFields(KyDbDwgFiler* f) {
+  KyDbBlockElementEntity::dwgInFields(f);
+  assertWriteEnabled();
+  std::int32_t n = 0;
+  f->setFieldName("selection count");
+  f->readCount(&n, kMaxSelection);
+  std::vector<KyDbObjectId> ids;
+  f->setFieldName("selection member");
+  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
+    KyDbObjectId id;
+    f->readSoftPointerId(&id);
+    ids.push_back(id);
+  }
+  if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
+  selection_ = std::move(ids);
+  return Zelv::eOk;
+}
+
+std::wstring KyDbBlockActionEntity::describeGeometry() const {
+  return KyDbBlockElementEntity::describeGeometry() + L" selects " +
+         std::to_wstring(selection_.size());
+}
+
+namespace {
+
+// The frame is display state: no undo image and no modification are recorded for it.
+template <class E>
+Zelv::ErrorStatus setFrameFlag(E* ent, bool& flag, bool show) {
+  if (!ent->isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (flag == show) return Zelv::eOk;
+  ent->assertWriteEnabled(false, false);
+  flag = show;
+  KyDbObjectId id = ent->objectId();
+  if (id.isValid()) kydbQueueForRegen(&id, 1);
+  return Zelv::eOk;
+}
+
+}  // namespace
+
+Zelv::ErrorStatus KyDbBlockStretchActionEntity::setShowStretchFrame(bool show) {
+  return setFrameFlag(this, showFrame_, show);
+}
+
+Zelv::ErrorStatus KyDbBlockPolarStretchActionEntity::setShowStretchFrame(bool show) {
+  return setFrameFlag(this, showFrame_, show);
+}
+
+// ---- Proxies ----------------------------------------------------------------------------------
+
+namespace {
+
+Zelv::ErrorStatus setOriginal(const KyDbObject* o, std::wstring& field, const std::wstring& name) {
+  if (!o->isNewObject()) return Zelv::eInvalidOpenState;
+  if (name.empty()) return Zelv::eInvalidInput;
+  field = name;
+  return Zelv::eOk;
+}
+
+void writeOriginal(KyDbDwgFiler* f, const std::wstring& name) {
+  f->setFieldName("original class");
+  f->writeString(name);
+}
+
+void readOriginal(KyDbDwgFiler* f, std::wstring& field) {
+  std::wstring name;
+  f->setFieldName("original class");
+  f->readString(&name);
+  if (f->filerStatus() != Zelv::eOk) return;
+  if (name.empty()) {
+    f->setError(Zelv::eBadDwgFile, L"expected the name of the class the proxy stands for");
+    return;
+  }
+  field = std::move(name);
+}
+
+}  // namespace
+
+Zelv::ErrorStatus KyDbProxyEntity::setOriginalClassName(const std::wstring& name) {
+  return setOriginal(this, original_, name);
+}
+
+Zelv::ErrorStatus KyDbProxyEntity::transformBy(const KyGeMatrix3d&) {
+  return Zelv::eCannotBeEdited;
+}
+
+Zelv::ErrorStatus KyDbProxyEntity::getGeomExtents(KyDbExtents&) const {
+  return Zelv::eInvalidExtents;
+}
+
+Zelv::ErrorStatus KyDbProxyEntity::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbEntity::dwgOutFields(f);
+  writeOriginal(f, original_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbProxyEntity::dwgInFields(KyDbDwgFiler* f) {
+  KyDbEntity::dwgInFields(f);
+  assertWriteEnabled();
+  readOriginal(f, original_);
+  return f->filerStatus();
+}
+
+std::wstring KyDbProxyEntity::describeGeometry() const {
+  return L"proxy of \"" + original_ + L"\"";
+}
+
+Zelv::ErrorStatus KyDbProxyObject::setOriginalClassName(const std::wstring& name) {
+  return setOriginal(this, original_, name);
+}
+
+Zelv::ErrorStatus KyDbProxyObject::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbObject::dwgOutFields(f);
+  writeOriginal(f, original_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbProxyObject::dwgInFields(KyDbDwgFiler* f) {
+  KyDbObject::dwgInFields(f);
+  assertWriteEnabled();
+  readOriginal(f, original_);
+  return f->filerStatus();
+}
+
+// ---- Construction flag ------------------------------------------------------------------------
+
+bool KyDbEntity::isConstruction() const {
+  const auto* im = KyDbOpenAccess::impl(this);
+  if (!im) return false;
+  for (const auto& [app, groups] : im->xdata) {
+    if (!kydbi::sameNoCase(app, kConstructionApp)) continue;
+    return std::any_of(groups.begin(), groups.end(),
+                       [](const KyDbGroup& g) { return g.code == 1070 && g.l == 1; });
+  }
+  return false;
+}
+
+Zelv::ErrorStatus KyDbEntity::setConstruction(bool construction) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (!construction) {
+    std::vector<std::wstring> apps = xDataApplications();
+    if (std::none_of(apps.begin(), apps.end(),
+                     [](const std::wstring& a) { return kydbi::sameNoCase(a, kConstructionApp); }))
+      return Zelv::eOk;
+  }
+  KyResBuf* rb = kyutNewRb(1001);
+  rb->resval.rstring = kyutNewString(kConstructionApp);
+  if (construction) {
+    rb->rbnext = kyutNewRb(1070);
+    rb->rbnext->resval.rint = 1;
+  }
+  Zelv::ErrorStatus es = setXData(rb);
+  kyutRelRb(rb);
+  return es;
+}
+
+// ---- Constraint group -------------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::getDOF(int& dof) const {
+  dof = dof_;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::setDOF(int dof) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (dof < 0) return Zelv::eInvalidInput;
+  assertWriteEnabled();
+  dof_ = dof;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbObject::dwgOutFields(f);
+  f->setFieldName("degrees of freedom");
+  f->writeInt32(dof_);
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::dwgInFields(KyDbDwgFiler* f) {
+  KyDbObject::dwgInFields(f);
+  assertWriteEnabled();
+  std::int32_t dof = 0;
+  f->setFieldName("degrees of freedom");
+  f->readInt32(&dof);
+  if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
+  if (dof < 0) {
+    f->setError(Zelv::eBadDwgFile, L"expected a count of degrees of freedom, 0 or more");
+    return f->filerStatus();
+  }
+  dof_ = dof;
+  return Zelv::eOk;
+}
+
+namespace {
+
+// The group under the key of the record's extension dictionary, null when there is none.
+KyDbObjectId groupOf(const KyDbBlockTableRecord* space) {
+  auto* dict = kydbi::peekAs<KyDbDictionary>(space->extensionDictionary());
+  KyDbObjectId id;
+  if (!dict || dict->getAt(KyDbAssoc2dConstraintGroup::kGroupKey, id) != Zelv::eOk)
+    return KyDbObjectId::kNull;
+  return KyDbAssoc2dConstraintGroup::cast(kydbi::peek(id)) ? id : KyDbObjectId::kNull;
+}
+
+Zelv::ErrorStatus makeGroup(KyDbBlockTableRecord* space, KyDbObjectId& groupId) {
+  const bool hadDictionary = !space->extensionDictionary().isNull();
+  Zelv::ErrorStatus es = space->createExtensionDictionary();
+  if (es != Zelv::eOk) return es;
+  KyDbDictionary* dict = nullptr;
+  es = kydbOpenObject(dict, space->extensionDictionary(), KyDb::kForWrite);
+  if (es == Zelv::eOk) {
+    // A key held by something else is not taken over: that entry is not the caller's to drop.
+    if (dict->has(KyDbAssoc2dConstraintGroup::kGroupKey)) {
+      es = Zelv::eDuplicateKey;
+    } else {
+      auto* group = new KyDbAssoc2dConstraintGroup();
+      es = dict->setAt(KyDbAssoc2dConstraintGroup::kGroupKey, group, groupId);
+      if (es == Zelv::eOk)
+        group->close();
+      else
+        delete group;
+    }
+    dict->close();
+  }
+  if (es != Zelv::eOk && !hadDictionary) space->releaseExtensionDictionary();
+  return es;
+}
+
+}  // namespace
+
+Zelv::ErrorStatus CConstraintParameterUtils::getConstraintGroup(KyDbObjectId& groupId, bool create,
+                                                                KyDbDatabase* db) {
+  groupId = KyDbObjectId::kNull;
+  if (!db) db = kydbHostApplicationServices()->workingDatabase();
+  if (!db) return Zelv::eNoDatabase;
+  auto* space = kydbi::peekAs<KyDbBlockTableRecord>(db->modelSpaceId());
+  if (!space) return Zelv::eKeyNotFound;
+  groupId = groupOf(space);
+  if (!groupId.isNull()) return Zelv::eOk;
+  if (!create) return Zelv::eKeyNotFound;
+  KyDbBlockTableRecord* rec = nullptr;
+  Zelv::ErrorStatus es = kydbOpenObject(rec, db->modelSpaceId(), KyDb::kForWrite);
+  if (es != Zelv::eOk) return es;
+  es = makeGroup(rec, groupId);
+  rec->close();
+  if (es != Zelv::eOk) groupId = KyDbObjectId::kNull;
+  return es;
+}
+
+// ---- Registration -----------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+KyRxObject* make() {
+  return new T();
+}
+
+struct ClassDef {
+  KyRxClass** slot;
+  const wchar_t* name;
+  const wchar_t* parent;
+  KyRxPseudoConstructor maker;
+};
+
+#define KY_FAMILY_CLASS(C, P) \
+  { &C::gpDesc, L"" #C, L"" #P, &make<C> }
+// Parents before their children.
+const ClassDef kClasses[] = {
+    KY_FAMILY_CLASS(KyDbBlockUserParameter, KyDbBlockParameter),
+    KY_FAMILY_CLASS(KyDbBlockGrip, KyDbBlockElement),
+    KY_FAMILY_CLASS(KyDbBlockAction, KyDbBlockElement),
+    KY_FAMILY_CLASS(KyDbBlockParameterEntity, KyDbBlockElementEntity),
+    KY_FAMILY_CLASS(KyDbBlockXYParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockLinearParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockPolarParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockPointParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockRotationParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockLookupParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockFlipParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockAlignmentParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockVisibilityParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockBasepointParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockAlignedConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockHorizontalConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockVerticalConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockAngularConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockRadialConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockDiametricConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockGripEntity, KyDbBlockElementEntity),
+    KY_FAMILY_CLASS(KyDbBlockActionEntity, KyDbBlockElementEntity),
+    KY_FAMILY_CLASS(KyDbBlockArrayActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockLookupActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockFlipActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockMoveActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockRotateActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockScaleActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockStretchActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockPolarStretchActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbProxyEntity, KyDbEntity),
+    KY_FAMILY_CLASS(KyDbProxyObject, KyDbObject),
+    KY_FAMILY_CLASS(KyDbProxyEvalExpr, KyDbEvalExpr),
+    KY_FAMILY_CLASS(KyDbAssoc2dConstraintGroup, KyDbObject),
+};
+#undef KY_FAMILY_CLASS
+
+void familyInit() {
+  for (const ClassDef& c : kClasses)
+    *c.slot = newKyRxClass(c.name, c.parent, 0, 0, 0, c.maker, nullptr, nullptr);
+  kyrxBuildClassHierarchy();
+}
+
+void familyTerm() {
+  // Children before their parents.
+  for (auto it = std::rbegin(kClasses); it != std::rend(kClasses); ++it) {
+    if (*it->slot) deleteKyRxClass(*it->slot);
+    *it->slot = nullptr;
+  }
+}
+
+// After the block elements, whose classes the family derives from.
+KyHostSubsystemRegistrar gFamilySubsystem({"db-dynfamily", 23, &familyInit, nullptr, nullptr,
+                                           nullptr, &familyTerm});
+
+}  // namespace
