@@ -1,7 +1,7 @@
 // The module's bridges to the host's sibling modules: each reaches its sibling by name, loads
 // it where allowed, and fails quietly with its fixed answer when the sibling is missing. -BEDIT,
-// BCLOSE, BSAVE and BSAVEAS drive the palette and the block dialogs through the loaded module;
-// the bridges are compiled in here only for the answers no command or export shows yet.
+// BCLOSE, BSAVE, BSAVEAS and the module's exports drive the loaded module; the bridges are
+// compiled in here only for the answers no command or export shows yet.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -195,15 +195,6 @@ TEST_F(Bridges, ARibbonBridgeWithoutItsEntryAnswersFalse) {
   EXPECT_TRUE(KySiblings::log().empty());
 }
 
-TEST_F(Bridges, LearningTheBlockEditorOpensItsTopicWhenAQuickStartHostIsCurrent) {
-  size_t m = KyHostEventLog::get().mark();
-  KyAeUtil::learnBlockEditor();
-  EXPECT_TRUE(eventsSince(m).empty());
-  KySiblings::setQuickStartHost(true);
-  KyAeUtil::learnBlockEditor();
-  EXPECT_EQ(eventsSince(m), std::vector<std::wstring>{L"quickstart DBDEMO"});
-}
-
 TEST_F(Bridges, TheLoadedModuleExportsThePaletteBridges) {
   ASSERT_TRUE(loadModule());
   KyRxModule* m = moduleRecord();
@@ -229,6 +220,10 @@ int showScheme(int option) {
 int paletteVisible() {
   auto fn = requiredEntry<int (*)()>("_ZN8KyAeUtil22isAuthorPaletteVisibleEv");
   return fn ? fn() : -1;
+}
+void learnBlockEditor() {
+  auto fn = requiredEntry<void (*)()>("_ZN8KyAeUtil16learnBlockEditorEv");
+  if (fn) fn();
 }
 
 }  // namespace
@@ -317,4 +312,13 @@ TEST_F(BridgeCommands, MissingBlockDialogsRefuseANewBlockAndEverySave) {
     EXPECT_EQ(facts().block, x_);
     EXPECT_NE(kyedGetBlockEditMode() & 4, 0);  // the change is still unsaved
   }
+}
+
+TEST_F(BridgeCommands, LearningTheBlockEditorOpensItsTopicWhenAQuickStartHostIsCurrent) {
+  size_t m = KyHostEventLog::get().mark();
+  learnBlockEditor();
+  EXPECT_TRUE(eventsSince(m).empty());
+  KySiblings::setQuickStartHost(true);
+  learnBlockEditor();
+  EXPECT_EQ(eventsSince(m), std::vector<std::wstring>{L"quickstart DBDEMO"});
 }
