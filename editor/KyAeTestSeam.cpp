@@ -14,31 +14,23 @@ struct WorkFailed : std::runtime_error {
 };
 }  // namespace
 
-// Kept because no command leaves a begin, leave or save by an exception, announces an unknown
-// kind or announces without an edit open. Outcome 0: the work succeeds; 1: it fails; 2: an
-// exception leaves it. For a save the answer has bit 1 when the block would be written and bit 2
-// when the edit state's save-refused flag is set afterwards; 0 for other kinds.
-KY_EXPORT int kyAeTestAnnounce(int kind, int outcome) {
+// Kept for what no command reaches: work that leaves a begin, leave or save by an exception, an
+// unknown kind, an event without an edit open or in a document without one, and a begin
+// announced while an edit is open. Outcome 0: the work succeeds; 1: it fails; 2: an exception
+// leaves it. A save is written nowhere: the commands show what a save writes.
+KY_EXPORT void kyAeTestAnnounce(int kind, int outcome) {
   KyAeEditReactorMgr* mgr = kyAeEditReactorMgr();
-  if (!mgr) return 0;
-  auto refusedFlag = [] {
-    KyAeDocState* state = KyAeDocStateMgr::docState(kyDocManagerPtr()->curDocument());
-    return state && state->elementSetMgr() && state->elementSetMgr()->saveRefused() ? 2 : 0;
-  };
+  if (!mgr) return;
   if (kind == KyAeEditEvent::kSave) {
-    bool written = false;
     try {
       KyAeSaveEventGuard save;
       if (save.mayWrite()) {
         if (outcome == 2) throw WorkFailed();
-        if (outcome == 0) {
-          written = true;
-          save.succeeded();
-        }
+        if (outcome == 0) save.succeeded();
       }
     } catch (const WorkFailed&) {
     }
-    return (written ? 1 : 0) | refusedFlag();
+    return;
   }
   KyAeEditEvent event(kind);
   mgr->fireWill(event);
@@ -46,7 +38,7 @@ KY_EXPORT int kyAeTestAnnounce(int kind, int outcome) {
     if (outcome == 2) throw WorkFailed();
   } catch (const WorkFailed&) {
     event.finish();
-    return 0;
+    return;
   }
   if (outcome == 0) {
     event.aborted = false;
@@ -54,7 +46,6 @@ KY_EXPORT int kyAeTestAnnounce(int kind, int outcome) {
   } else {
     mgr->fireAborted(event);
   }
-  return 0;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "ky/kydb.h"
 #include "ky/kymfc.h"
 
+#include "editor/KyAeSiblingBridges.h"
+
 class KyElementSetMgrImp;
 
 // Reads a 16-bit system variable. Answers false, leaving value as it was, when the host does
@@ -33,8 +35,10 @@ bool validateBlockName(CString& name, CString& message);
 // 0 when the name is the drawing's display name (without regard to case); 1 otherwise and when
 // that string cannot be loaded.
 int compareWithDrawingName(const wchar_t* name);
+// Exported with C++ linkage, as the palette bridges are: a sibling module looks them up by their
+// mangled names.
 // The edited block's name, the drawing's display name for its own model space; empty without
 // an edit state.
-CString getBlockName();
-CString getBlockNameTooltip();
+KYAE_EXPORT_CPP CString getBlockName();
+KYAE_EXPORT_CPP CString getBlockNameTooltip();
 }  // namespace KyAeUtil

@@ -1,7 +1,7 @@
 // The module's bridges to the host's sibling modules: each reaches its sibling by name, loads
-// it where allowed, and fails quietly with its fixed answer when the sibling is missing. The
-// bridges are compiled in here so that each can be called on its own; one case checks that the
-// loaded module exports the ones other modules call.
+// it where allowed, and fails quietly with its fixed answer when the sibling is missing. -BEDIT,
+// BCLOSE, BSAVE, BSAVEAS and the module's exports drive the loaded module; the bridges are
+// compiled in here only for the answers no command or export shows yet.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -12,7 +12,7 @@
 #include "ky/kydbsymtb.h"
 
 #include "../../editor/KyAeSiblingBridges.cpp"
-#include "module_test_support.h"
+#include "edit_test_support.h"
 
 namespace {
 
@@ -60,34 +60,11 @@ class Bridges : public HostSession {
   }
 };
 
-TEST_F(Bridges, AuthorPaletteIsShownAndHiddenThroughTheToolPalette) {
-  EXPECT_EQ(KyAeUtil::isAuthorPaletteVisible(), 0);
-  EXPECT_EQ(KyAeUtil::showAuthorPalette(KySibling::kShowScheme), 1);
-  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 1);
-  EXPECT_EQ(apstate(), 1);
-  EXPECT_EQ(KyAeUtil::isAuthorPaletteVisible(), 1);
-  EXPECT_EQ(KyAeUtil::showAuthorPalette(KySibling::kHideScheme), 1);
-  EXPECT_EQ(KyAeUtil::isAuthorPaletteVisible(), 0);
-  // Loaded once: the service answers from then on.
-  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 1);
-}
-
-TEST_F(Bridges, AMissingToolPaletteAnswersZeroAndIsTriedOnEachCall) {
+// No command fetches the executing tool yet: the prompts that ask for it come later.
+TEST_F(Bridges, AMissingToolPaletteGivesNoExecutingTool) {
   KySiblings::setAvailable(KySibling::kToolPaletteModule, false);
-  EXPECT_EQ(KyAeUtil::showAuthorPalette(KySibling::kShowScheme), 0);
-  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 1);
-  EXPECT_EQ(KyAeUtil::showAuthorPalette(KySibling::kShowScheme), 0);
-  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 2);
-  EXPECT_EQ(KyAeUtil::isAuthorPaletteVisible(), 0);
   KyAePaletteTool tool;
   EXPECT_FALSE(tool.fetch());
-}
-
-TEST_F(Bridges, AToolPaletteWithoutTheShowEntryAnswersZero) {
-  KySiblings::removeSymbol(KySibling::kToolPaletteModule, "KyTpShowScheme");
-  EXPECT_EQ(KyAeUtil::showAuthorPalette(KySibling::kShowScheme), 0);
-  EXPECT_TRUE(kyrxServiceIsRegistered(KySibling::kToolPaletteService));
-  EXPECT_EQ(apstate(), 0);
 }
 
 TEST_F(Bridges, TheExecutingToolIsNotWorthLoadingThePalette) {
@@ -146,31 +123,24 @@ TEST_F(Bridges, TheExecutingToolIsSharedByCopiesAndReleasedByAll) {
   EXPECT_EQ(KySiblings::toolReferences(), 0);
 }
 
-TEST_F(Bridges, BlockRecordsAreMadeByTheBlockDialogs) {
+// -BEDIT makes a record only for a name not yet in use; these inputs are no command's.
+TEST_F(Bridges, ABlockRecordNeedsANameADatabaseAndAnUnusedName) {
   EXPECT_FALSE(kyAeMakeBlockTableRecord(nullptr, db()));
   EXPECT_FALSE(kyAeMakeBlockTableRecord(L"NewBlk", nullptr));
   EXPECT_EQ(loadAttempts(KySibling::kBlockDialogsModule), 0);
-
-  EXPECT_TRUE(kyAeMakeBlockTableRecord(L"NewBlk", db()));
+  addBlock(L"NewBlk");
   EXPECT_FALSE(kyAeMakeBlockTableRecord(L"NewBlk", db()));
-  KyDbBlockTable* table = nullptr;
-  ASSERT_EQ(db()->getSymbolTable(table, KyDb::kForRead), Zelv::eOk);
-  EXPECT_TRUE(table->has(L"NewBlk"));
-  table->close();
 }
 
-TEST_F(Bridges, MissingBlockDialogsGiveEachBridgeItsFailureAnswer) {
+// Nothing in the module asks whether a block is referenced in plain yes or no, nor makes a
+// preview, yet.
+TEST_F(Bridges, MissingBlockDialogsGiveTheQuestionsNoCommandAsksTheirFailureAnswer) {
   KySiblings::setAvailable(KySibling::kBlockDialogsModule, false);
   KyDbObjectId a = addBlock(L"A");
   addReference(db()->modelSpaceId(), a);
-  EXPECT_FALSE(kyAeMakeBlockTableRecord(L"NewBlk", db()));
   EXPECT_FALSE(KyAeUtil::isBlockReferenced(a, db()->modelSpaceId()));
   EXPECT_EQ(KyAeUtil::checkBlockReferenced(a, db()->modelSpaceId()), KyAeUtil::kCannotCheck);
   EXPECT_EQ(static_cast<int>(KyAeUtil::makeDrawingPreview(db())), 393);
-  KyDbBlockTable* table = nullptr;
-  ASSERT_EQ(db()->getSymbolTable(table, KyDb::kForRead), Zelv::eOk);
-  EXPECT_FALSE(table->has(L"NewBlk"));
-  table->close();
 }
 
 TEST_F(Bridges, BlockReferencesAreFoundThroughNestedBlocks) {
@@ -225,15 +195,6 @@ TEST_F(Bridges, ARibbonBridgeWithoutItsEntryAnswersFalse) {
   EXPECT_TRUE(KySiblings::log().empty());
 }
 
-TEST_F(Bridges, LearningTheBlockEditorOpensItsTopicWhenAQuickStartHostIsCurrent) {
-  size_t m = KyHostEventLog::get().mark();
-  KyAeUtil::learnBlockEditor();
-  EXPECT_TRUE(eventsSince(m).empty());
-  KySiblings::setQuickStartHost(true);
-  KyAeUtil::learnBlockEditor();
-  EXPECT_EQ(eventsSince(m), std::vector<std::wstring>{L"quickstart DBDEMO"});
-}
-
 TEST_F(Bridges, TheLoadedModuleExportsThePaletteBridges) {
   ASSERT_TRUE(loadModule());
   KyRxModule* m = moduleRecord();
@@ -247,4 +208,117 @@ TEST_F(Bridges, TheLoadedModuleExportsThePaletteBridges) {
   EXPECT_EQ(visible(), 1);
   EXPECT_EQ(show(KySibling::kHideScheme), 1);
   EXPECT_EQ(visible(), 0);
+}
+
+namespace {
+
+// The palette bridges as the loaded module exports them.
+int showScheme(int option) {
+  auto fn = requiredEntry<int (*)(int)>("_ZN8KyAeUtil17showAuthorPaletteEi");
+  return fn ? fn(option) : -1;
+}
+int paletteVisible() {
+  auto fn = requiredEntry<int (*)()>("_ZN8KyAeUtil22isAuthorPaletteVisibleEv");
+  return fn ? fn() : -1;
+}
+void learnBlockEditor() {
+  auto fn = requiredEntry<void (*)()>("_ZN8KyAeUtil16learnBlockEditorEv");
+  if (fn) fn();
+}
+
+}  // namespace
+
+using BridgeCommands = EditFixture;
+
+TEST_F(BridgeCommands, TheAuthorPaletteIsShownByBeditAndHiddenByBclose) {
+  EXPECT_EQ(paletteVisible(), 0);
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 1);
+  EXPECT_EQ(apstate(), 1);
+  EXPECT_EQ(paletteVisible(), 1);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(apstate(), 0);
+  EXPECT_EQ(paletteVisible(), 0);
+  // Loaded once: the service answers from then on.
+  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 1);
+}
+
+TEST_F(BridgeCommands, AMissingToolPaletteLeavesTheEditorUpAndIsTriedOnEachCall) {
+  KySiblings::setAvailable(KySibling::kToolPaletteModule, false);
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 1);
+  EXPECT_EQ(apstate(), 0);
+  EXPECT_EQ(paletteVisible(), 0);
+  EXPECT_EQ(showScheme(KySibling::kShowScheme), 0);
+  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 2);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(loadAttempts(KySibling::kToolPaletteModule), 3);
+}
+
+TEST_F(BridgeCommands, AToolPaletteWithoutTheShowEntryShowsNothing) {
+  KySiblings::removeSymbol(KySibling::kToolPaletteModule, "KyTpShowScheme");
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  EXPECT_TRUE(kyrxServiceIsRegistered(KySibling::kToolPaletteService));
+  EXPECT_EQ(apstate(), 0);
+  EXPECT_EQ(showScheme(KySibling::kShowScheme), 0);
+}
+
+TEST_F(BridgeCommands, ANewBlockNamedToBeditIsMadeByTheBlockDialogs) {
+  EXPECT_EQ(loadAttempts(KySibling::kBlockDialogsModule), 0);
+  ASSERT_EQ(beginEdit(L"NewBlk"), 1);
+  EXPECT_EQ(facts().block, blockNamed(L"NewBlk"));
+  EXPECT_FALSE(facts().block.isNull());
+  EXPECT_TRUE(facts().blockCreated);
+}
+
+// Without the block dialogs no block is made and no save can tell whether the content refers
+// to its target: -BEDIT of a new name does not begin, and BSAVE and BSAVEAS refuse and write
+// nothing, saying why.
+TEST_F(BridgeCommands, MissingBlockDialogsRefuseANewBlockAndEverySave) {
+  KySiblings::setAvailable(KySibling::kBlockDialogsModule, false);
+  size_t m = mark();
+  EXPECT_EQ(beginEdit(L"NewBlk"), 0);
+  EXPECT_NE(since(m).find(kyFormat(res(KyAeRes::kStrEditNotBegun).c_str(), L"NewBlk")),
+            std::wstring::npos)
+      << kyutToUtf8(since(m));
+  EXPECT_TRUE(blockNamed(L"NewBlk").isNull());
+  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(loadAttempts(KySibling::kBlockDialogsModule), 1);
+
+  const KyDbObjectId y = makeBlock(L"Y");
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  type(L"LINE 20,3 21,3 \n");
+  const std::vector<std::wstring> xBefore = contentOf(x_);
+  struct Case {
+    const wchar_t* name;   // null: BSAVE
+    const wchar_t* shown;  // the block the message names; null: no message
+  };
+  for (const Case& c : {Case{nullptr, L"X"}, Case{L"Y", L"Y"}, Case{L"Z", nullptr}}) {
+    SCOPED_TRACE(c.name ? kyutToUtf8(c.name) : "BSAVE");
+    const size_t boxes = KyHostUi::get().mark();
+    EXPECT_EQ(saveBlock(c.name), 0);
+    if (c.shown) {
+      ASSERT_EQ(KyHostUi::get().log().size(), boxes + 1);
+      const KyHostUi::Shown& box = KyHostUi::get().log().back();
+      EXPECT_EQ(box.name, L"AfxMessageBox");
+      EXPECT_NE(box.text.find(std::wstring(L"The block ") + c.shown + L" "), std::wstring::npos)
+          << kyutToUtf8(box.text);
+    } else {
+      EXPECT_EQ(KyHostUi::get().log().size(), boxes);
+    }
+    EXPECT_EQ(contentOf(x_), xBefore);
+    EXPECT_TRUE(entitiesOf(y).empty());
+    EXPECT_TRUE(blockNamed(L"Z").isNull());
+    EXPECT_EQ(facts().block, x_);
+    EXPECT_NE(kyedGetBlockEditMode() & 4, 0);  // the change is still unsaved
+  }
+}
+
+TEST_F(BridgeCommands, LearningTheBlockEditorOpensItsTopicWhenAQuickStartHostIsCurrent) {
+  size_t m = KyHostEventLog::get().mark();
+  learnBlockEditor();
+  EXPECT_TRUE(eventsSince(m).empty());
+  KySiblings::setQuickStartHost(true);
+  learnBlockEditor();
+  EXPECT_EQ(eventsSince(m), std::vector<std::wstring>{L"quickstart DBDEMO"});
 }

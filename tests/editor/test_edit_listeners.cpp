@@ -1,18 +1,17 @@
 // The edit listeners as other modules see them: registered through the module's exports, told
-// of begin, end and save of a block edit in list order, each event with the edited block, the
-// current space and the current document's environment; a refusal stops the save for all.
+// of begin, end and save of a block edit by -BEDIT, BCLOSE, BSAVE and BSAVEAS in list order, each
+// event with the edited block, the current space and the current document's environment; a
+// refusal stops the save for all and the block is not written.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ky/kydbdyn.h"
-#include "ky/kydbsymtb.h"
+#include "ky/kydbfault.h"
 
-#include "../../editor/KyAeEditReactor.h"
 #include "../../editor/KyAeEnvironment.h"
-#include "kytestsysvars.h"
-#include "module_test_support.h"
+#include "edit_test_support.h"
 
 namespace {
 
@@ -26,13 +25,12 @@ bool removeListener(KyAeEditReactor* r) {
 }
 
 enum Outcome { kSucceeds = 0, kFails = 1, kThrows = 2 };
-constexpr int kWritten = 1, kRefusedFlag = 2;
 
-// Runs one event as an announcing operation does; for a save, the kWritten/kRefusedFlag bits.
-int announce(int kind, Outcome outcome) {
-  auto fn = moduleEntry<int (*)(int, int)>("kyAeTestAnnounce");
-  EXPECT_NE(fn, nullptr);
-  return fn ? fn(kind, outcome) : -1;
+// Runs one event through the module's seam, for what no command announces: work that leaves by
+// an exception, an unknown kind, an event without an edit, and a begin while an edit is open.
+void announce(int kind, Outcome outcome) {
+  auto fn = requiredEntry<void (*)(int, int)>("kyAeTestAnnounce");
+  if (fn) fn(kind, outcome);
 }
 
 // Writes every event to a shared log as "tag:event".
@@ -94,103 +92,168 @@ using Log = std::vector<std::string>;
 
 }  // namespace
 
-class EditListeners : public HostSession {
+class EditListeners : public EditFixture {
  protected:
-  void SetUp() override {
-    HostSession::SetUp();
-    ASSERT_TRUE(loadModule());
-    KyDbBlockTable* t = nullptr;
-    ASSERT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    ASSERT_EQ(rec->setName(L"A"), Zelv::eOk);
-    ASSERT_EQ(t->add(blockA_, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-  }
   void TearDown() override {
     for (KyAeEditReactor* r : added_) removeListener(r);
-    HostSession::TearDown();
-  }
-  // -BEDIT of the named block; true when the editor came up.
-  bool editBlock(const wchar_t* name) {
-    type(L"-BEDIT\n" + std::wstring(name) + L"\n");
-    return shortVar(L"BLOCKEDITOR") == 1;
+    kydbHostDisarmFaults();
+    EditFixture::TearDown();
   }
   void listen(KyAeEditReactor* r) {
     ASSERT_TRUE(addListener(r));
     added_.push_back(r);
   }
-  KyDbObjectId blockA_;
+  // A line drawn in the edit by LINE, which the host records as a change; its start is
+  // (20, y) in the block's content once written.
+  void drawLine(int y) {
+    type(L"LINE 20," + std::to_wstring(y) + L" 21," + std::to_wstring(y) + L" \n");
+  }
+  // Whether the document holds an edit; a begin that failed leaves none.
+  static bool editOpen() {
+    KyAeTestEditFacts f{};
+    auto fn = moduleEntry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");
+    return fn && fn(&f) && f.editing;
+  }
+  static std::wstring lineAt(int y) { return L"line 20.000000," + std::to_wstring(y) + L".000000"; }
+  bool holds(const wchar_t* block, int y) {
+    const std::vector<std::wstring> content = contentOf(blockNamed(block));
+    return std::find(content.begin(), content.end(), lineAt(y)) != content.end();
+  }
   std::vector<KyAeEditReactor*> added_;
 };
 
-TEST_F(EditListeners, EachOutcomeReachesTheListenersInOrder) {
+TEST_F(EditListeners, EachCommandsOutcomeReachesTheListenersInOrder) {
+  enum Fault { kNone, kNoElementManager, kSwapFails };
+  struct Case {
+    const wchar_t* typed;  // after a line is drawn when the case starts in the editor
+    bool startsInEditor;
+    Fault fault;
+    Log events;  // of one listener
+    bool inEditorAfter;
+    const wchar_t* written;  // the block that receives the drawn line, if any
+  };
+  const Case cases[] = {
+      {L"-BEDIT\nX\n", false, kNone, {"editWillBegin", "editBegun"}, true, nullptr},
+      // Entering fails once the listeners were told: the begin is aborted.
+      {L"-BEDIT\nX\n",
+       false,
+       kNoElementManager,
+       {"editWillBegin", "editBeginAborted"},
+       false,
+       nullptr},
+      {L"BCLOSE\n_Discard\n", true, kNone, {"editWillEnd", "editEnded"}, false, nullptr},
+      {L"BCLOSE\n_Save\n", true, kNone, {"editWillEnd", "editEnded"}, false, L"X"},
+      // The save on the way out fails: the editor stays and the end is aborted.
+      {L"BCLOSE\n_Save\n", true, kSwapFails, {"editWillEnd", "editEndAborted"}, true, nullptr},
+      {L"BSAVE\n", true, kNone, {"saveWillStart", "saveEnded"}, true, L"X"},
+      // A save that fails after consent still ends, so no listener keeps state for it.
+      {L"BSAVE\n", true, kSwapFails, {"saveWillStart", "saveAborted", "saveEnded"}, true, nullptr},
+      {L"BSAVEAS\nY\n", true, kNone, {"saveWillStart", "saveEnded"}, true, L"Y"},
+  };
+  Log log;
+  Recorder first("1", log), second("2", log);
+  listen(&first);
+  listen(&second);
+  int y = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kyutToUtf8(c.typed) + " fault " + std::to_string(c.fault));
+    if (c.startsInEditor && !editOpen()) {
+      ASSERT_EQ(beginEdit(L"X"), 1);
+    }
+    if (!c.startsInEditor && editOpen()) {
+      ASSERT_EQ(endEdit(false), 1);
+    }
+    ++y;
+    if (c.startsInEditor) drawLine(y);
+    if (c.fault == kNoElementManager) kydbHostFailAt(KyDbHostStep::kElementEntityMgr, 1);
+    if (c.fault == kSwapFails) kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+    log.clear();
+    type(c.typed);
+    kydbHostDisarmFaults();
+    // Listener 1 hears each notification before listener 2.
+    Log ordered;
+    for (const std::string& e : c.events) {
+      ordered.push_back("1:" + e);
+      ordered.push_back("2:" + e);
+    }
+    EXPECT_EQ(log, ordered);
+    EXPECT_EQ(editOpen(), c.inEditorAfter);
+    for (const wchar_t* block : {L"X", L"Y"}) {
+      const bool expected = c.written && std::wstring(c.written) == block;
+      EXPECT_EQ(holds(block, y), expected) << kyutToUtf8(block);
+    }
+  }
+}
+
+TEST_F(EditListeners, WorkLeftByAnExceptionAbortsAndAnUnknownKindReachesNoOne) {
   struct Case {
     int kind;
     Outcome outcome;
-    Log events;  // of one listener
-    int saveResult;
+    Log events;
   };
   const Case cases[] = {
-      {KyAeEditEvent::kBeginEdit, kSucceeds, {"editWillBegin", "editBegun"}, 0},
-      {KyAeEditEvent::kBeginEdit, kFails, {"editWillBegin", "editBeginAborted"}, 0},
-      {KyAeEditEvent::kBeginEdit, kThrows, {"editWillBegin", "editBeginAborted"}, 0},
-      {KyAeEditEvent::kEndEdit, kSucceeds, {"editWillEnd", "editEnded"}, 0},
-      {KyAeEditEvent::kEndEdit, kFails, {"editWillEnd", "editEndAborted"}, 0},
-      {KyAeEditEvent::kEndEdit, kThrows, {"editWillEnd", "editEndAborted"}, 0},
-      {KyAeEditEvent::kSave, kSucceeds, {"saveWillStart", "saveEnded"}, kWritten},
-      // A save that fails after consent still ends, so no listener keeps state for it.
-      {KyAeEditEvent::kSave, kFails, {"saveWillStart", "saveAborted", "saveEnded"}, 0},
-      {KyAeEditEvent::kSave, kThrows, {"saveWillStart", "saveAborted", "saveEnded"}, 0},
-      {7, kSucceeds, {}, 0},
+      {KyAeEditEvent::kBeginEdit, kThrows, {"editWillBegin", "editBeginAborted"}},
+      {KyAeEditEvent::kEndEdit, kThrows, {"editWillEnd", "editEndAborted"}},
+      {KyAeEditEvent::kSave, kThrows, {"saveWillStart", "saveAborted", "saveEnded"}},
+      {7, kSucceeds, {}},
   };
+  ASSERT_EQ(beginEdit(L"X"), 1);
   Log log;
   Recorder first("1", log), second("2", log);
   listen(&first);
   listen(&second);
   for (const Case& c : cases) {
     log.clear();
-    const int result = announce(c.kind, c.outcome);
-    if (c.kind == KyAeEditEvent::kSave) {
-      EXPECT_EQ(result, c.saveResult) << c.kind;
-    }
-    // Listener 1 hears each notification before listener 2.
+    announce(c.kind, c.outcome);
     Log ordered;
-    for (size_t i = 0; i < c.events.size(); ++i) {
-      ordered.push_back("1:" + c.events[i]);
-      ordered.push_back("2:" + c.events[i]);
+    for (const std::string& e : c.events) {
+      ordered.push_back("1:" + e);
+      ordered.push_back("2:" + e);
     }
     EXPECT_EQ(log, ordered) << "kind " << c.kind << " outcome " << c.outcome;
   }
 }
 
 TEST_F(EditListeners, ARefusalAbortsTheSaveForEveryListenerAndTheBlockIsNotWritten) {
-  ASSERT_TRUE(editBlock(L"A"));
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  drawLine(3);
   Log log;
   Recorder agreeing("yes", log), refusing("no", log), late("late", log);
   refusing.agrees = false;
   listen(&agreeing);
   listen(&refusing);
   listen(&late);
-  const int result = announce(KyAeEditEvent::kSave, kSucceeds);
-  EXPECT_EQ(result & kWritten, 0);
-  EXPECT_EQ(result & kRefusedFlag, kRefusedFlag);
-  EXPECT_EQ(log, (Log{"yes:saveWillStart", "no:saveWillStart", "late:saveWillStart",
-                      "yes:saveAborted", "no:saveAborted", "late:saveAborted", "yes:saveEnded",
-                      "no:saveEnded", "late:saveEnded"}));
+  for (const wchar_t* typed : {L"BSAVE\n", L"BSAVEAS\nY\n"}) {
+    SCOPED_TRACE(kyutToUtf8(typed));
+    log.clear();
+    type(typed);
+    EXPECT_EQ(log, (Log{"yes:saveWillStart", "no:saveWillStart", "late:saveWillStart",
+                        "yes:saveAborted", "no:saveAborted", "late:saveAborted", "yes:saveEnded",
+                        "no:saveEnded", "late:saveEnded"}));
+    EXPECT_FALSE(holds(L"X", 3));
+    EXPECT_TRUE(blockNamed(L"Y").isNull());
+    EXPECT_TRUE(inEditor());
+    // The edit keeps its change.
+    EXPECT_NE(kyedGetBlockEditMode() & 4, 0);
+  }
 
-  // The next save asks again and, agreed, clears the refusal.
+  // The next save asks again and, agreed, writes the block.
   refusing.agrees = true;
   log.clear();
-  EXPECT_EQ(announce(KyAeEditEvent::kSave, kSucceeds), kWritten);
+  type(L"BSAVE\n");
   EXPECT_EQ(log, (Log{"yes:saveWillStart", "no:saveWillStart", "late:saveWillStart",
                       "yes:saveEnded", "no:saveEnded", "late:saveEnded"}));
+  EXPECT_TRUE(holds(L"X", 3));
+  EXPECT_EQ(kyedGetBlockEditMode() & 4, 0);
 }
 
 TEST_F(EditListeners, AListenerWithoutAnOpinionLetsTheSaveGoAhead) {
   Silent silent;
   listen(&silent);
-  EXPECT_EQ(announce(KyAeEditEvent::kSave, kSucceeds), kWritten);
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  drawLine(3);
+  type(L"BSAVE\n");
+  EXPECT_TRUE(holds(L"X", 3));
 }
 
 TEST_F(EditListeners, RegistrationHasNoDuplicatesAndRemovalKeepsTheOrder) {
@@ -202,7 +265,7 @@ TEST_F(EditListeners, RegistrationHasNoDuplicatesAndRemovalKeepsTheOrder) {
   ASSERT_TRUE(addListener(&b));
   ASSERT_TRUE(addListener(&c));
   added_ = {&a, &b, &c};
-  announce(KyAeEditEvent::kBeginEdit, kSucceeds);
+  type(L"-BEDIT\nX\n");
   EXPECT_EQ(log, (Log{"a:editWillBegin", "b:editWillBegin", "c:editWillBegin", "a:editBegun",
                       "b:editBegun", "c:editBegun"}));
 
@@ -211,7 +274,7 @@ TEST_F(EditListeners, RegistrationHasNoDuplicatesAndRemovalKeepsTheOrder) {
   EXPECT_TRUE(removeListener(&b));
   EXPECT_FALSE(removeListener(&b));
   log.clear();
-  announce(KyAeEditEvent::kEndEdit, kSucceeds);
+  type(L"BCLOSE\n");
   EXPECT_EQ(log, (Log{"a:editWillEnd", "c:editWillEnd", "a:editEnded", "c:editEnded"}));
 }
 
@@ -222,14 +285,16 @@ TEST_F(EditListeners, AListenerRemovingItselfDuringAnEventSkipsNoOther) {
   listen(&b);
   listen(&c);
   b.removeSelfOnEvent = true;
-  announce(KyAeEditEvent::kBeginEdit, kSucceeds);
+  type(L"-BEDIT\nX\n");
   EXPECT_EQ(log, (Log{"a:editWillBegin", "b:editWillBegin", "c:editWillBegin", "a:editBegun",
                       "c:editBegun"}));
   // Its slot is gone: it can be added again and hears events once.
   b.removeSelfOnEvent = false;
   EXPECT_TRUE(addListener(&b));
   log.clear();
-  announce(KyAeEditEvent::kEndEdit, kFails);
+  drawLine(3);
+  kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+  type(L"BCLOSE\n_Save\n");
   EXPECT_EQ(log, (Log{"a:editWillEnd", "c:editWillEnd", "b:editWillEnd", "a:editEndAborted",
                       "c:editEndAborted", "b:editEndAborted"}));
 }
@@ -246,20 +311,26 @@ TEST_F(EditListeners, EventsCarryTheEditedBlockTheCurrentSpaceAndTheEnvironment)
   EXPECT_EQ(r.lastSpace, db()->currentSpaceId());
 
   log.clear();
-  ASSERT_TRUE(editBlock(L"A"));
+  ASSERT_EQ(beginEdit(L"X"), 1);
   KyAeEnvironment* env = environmentOf(doc());
   ASSERT_NE(env, nullptr);
   // The edit's own begin is told with the block it opens and the editor's environment.
   EXPECT_EQ(log, (Log{"r:editWillBegin", "r:editBegun"}));
   EXPECT_EQ(r.lastEnvironment, env);
-  EXPECT_EQ(r.lastBlock, blockA_);
+  EXPECT_EQ(r.lastBlock, x_);
   EXPECT_EQ(r.lastSpace, db()->modelSpaceId());
-  for (int kind : {KyAeEditEvent::kBeginEdit, KyAeEditEvent::kEndEdit, KyAeEditEvent::kSave}) {
+  // A save and a leave that fail, so that the edit is still there to compare with.
+  for (const wchar_t* typed : {L"BSAVE\n", L"BCLOSE\n_Save\n"}) {
+    SCOPED_TRACE(kyutToUtf8(typed));
+    drawLine(3);
     r.lastEnvironment = nullptr;
-    announce(kind, kFails);
-    EXPECT_EQ(r.lastEnvironment, env) << kind;
-    EXPECT_EQ(r.lastBlock, blockA_) << kind;
-    EXPECT_EQ(r.lastSpace, db()->modelSpaceId()) << kind;
+    r.lastBlock = KyDbObjectId::kNull;
+    kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+    type(typed);
+    ASSERT_TRUE(inEditor());
+    EXPECT_EQ(r.lastEnvironment, env);
+    EXPECT_EQ(r.lastBlock, x_);
+    EXPECT_EQ(r.lastSpace, db()->modelSpaceId());
   }
 
   // Another document without a record made current: null again.
@@ -272,13 +343,14 @@ TEST_F(EditListeners, EventsCarryTheEditedBlockTheCurrentSpaceAndTheEnvironment)
 
 namespace {
 
-KyDbObjectId addElement(KyDbDatabase* db) {
+// An element with its authoring entity in the record.
+KyDbObjectId addElement(KyDbDatabase* db, KyDbObjectId into) {
   auto* el = new KyDbBlockElement();
   KyDbObjectId id;
   EXPECT_EQ(db->addKyDbObject(id, el), Zelv::eOk);
   {
-    KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForWrite);
-    EXPECT_TRUE(el->createElementEntity(ms));
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);
+    EXPECT_TRUE(el->createElementEntity(rec));
   }
   el->close();
   return id;
@@ -294,10 +366,25 @@ std::vector<std::wstring> elementEvents(size_t since) {
 }  // namespace
 
 TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
-  ASSERT_TRUE(editBlock(L"A"));
-  const KyDbObjectId e1 = addElement(db()), e2 = addElement(db());
+  // The block's own element comes into the edit with its content; the drawing's stays behind.
+  const KyDbObjectId e1 = addElement(db(), x_);
+  addElement(db(), db()->modelSpaceId());
+  const std::wstring tail =
+      L" " + x_.handle().toString() + L" " + db()->modelSpaceId().handle().toString();
+  auto heard = [&](std::vector<KyDbObjectId> elements, std::vector<std::wstring> notifications) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& n : notifications)
+      for (KyDbObjectId e : elements)
+        out.push_back(L"element " + e.handle().toString() + L" " + n + tail);
+    return out;
+  };
+  size_t m = KyHostEventLog::get().mark();
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  EXPECT_EQ(elementEvents(m), heard({e1}, {L"editBegun"}));
+
+  const KyDbObjectId e2 = addElement(db(), db()->modelSpaceId());
   // An element whose authoring entity is gone hears nothing.
-  const KyDbObjectId orphan = addElement(db());
+  const KyDbObjectId orphan = addElement(db(), db()->modelSpaceId());
   {
     KyDbObjectPointer<KyDbBlockElement> el(orphan, KyDb::kForRead);
     ASSERT_EQ(el.openStatus(), Zelv::eOk);
@@ -305,52 +392,66 @@ TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
     ASSERT_EQ(ent.openStatus(), Zelv::eOk);
     ASSERT_EQ(ent->erase(), Zelv::eOk);
   }
-  const std::wstring tail =
-      L" " + blockA_.handle().toString() + L" " + db()->modelSpaceId().handle().toString();
 
   struct Case {
-    int kind;
-    Outcome outcome;
+    const wchar_t* typed;  // after a line is drawn
+    bool swapFails;
     std::vector<std::wstring> notifications;  // what each element hears, in order
   };
   const Case cases[] = {
-      {KyAeEditEvent::kBeginEdit, kSucceeds, {L"editBegun"}},
-      {KyAeEditEvent::kBeginEdit, kFails, {L"editBeginAborted"}},
-      {KyAeEditEvent::kEndEdit, kSucceeds, {L"editWillEnd"}},
-      {KyAeEditEvent::kEndEdit, kFails, {L"editWillEnd", L"editEndAborted"}},
-      {KyAeEditEvent::kSave, kSucceeds, {L"saveWillStart", L"saveEnded"}},
-      {KyAeEditEvent::kSave, kFails, {L"saveWillStart", L"saveAborted", L"saveEnded"}},
+      {L"BSAVE\n", true, {L"saveWillStart", L"saveAborted", L"saveEnded"}},
+      {L"BCLOSE\n_Save\n", true, {L"editWillEnd", L"editEndAborted"}},
+      {L"BSAVE\n", false, {L"saveWillStart", L"saveEnded"}},
   };
   Log log;
   Recorder r("r", log);
   listen(&r);
   for (const Case& c : cases) {
-    const size_t m = KyHostEventLog::get().mark();
-    announce(c.kind, c.outcome);
-    std::vector<std::wstring> expected;
-    for (const std::wstring& n : c.notifications)
-      for (KyDbObjectId e : {e1, e2})
-        expected.push_back(L"element " + e.handle().toString() + L" " + n + tail);
-    EXPECT_EQ(elementEvents(m), expected) << c.kind << " " << c.outcome;
+    SCOPED_TRACE(kyutToUtf8(c.typed) + (c.swapFails ? " swap fails" : ""));
+    drawLine(3);
+    if (c.swapFails) kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
+    m = KyHostEventLog::get().mark();
+    type(c.typed);
+    kydbHostDisarmFaults();
+    EXPECT_EQ(elementEvents(m), heard({e1, e2}, c.notifications));
   }
 
   // The element listener is first: a refusing listener is asked after the elements heard
   // saveWillStart, and the elements then hear the refusal.
   r.agrees = false;
-  size_t m = KyHostEventLog::get().mark();
-  EXPECT_EQ(announce(KyAeEditEvent::kSave, kSucceeds) & kWritten, 0);
-  std::vector<std::wstring> expected;
-  for (const wchar_t* n : {L"saveWillStart", L"saveAborted", L"saveEnded"})
-    for (KyDbObjectId e : {e1, e2})
-      expected.push_back(L"element " + e.handle().toString() + L" " + n + tail);
-  EXPECT_EQ(elementEvents(m), expected);
-
-  // A document with elements and an editor record but no edit: its elements hear nothing.
-  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
-  ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
-  addElement(other->database());
-  ASSERT_NE(environmentOf(other), nullptr);
+  drawLine(4);
   m = KyHostEventLog::get().mark();
-  announce(KyAeEditEvent::kBeginEdit, kSucceeds);
-  EXPECT_TRUE(elementEvents(m).empty());
+  type(L"BSAVE\n");
+  EXPECT_FALSE(holds(L"X", 4));
+  EXPECT_EQ(elementEvents(m), heard({e1, e2}, {L"saveWillStart", L"saveAborted", L"saveEnded"}));
+  r.agrees = true;
+
+  // A begin that is announced while the edit is open; no command announces one.
+  m = KyHostEventLog::get().mark();
+  announce(KyAeEditEvent::kBeginEdit, kFails);
+  EXPECT_EQ(elementEvents(m), heard({e1, e2}, {L"editBeginAborted"}));
+
+  // Leaving: the elements hear that the edit will end, and nothing once it has.
+  m = KyHostEventLog::get().mark();
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(elementEvents(m), heard({e1, e2}, {L"editWillEnd"}));
+
+  // A begin that fails leaves no edit whose elements could hear its abort, in this document
+  // and in another with a record of its own.
+  for (bool otherDocument : {false, true}) {
+    SCOPED_TRACE(otherDocument);
+    if (otherDocument) {
+      KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
+      ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
+      ASSERT_NE(environmentOf(other), nullptr);
+      addElement(other->database(), other->database()->modelSpaceId());
+      kyTestAddBlock(other->database(), L"X");
+    }
+    kydbHostFailAt(KyDbHostStep::kElementEntityMgr, 1);
+    m = KyHostEventLog::get().mark();
+    type(L"-BEDIT\nX\n");
+    kydbHostDisarmFaults();
+    EXPECT_FALSE(editOpen());
+    EXPECT_TRUE(elementEvents(m).empty());
+  }
 }

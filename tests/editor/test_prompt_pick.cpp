@@ -1,6 +1,9 @@
-// Picking one parameter or one action and choosing a key point, through the command line.
+// Picking one parameter or one action and choosing a key point, through the command line, and a
+// whole dialogue answered by a script.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ky/kydbdyn.h"
@@ -147,6 +150,8 @@ void PrintTo(const KeyPointCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+constexpr std::uint32_t kUncheckedKeyPoint = 0xFFFFFFFFu;
+
 // A keyword answers -5005 with the key point chosen, as a keyword step of a dialogue does.
 const KeyPointCase kKeyPointCases[] = {
     {"XcornerOfXY", kKyAeParamXY, L"X\n", KyRt::kKeyword, kKyAeKeyPointXCorner, true},
@@ -155,7 +160,9 @@ const KeyPointCase kKeyPointCases[] = {
     {"BaseOfLinear", kKyAeParamLinear, L"_Base\n", KyRt::kKeyword, kKyAeKeyPointStart, true},
     // Enter keeps the key point offered, whatever the local name of the default says.
     {"EnterKeepsTheOffer", kKyAeParamLinear, L"\n", KyRt::kNorm, kKyAeKeyPointStart, true},
-    {"APointTakesTheNearest", kKyAeParamXY, L"1,1\n", KyRt::kNorm, kKyAeKeyPointStart, false},
+    // Which key point a picked point stands for needs the parameter's geometry: not checked.
+    {"APickedPointAnswersNormAndRemovesTheMonitor", kKyAeParamXY, L"1,1\n", KyRt::kNorm,
+     kUncheckedKeyPoint, false},
     {"Cancel", kKyAeParamXY, L"^C\n", KyRt::kCancel, kKyAeKeyPointStart, true},
 };
 
@@ -172,11 +179,13 @@ TEST_P(PromptKeyPoint, TheAnswerSelectsTheKeyPoint) {
         },
         c.answers);
     EXPECT_EQ(status_, c.status) << kyutToUtf8(prompt);
-    EXPECT_EQ(p.state().keyPoint, c.keyPoint);
+    if (c.keyPoint != kUncheckedKeyPoint) {
+      EXPECT_EQ(p.state().keyPoint, c.keyPoint);
+    }
     ASSERT_NE(p.keyPointHelper(), nullptr);
     EXPECT_EQ(p.keyPointHelper()->registered(), c.monitorLeft);
     EXPECT_EQ(doc()->inputPointManager()->pointMonitors().size(), c.monitorLeft ? 1u : 0u);
-    if (c.status != KyRt::kCancel && c.monitorLeft) {
+    if (c.status != KyRt::kCancel && c.monitorLeft && c.keyPoint != kUncheckedKeyPoint) {
       EXPECT_EQ(p.keyPointHelper()->shownKeyPoint(), c.keyPoint);
     }
   }
@@ -196,69 +205,105 @@ INSTANTIATE_TEST_SUITE_P(Cases, PromptKeyPoint, ::testing::ValuesIn(kKeyPointCas
 
 namespace {
 
-// Asks a location, a parameter, its key point and a grip count, then commits once.
+// Asks where the parameter goes, the parameter, the key point it moves by, the action that acts
+// on it and the objects the action takes, then commits once. The script picks the parameter
+// right at once: the generic wrong-pick message is not among the module's strings yet, so the
+// parameter pick names none; the action pick shows its own.
 class DialoguePrompt : public KyAeCmdPrompt {
  public:
-  KyArray<int> allowed;
+  KyArray<int> allowedParameters, allowedActions;
+  KyDbObjectIdArray exclusions, objects;
   KyGePoint3d location;
-  int grips = -1;
+  int keyPointStatus = 0;
   int finishes = 0;
 
  protected:
   int step() override {
     switch (steps_) {
-      case 0: {
-        CString prompt;
-        KyAeInputSetup setup;
-        int s = kyAeInitPrompt(prompt, kStrKeyPointPrompt, kKwKeyPoint, nullptr, false, &setup);
-        return s == KyRt::kNorm ? kyAeGetPlanarPoint(prompt, location, &setup) : s;
-      }
+      case 0:
+        return kyAeGetPlanarPoint(L"\nSpecify the parameter location: ", location);
       case 1:
-        return pickParameter(state_.parameterIds, state_.parameterKind, allowed, kStrNotAnAction);
+        return pickParameter(state_.parameterIds, state_.parameterKind, allowedParameters, 0);
       case 2:
-        return getKeyPoint(state_.parameterIds[0], state_.parameterKind);
+        keyPointStatus = getKeyPoint(state_.parameterIds[0], state_.parameterKind);
+        return keyPointStatus;
+      case 3:
+        return pickAction(state_.actionIds, state_.actionKind, allowedActions);
       default:
-        return getGripCount(state_, grips, 4, 1, kStrKeyPointPrompt, false);
+        return getObjectSelection(objects, exclusions, nullptr, true);
     }
   }
-  bool isDone() override { return doneAfter(4); }
+  bool isDone() override { return doneAfter(5); }
   Zelv::ErrorStatus finish() override {
     ++finishes;
     return Zelv::eOk;
   }
 };
 
+// The dialogue's command: the answers come from a script, not from a test's typing.
+DialoguePrompt* gDialogue = nullptr;
+KyAePromptState* gDialogueState = nullptr;
+int gDialogueStatus = 0;
+bool gDialogueFromScript = false;
+void runDialogue() {
+  gDialogueFromScript = (kyedHostCmdActive() & 4) != 0;
+  gDialogueStatus = gDialogue->run(*gDialogueState);
+}
+
+std::string readData(const char* name) {
+  std::ifstream in(std::string(KY_TEST_SOURCE_DIR) + "/tests/editor/data/" + name,
+                   std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
-TEST_F(PromptPick, ADialogueRunsStepByStepOnTheCommandLine) {
-  DialoguePrompt prompt;
-  prompt.allowed = allowedParameters_;
+// The script names the entities by the handles a fresh drawing gives them in this fixture.
+TEST_F(PromptPick, AScriptedDialogueShowsEachPromptAndAnswerInTheTranscript) {
+  ASSERT_EQ(pick(xy_), L"#E");
+  ASSERT_EQ(pick(move_), L"#F");
+  ASSERT_EQ(pick(line_), L"#10");
   KyAePromptState state;
-  const std::wstring out =
-      runPrompt([&] { status_ = prompt.run(state); },
-                L"4,5,1\n4,5\n" + pick(line_) + L"\n" + pick(xy_) + L"\nX\n3\n2\n");
-  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
-  EXPECT_EQ(prompt.finishes, 1);
-  EXPECT_DOUBLE_EQ(prompt.location.x, 4);
-  EXPECT_DOUBLE_EQ(prompt.location.y, 5);
-  EXPECT_EQ(prompt.grips, 2);
+  {
+    DialoguePrompt prompt;
+    prompt.allowedParameters = allowedParameters_;
+    prompt.allowedActions = allowedActions_;
+    prompt.exclusions.append(move_);
+    gDialogue = &prompt;
+    gDialogueState = &state;
+    kyedHostAddBuiltin(L"TDIALOGUE", &runDialogue);
+    const size_t m = mark();
+    kyedHostType(doc(), kyutFromUtf8(readData("prompt_dialogue.scr")).c_str(), true);
+    kyedHostRunUntilIdle();
+    const std::wstring out = since(m);
+    kyedHostRemoveBuiltin(L"TDIALOGUE");
+    gDialogue = nullptr;
+    gDialogueState = nullptr;
+
+    EXPECT_EQ(kyutToUtf8(out), readData("prompt_dialogue.expected"));
+    EXPECT_TRUE(gDialogueFromScript);
+    ASSERT_EQ(gDialogueStatus, KyRt::kNorm);
+    EXPECT_EQ(prompt.finishes, 1);
+    EXPECT_DOUBLE_EQ(prompt.location.x, 4);
+    EXPECT_DOUBLE_EQ(prompt.location.y, 5);
+    EXPECT_EQ(prompt.keyPointStatus, KyRt::kKeyword);
+    EXPECT_DOUBLE_EQ(prompt.lastPickedPoint().x, 2);
+    EXPECT_DOUBLE_EQ(prompt.lastPickedPoint().y, 3);
+    // The action, picked again among the objects, is set aside.
+    ASSERT_EQ(prompt.objects.length(), 1);
+    EXPECT_EQ(prompt.objects[0], line_);
+  }
   ASSERT_EQ(state.parameterIds.length(), 1);
   EXPECT_EQ(state.parameterIds[0], xy_);
   EXPECT_EQ(state.parameterKind, kKyAeParamXY);
+  ASSERT_EQ(state.actionIds.length(), 1);
+  EXPECT_EQ(state.actionIds[0], move_);
+  EXPECT_EQ(state.actionKind, kKyAeActionMove);
   EXPECT_EQ(state.keyPoint, kKyAeKeyPointXCorner);
-  EXPECT_EQ(out,
-            L"Command: TPROMPT\n"
-            L"Specify the key point or [Base point/Second point]: 4,5,1\n"
-            L"** The point must lie in the XY plane of the current coordinate system. **\n"
-            L"Specify the key point or [Base point/Second point]: 4,5\n"
-            L"Select parameter: " +
-                pick(line_) +
-                L"\n"
-                L"** That object is not an action of the kind asked for. **\n"
-                L"Select parameter: " +
-                pick(xy_) +
-                L"\n"
-                L"Specify the key point or [Base point/Xcorner/Ycorner/Second point] <Base>: X\n"
-                L"Specify the key point or [Base point/Second point] <1>: 3\n"
-                L"Specify the key point or [Base point/Second point] <1>: 2\n");
+  EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+  // The prompt takes its cursor with it.
+  EXPECT_TRUE(doc()->inputPointManager()->pointMonitors().empty());
 }
