@@ -39,8 +39,20 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
   KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
   KyAeEditEvent event(blockId_, workingDb()->currentSpaceId(), KyAeEditEvent::kBeginEdit);
   if (listeners) listeners->fireWill(event);
-  auto fail = [&] {
+  bool viewSetUp = false;
+  // The drawing gets back its window and layers too: a failed entry leaves no trace of the
+  // editor (BLOCKEDITOR reads 0 again).
+  auto rollBack = [&] {
+    if (viewSetUp) {
+      if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
+        mgr->restoreDrawingView(false);
+        mgr->restoreLayers();
+      }
+    }
     rollBackEntry();
+  };
+  auto fail = [&] {
+    rollBack();
     if (listeners) listeners->fireAborted(event);
     return 0;
   };
@@ -56,13 +68,14 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
     if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
       mgr->setUpEditorView(blockName_.c_str(), false);
       mgr->prepareLayers();
+      viewSetUp = true;
     }
     recordState(KyAeEditorObj::kBeginContent, false);
     KyDbBlockElementEntityMgr* entityMgr = kydbGetBlockElementEntityMgr(workingDb());
     if (!entityMgr || entityMgr->setBlockTableRecordId(modelSpaceId()) != Zelv::eOk) return fail();
     if (!setAuthoringEntities(true)) return fail();
   } catch (...) {
-    rollBackEntry();
+    rollBack();
     if (listeners) listeners->fireAborted(event);
     throw;
   }

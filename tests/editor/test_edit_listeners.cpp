@@ -178,6 +178,7 @@ TEST_F(EditListeners, EachCommandsOutcomeReachesTheListenersInOrder) {
     }
     EXPECT_EQ(log, ordered);
     EXPECT_EQ(editOpen(), c.inEditorAfter);
+    EXPECT_EQ(shortVar(L"BLOCKEDITOR"), c.inEditorAfter ? 1 : 0);
     for (const wchar_t* block : {L"X", L"Y"}) {
       const bool expected = c.written && std::wstring(c.written) == block;
       EXPECT_EQ(holds(block, y), expected) << kyutToUtf8(block);

@@ -18,6 +18,7 @@
 
 #include "../../editor/KyAeEditReactor.h"
 #include "kytestrecords.h"
+#include "kytestsysvars.h"
 #include "module_test_support.h"
 
 namespace {
@@ -448,6 +449,7 @@ TEST_F(EditorCommands, FailedBeginIsReportedAndLeavesTheDrawingAsItWas) {
   EXPECT_TRUE(contains(out, shown(kyFormat(res(kStrEditNotBegun).c_str(), L"Door"))))
       << kyutToUtf8(out);
   EXPECT_FALSE(inEditor());
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);  // the editor's window was given back
   EXPECT_EQ(modelSpace(), (Content{-3.0}));
   EXPECT_EQ(content(door_), (Content{1.0}));
 }

@@ -517,6 +517,10 @@ TEST_P(RoadFault, KeepsTheInvariantAndDiscardGivesTheDrawingBack) {
   };
   if (c.phase == Phase::kEnter) arm();
   type(L"-BEDIT\nX\n");
+  // A failed entry gives the drawing back its window and layers with its content.
+  if (c.phase == Phase::kEnter) {
+    EXPECT_FALSE(inEditor()) << kytest::narrow(transcript());
+  }
   if (inEditor()) {
     type(kAddLine);
     if (c.phase == Phase::kSave) {
