@@ -57,9 +57,11 @@ int KyAeUtil::regenEntitiesOfClass(const KyRxClass* cls) {
 int KyAeUtil::regenAllEntities() {
   KyApDocument* doc = kyAeCurrentDocument();
   if (!doc || !doc->database()) return 0;
-  bool dragging = kyedIsDragging();
+  // Only a document in the editor has drags of its own to wait out.
+  bool dragging = false;
   if (KyAeDocState* state = KyAeDocStateMgr::docState(doc))
-    if (state->inputContextReactor() && state->inputContextReactor()->isDragging()) dragging = true;
+    dragging = kyedIsDragging() ||
+               (state->inputContextReactor() && state->inputContextReactor()->isDragging());
   return regenAllEntities(doc->database(), dragging);
 }
 
