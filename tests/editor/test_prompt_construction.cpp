@@ -95,6 +95,13 @@ TEST_F(PromptConstruction, AKeywordDuringTheSelectionIsHandedToThePrompt) {
 }
 
 TEST_F(PromptConstruction, ElementEntitiesAreSkippedSilentlyAndTheSelectionAskedAgain) {
+  // Lit as the host lights a picked entity, so that only the prompt's un-highlight puts it out.
+  {
+    KyDbObjectPointer<KyDbLine> l(line_, KyDb::kForRead);
+    ASSERT_EQ(l.openStatus(), Zelv::eOk);
+    ASSERT_EQ(l->highlight(), Zelv::eOk);
+    ASSERT_TRUE(l->isHighlighted());
+  }
   const std::wstring out =
       select(pick(element_) + L"\n\n" + pick(line_) + L"\n" + pick(element_) + L"\n\n");
   ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
@@ -125,5 +132,18 @@ TEST_F(PromptConstruction, EnterWithNothingAndCancelEndTheSelection) {
   EXPECT_EQ(status_, KyRt::kCancel);
   EXPECT_EQ(prompt_.objects().length(), 0);
   EXPECT_EQ(kyedSSGetKeywordCallback(), &hostCallback);
+  EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+// The host's selection set holds each entity once, so an entity picked twice is reported as a
+// duplicate by the host and taken once, with no duplicate count of the prompt's own.
+TEST_F(PromptConstruction, AnEntityPickedTwiceIsTakenOnce) {
+  const std::wstring out = select(pick(line_) + L"\n" + pick(line_) + L"\n\n");
+  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
+  ASSERT_EQ(prompt_.objects().length(), 1);
+  EXPECT_EQ(prompt_.objects()[0], line_);
+  EXPECT_NE(out.find(L"1 found (1 duplicate)"), std::wstring::npos) << kyutToUtf8(out);
+  EXPECT_NE(out.find(counted(kStrConstructionFound, 1)), std::wstring::npos) << kyutToUtf8(out);
+  EXPECT_EQ(out.find(counted(kStrConstructionDuplicates, 1)), std::wstring::npos);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
 }
