@@ -2,7 +2,9 @@
 // layers counted, and the host's keyword callback put back whatever way the selection ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ky/kydbdyn.h"
 #include "ky/kydbents.h"
@@ -25,6 +27,25 @@ class ConstructionPrompt : public KyAePmtBConstruction {
 KyResBuf* hostCallback(const wchar_t*) {
   return nullptr;
 }
+
+// Notes whether the entity was lit each time it was closed, so that a highlight put out again
+// before the selection returns is still seen.
+class HighlightWatch : public KyDbObjectReactor {
+ public:
+  void objectClosed(KyDbObjectId id) override {
+    if (looking_) return;  // the look's own close
+    looking_ = true;
+    {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+      if (ent.openStatus() == Zelv::eOk) lit.push_back(ent->isHighlighted());
+    }
+    looking_ = false;
+  }
+  std::vector<bool> lit;
+
+ private:
+  bool looking_ = false;
+};
 
 }  // namespace
 
@@ -95,15 +116,24 @@ TEST_F(PromptConstruction, AKeywordDuringTheSelectionIsHandedToThePrompt) {
 }
 
 TEST_F(PromptConstruction, ElementEntitiesAreSkippedSilentlyAndTheSelectionAskedAgain) {
-  // Lit as the host lights a picked entity, so that only the prompt's un-highlight puts it out.
+  HighlightWatch watch;
   {
     KyDbObjectPointer<KyDbLine> l(line_, KyDb::kForRead);
     ASSERT_EQ(l.openStatus(), Zelv::eOk);
-    ASSERT_EQ(l->highlight(), Zelv::eOk);
-    ASSERT_TRUE(l->isHighlighted());
+    l->addReactor(&watch);
   }
+  watch.lit.clear();
   const std::wstring out =
       select(pick(element_) + L"\n\n" + pick(line_) + L"\n" + pick(element_) + L"\n\n");
+  {
+    KyDbObjectPointer<KyDbLine> l(line_, KyDb::kForRead);
+    ASSERT_EQ(l.openStatus(), Zelv::eOk);
+    l->removeReactor(&watch);
+  }
+  // Taken, the line was lit at one of the prompt's closes and put out by the last.
+  EXPECT_NE(std::find(watch.lit.begin(), watch.lit.end(), true), watch.lit.end());
+  ASSERT_FALSE(watch.lit.empty());
+  EXPECT_FALSE(watch.lit.back());
   ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
   ASSERT_EQ(prompt_.objects().length(), 1);
   EXPECT_EQ(prompt_.objects()[0], line_);
