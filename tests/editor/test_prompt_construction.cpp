@@ -2,7 +2,9 @@
 // layers counted, and the host's keyword callback put back whatever way the selection ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ky/kydbdyn.h"
 #include "ky/kydbents.h"
@@ -25,6 +27,25 @@ class ConstructionPrompt : public KyAePmtBConstruction {
 KyResBuf* hostCallback(const wchar_t*) {
   return nullptr;
 }
+
+// Notes whether the entity was lit each time it was closed, so that a highlight put out again
+// before the selection returns is still seen.
+class HighlightWatch : public KyDbObjectReactor {
+ public:
+  void objectClosed(KyDbObjectId id) override {
+    if (looking_) return;  // the look's own close
+    looking_ = true;
+    {
+      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+      if (ent.openStatus() == Zelv::eOk) lit.push_back(ent->isHighlighted());
+    }
+    looking_ = false;
+  }
+  std::vector<bool> lit;
+
+ private:
+  bool looking_ = false;
+};
 
 }  // namespace
 
@@ -95,8 +116,24 @@ TEST_F(PromptConstruction, AKeywordDuringTheSelectionIsHandedToThePrompt) {
 }
 
 TEST_F(PromptConstruction, ElementEntitiesAreSkippedSilentlyAndTheSelectionAskedAgain) {
+  HighlightWatch watch;
+  {
+    KyDbObjectPointer<KyDbLine> l(line_, KyDb::kForRead);
+    ASSERT_EQ(l.openStatus(), Zelv::eOk);
+    l->addReactor(&watch);
+  }
+  watch.lit.clear();
   const std::wstring out =
       select(pick(element_) + L"\n\n" + pick(line_) + L"\n" + pick(element_) + L"\n\n");
+  {
+    KyDbObjectPointer<KyDbLine> l(line_, KyDb::kForRead);
+    ASSERT_EQ(l.openStatus(), Zelv::eOk);
+    l->removeReactor(&watch);
+  }
+  // Taken, the line was lit at one of the prompt's closes and put out by the last.
+  EXPECT_NE(std::find(watch.lit.begin(), watch.lit.end(), true), watch.lit.end());
+  ASSERT_FALSE(watch.lit.empty());
+  EXPECT_FALSE(watch.lit.back());
   ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
   ASSERT_EQ(prompt_.objects().length(), 1);
   EXPECT_EQ(prompt_.objects()[0], line_);
@@ -125,5 +162,18 @@ TEST_F(PromptConstruction, EnterWithNothingAndCancelEndTheSelection) {
   EXPECT_EQ(status_, KyRt::kCancel);
   EXPECT_EQ(prompt_.objects().length(), 0);
   EXPECT_EQ(kyedSSGetKeywordCallback(), &hostCallback);
+  EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
+}
+
+// The host's selection set holds each entity once, so an entity picked twice is reported as a
+// duplicate by the host and taken once, with no duplicate count of the prompt's own.
+TEST_F(PromptConstruction, AnEntityPickedTwiceIsTakenOnce) {
+  const std::wstring out = select(pick(line_) + L"\n" + pick(line_) + L"\n\n");
+  ASSERT_EQ(status_, KyRt::kNorm) << kyutToUtf8(out);
+  ASSERT_EQ(prompt_.objects().length(), 1);
+  EXPECT_EQ(prompt_.objects()[0], line_);
+  EXPECT_NE(out.find(L"1 found (1 duplicate)"), std::wstring::npos) << kyutToUtf8(out);
+  EXPECT_NE(out.find(counted(kStrConstructionFound, 1)), std::wstring::npos) << kyutToUtf8(out);
+  EXPECT_EQ(out.find(counted(kStrConstructionDuplicates, 1)), std::wstring::npos);
   EXPECT_EQ(kyedHostOpenSelectionSets(), 0);
 }

@@ -65,8 +65,10 @@ constexpr wchar_t kCircular[] = L"Block.CircularReference";
 using Placeholders = std::vector<std::pair<std::wstring, std::wstring>>;
 
 int g_commandResult = -1;
+short g_cmdActive = -1;
 void checkCommand() {
   g_commandResult = checkBeforeSave(kyDocManagerPtr()->curDocument(), false);
+  g_cmdActive = shortVar(L"CMDACTIVE");
 }
 
 }  // namespace
@@ -328,6 +330,87 @@ TEST_F(SaveChecks, ScriptsAreNeverAskedButTypedCommandsAre) {
   type(L"CHECKSAVE\n");
   EXPECT_EQ(g_commandResult, 2);
   EXPECT_EQ(shownSince(m).size(), 1u);
+  kyedRegCmds()->removeGroup(L"T");
+}
+
+// Only a script, a DDE conversation or an expression keeps the questions back; a command, a
+// transparent command or a dialog up asks as usual. The stand-in host has no DDE conversation,
+// so bit 16 cannot be set here. Each silent run leaves the queued answer untaken and BSAVE
+// writes the block unasked.
+TEST_F(SaveChecks, OnlyScriptsAndExpressionsKeepTheQuestionsBack) {
+  enum class Run { kTyped, kScript, kExpression, kTransparent, kDialogUp };
+  struct Row {
+    const char* what;
+    Run run;
+    int bit;  // the CMDACTIVE bit the run adds to a command's own
+    bool asks;
+  };
+  const Row rows[] = {
+      {"BSAVE typed", Run::kTyped, 1, true},
+      {"BSAVE from a script", Run::kScript, 4, false},
+      {"BSAVE from an expression", Run::kExpression, 32, false},
+      {"the check in a transparent command", Run::kTransparent, 2, true},
+      {"BSAVE under a dialog", Run::kDialogUp, 8, true},
+  };
+  ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"CHECKSAVE", L"CHECKSAVE", KyEdCmd::kTransparent,
+                                      checkCommand),
+            0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
+    blockA_ = makeBlock(L"A");
+    insertA(db()->modelSpaceId(), 3);
+    ASSERT_TRUE(editBlock(*this, L"A", false, false));
+    type(L"_.LINE 20,20 21,22 \n");
+    size_t before = 0;
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> rec(blockA_, KyDb::kForRead);
+      ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+      before = rec->entityIds().size();
+    }
+    expectDialog(kNotSaved, 2);
+    const size_t m = KyHostUi::get().mark();
+    g_commandResult = -1;
+    g_cmdActive = -1;
+    switch (r.run) {
+      case Run::kTyped:
+        type(L"BSAVE\n");
+        break;
+      case Run::kScript:
+        kyedHostType(d, L"BSAVE\n", true);
+        kyedHostRunUntilIdle();
+        break;
+      case Run::kExpression:
+        type(L"(command \"BSAVE\")\n");
+        break;
+      case Run::kTransparent:
+        type(L"_.LINE 40,40 'CHECKSAVE 41,42 \n");
+        EXPECT_EQ(g_cmdActive, 1 | r.bit);
+        EXPECT_EQ(g_commandResult, 3);
+        break;
+      case Run::kDialogUp:
+        kyedHostDialogDepth(+1);
+        type(L"BSAVE\n");
+        kyedHostDialogDepth(-1);
+        break;
+    }
+    const auto shown = shownSince(m);
+    EXPECT_EQ(shown.size(), r.asks ? 1u : 0u);
+    EXPECT_EQ(KyHostUi::get().pendingAnswers(), r.asks ? 0u : 1u);
+    int left = 0;
+    if (!r.asks) {
+      EXPECT_TRUE(KyHostUi::get().takeAnswer(kNotSaved, left));
+      EXPECT_EQ(left, 2);
+    }
+    // Asked, the queued cancel keeps the block as it was; silent, BSAVE wrote the line into it.
+    if (r.run != Run::kTransparent) {
+      KyDbObjectPointer<KyDbBlockTableRecord> rec(blockA_, KyDb::kForRead);
+      ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+      EXPECT_EQ(rec->entityIds().size(), r.asks ? before : before + 1);
+    }
+  }
   kyedRegCmds()->removeGroup(L"T");
 }
 

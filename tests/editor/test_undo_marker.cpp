@@ -28,6 +28,13 @@ void markStates() {
     EXPECT_EQ(gRecord(kyDocManagerPtr()->curDocument(), modified, state), 1);
 }
 
+// The module keeps the type information of its classes to itself, so the sanitizer's dynamic
+// type check cannot see through the cast; the caller has checked the object's class by name.
+__attribute__((no_sanitize("vptr"))) const KyAeEditorObj::IdMap* markerIdMap(
+    const KyDbObject* marker) {
+  return static_cast<const KyAeEditorObj*>(marker)->idMapping();
+}
+
 class UndoMarker : public HostSession {
  protected:
   void SetUp() override {
@@ -67,6 +74,20 @@ class UndoMarker : public HostSession {
     obj->dwgOutFields(&f);
     obj->close();
     return f.values();
+  }
+  // The marker's id map as the last read-back left it; null when it has none or does not open.
+  bool idMapOf(KyDbObjectId id, bool& hasMap, size_t& pairs, KyDbDatabase*& destination) const {
+    KyDbObject* obj = nullptr;
+    if (kydbOpenKyDbObject(obj, id, KyDb::kForRead, true) != Zelv::eOk) return false;
+    const bool isMarker = std::wstring(obj->isA()->name()) == L"KyAeEditorObj";
+    if (isMarker) {
+      const KyAeEditorObj::IdMap* map = markerIdMap(obj);
+      hasMap = map != nullptr;
+      pairs = map ? map->pairs.size() : 0;
+      destination = map ? map->destination : nullptr;
+    }
+    obj->close();
+    return isMarker;
   }
   int filedState() const {
     auto v = filed();
@@ -137,6 +158,22 @@ TEST_F(UndoMarker, ASaveUndoneOrRedoneResynchronisesTheEdit) {
   ASSERT_GE(v.size(), 2u);
   EXPECT_EQ(std::get<short>(v.back().v), 2);
   EXPECT_EQ(std::get<bool>(v[v.size() - 2].v), true);
+}
+
+// States recorded without a clone id map file no pairs; UNDO reads them back as an empty map
+// whose values belong to the drawing, so that a replay never hands the edit a null map.
+TEST_F(UndoMarker, AnImageWithoutAnIdMapReadsBackAsAnEmptyMapOfTheDrawing) {
+  command({{false, 1}, {false, 2}});
+  bool hasMap = true;
+  size_t pairs = 1;
+  KyDbDatabase* destination = nullptr;
+  ASSERT_TRUE(idMapOf(marker(), hasMap, pairs, destination));
+  EXPECT_FALSE(hasMap);
+  EXPECT_EQ(run(L"U\n", nullptr), (Lines{L"2->1 leave", L"1->0 nothing"}));
+  ASSERT_TRUE(idMapOf(marker(), hasMap, pairs, destination));
+  EXPECT_TRUE(hasMap);
+  EXPECT_EQ(pairs, 0u);
+  EXPECT_EQ(destination, db());
 }
 
 TEST_F(UndoMarker, ReplayStepsFollowThePairOfStates) {
@@ -248,7 +285,15 @@ TEST_F(UndoMarkerFiling, OnlyTheUndoFilerReadsOrWritesAnything) {
   }
 }
 
+// The map read back belongs to the working database, whichever database the filer names.
 TEST_F(UndoMarkerFiling, AnImageReadsBackAndFilesTheSameAgain) {
+  KyApDocument* const first = doc();
+  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(kyDocManagerPtr()->activateDocument(first), Zelv::eOk);
+  ASSERT_NE(other->database(), db());
+  KyDbHostApplicationServices* services = kydbHostApplicationServices();
+  KyDbDatabase* const working = services->workingDatabase();
   for (size_t pairs : {0u, 1u, 3u}) {
     auto obj = make();
     ASSERT_NE(obj, nullptr);
@@ -256,9 +301,17 @@ TEST_F(UndoMarkerFiling, AnImageReadsBackAndFilesTheSameAgain) {
         pairs, {db()->modelSpaceId(), db()->paperSpaceId()});
     KyDbMemoryFiler in(db(), KyDb::kUndoFiler);
     fill(in, map);
-    ASSERT_EQ(obj->dwgInFields(&in), Zelv::eOk) << pairs;
+    services->setWorkingDatabase(other->database());
+    const Zelv::ErrorStatus es = obj->dwgInFields(&in);
+    services->setWorkingDatabase(working);
+    ASSERT_EQ(es, Zelv::eOk) << pairs;
     EXPECT_TRUE(in.atEnd()) << pairs;
     EXPECT_EQ(imageOf(*obj), in.values()) << pairs;
+    ASSERT_EQ(std::wstring(obj->isA()->name()), L"KyAeEditorObj");
+    const KyAeEditorObj::IdMap* read = markerIdMap(obj.get());
+    ASSERT_NE(read, nullptr) << pairs;
+    EXPECT_EQ(read->pairs.size(), pairs);
+    EXPECT_EQ(read->destination, other->database()) << pairs;
   }
 }
 
