@@ -1,5 +1,7 @@
 #include "KyAeElementUtil.h"
 
+#include "KyAeResIds.h"
+
 #include <cmath>
 #include <vector>
 
@@ -290,23 +292,23 @@ void KyAeUtil::compatibleParameterKinds(int actionKind, KyArray<int>& out) {
 unsigned KyAeUtil::wrongParameterMessageId(int actionKind) {
   switch (actionKind) {
     case 1:
-      return 572;
+      return KyAeRes::kStrWrongParameterArray;
     case 2:
-      return 573;
+      return KyAeRes::kStrWrongParameterLookup;
     case 3:
-      return 571;
+      return KyAeRes::kStrWrongParameterFlip;
     case 4:
-      return 566;
+      return KyAeRes::kStrWrongParameterMove;
     case 5:
-      return 570;
+      return KyAeRes::kStrWrongParameterRotate;
     case 6:
-      return 567;
+      return KyAeRes::kStrWrongParameterScale;
     case 7:
-      return 568;
+      return KyAeRes::kStrWrongParameterStretch;
     case 8:
-      return 569;
+      return KyAeRes::kStrWrongParameterPolarStretch;
     default:
-      return 294;
+      return KyAeRes::kStrNotAParameter;
   }
 }
 

@@ -65,6 +65,16 @@ constexpr unsigned kStrPointNotPlanar = 269;
 constexpr unsigned kStrPickParameter = 275;
 constexpr unsigned kStrPickAction = 285;
 constexpr unsigned kStrNotAnAction = 286;
+// A pick that is not a parameter, and, per action kind, a parameter that does not suit it.
+constexpr unsigned kStrNotAParameter = 294;
+constexpr unsigned kStrWrongParameterMove = 566;
+constexpr unsigned kStrWrongParameterScale = 567;
+constexpr unsigned kStrWrongParameterStretch = 568;
+constexpr unsigned kStrWrongParameterPolarStretch = 569;
+constexpr unsigned kStrWrongParameterRotate = 570;
+constexpr unsigned kStrWrongParameterFlip = 571;
+constexpr unsigned kStrWrongParameterArray = 572;
+constexpr unsigned kStrWrongParameterLookup = 573;
 // Defaults of the visibility and construction prompts a prompt state starts with.
 constexpr unsigned kStrDefaultShowHideOption = 317;
 constexpr unsigned kStrYesDefault = 338;

@@ -206,9 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PromptKeyPoint, ::testing::ValuesIn(kKeyPointCas
 namespace {
 
 // Asks where the parameter goes, the parameter, the key point it moves by, the action that acts
-// on it and the objects the action takes, then commits once. The script picks the parameter
-// right at once: the generic wrong-pick message is not among the module's strings yet, so the
-// parameter pick names none; the action pick shows its own.
+// on it and the objects the action takes, then commits once. Each pick shows its own message
+// when the script picks the wrong object first.
 class DialoguePrompt : public KyAeCmdPrompt {
  public:
   KyArray<int> allowedParameters, allowedActions;
@@ -223,7 +222,8 @@ class DialoguePrompt : public KyAeCmdPrompt {
       case 0:
         return kyAeGetPlanarPoint(L"\nSpecify the parameter location: ", location);
       case 1:
-        return pickParameter(state_.parameterIds, state_.parameterKind, allowedParameters, 0);
+        return pickParameter(state_.parameterIds, state_.parameterKind, allowedParameters,
+                             kStrNotAParameter);
       case 2:
         keyPointStatus = getKeyPoint(state_.parameterIds[0], state_.parameterKind);
         return keyPointStatus;

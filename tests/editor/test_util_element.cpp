@@ -251,6 +251,8 @@ TEST_F(ElementUtil, KindTables) {
     KyAeUtil::compatibleParameterKinds(r.action, out);
     EXPECT_EQ(std::vector<int>(out.asArrayPtr(), out.asArrayPtr() + out.length()), r.params);
     EXPECT_EQ(KyAeUtil::wrongParameterMessageId(r.action), r.message);
+    // The message is there to be shown.
+    EXPECT_FALSE(res(r.message).empty());
   }
   KyDbObjectId el, ent;
   addElement(el, ent, {0, 0, 0});
