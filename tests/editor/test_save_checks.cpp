@@ -91,6 +91,21 @@ class SaveChecks : public HostSession {
       ref->close();
     }
   }
+  // A fresh current document for one case, with block A and that many references to it in
+  // model space; null (with a failure recorded) when it cannot be had.
+  KyApDocument* caseDocument(int references) {
+    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    EXPECT_NE(d, nullptr);
+    if (!d || kyDocManagerPtr()->activateDocument(d) != Zelv::eOk) return nullptr;
+    blockA_ = makeBlock(L"A");
+    insertA(db()->modelSpaceId(), references);
+    return d;
+  }
+  // Runs the text as a script runs it (CMDACTIVE bit 4) until the document is idle.
+  static void runFromScript(KyApDocument* d, const wchar_t* text) {
+    kyedHostType(d, text, true);
+    kyedHostRunUntilIdle();
+  }
   // The task dialogs shown since the mark.
   std::vector<KyHostUi::Shown> shownSince(size_t mark) const {
     const auto& log = KyHostUi::get().log();
@@ -216,11 +231,8 @@ TEST_F(SaveChecks, EachSituationAsksItsQuestionOnce) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    KyApDocument* d = caseDocument(r.references);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
-    blockA_ = makeBlock(L"A");
-    insertA(db()->modelSpaceId(), r.references);
     ASSERT_TRUE(editBlock(*this, L"A", r.graphCreated, r.annotativeChanged));
     if (r.dialog) expectDialog(r.dialog, r.button);
     size_t m = KyHostUi::get().mark();
@@ -320,8 +332,7 @@ TEST_F(SaveChecks, ScriptsAreNeverAskedButTypedCommandsAre) {
   ASSERT_EQ(kyedRegCmds()->addCommand(L"T", L"CHECKSAVE", L"CHECKSAVE", 0, checkCommand), 0);
   const size_t m = KyHostUi::get().mark();
   g_commandResult = -1;
-  kyedHostType(doc(), L"CHECKSAVE\n", true);
-  kyedHostRunUntilIdle();
+  runFromScript(doc(), L"CHECKSAVE\n");
   EXPECT_EQ(g_commandResult, 0);
   EXPECT_TRUE(shownSince(m).empty());
 
@@ -357,11 +368,8 @@ TEST_F(SaveChecks, OnlyScriptsAndExpressionsKeepTheQuestionsBack) {
             0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    KyApDocument* d = caseDocument(3);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
-    blockA_ = makeBlock(L"A");
-    insertA(db()->modelSpaceId(), 3);
     ASSERT_TRUE(editBlock(*this, L"A", false, false));
     type(L"_.LINE 20,20 21,22 \n");
     size_t before = 0;
@@ -379,8 +387,7 @@ TEST_F(SaveChecks, OnlyScriptsAndExpressionsKeepTheQuestionsBack) {
         type(L"BSAVE\n");
         break;
       case Run::kScript:
-        kyedHostType(d, L"BSAVE\n", true);
-        kyedHostRunUntilIdle();
+        runFromScript(d, L"BSAVE\n");
         break;
       case Run::kExpression:
         type(L"(command \"BSAVE\")\n");
@@ -567,11 +574,8 @@ TEST_F(UnderConstrained, BSaveAndBCloseAskAboutFreedomLeftByParameters) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
+    KyApDocument* d = caseDocument(r.references);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(kyDocManagerPtr()->activateDocument(d), Zelv::eOk);
-    blockA_ = makeBlock(L"A");
-    insertA(db()->modelSpaceId(), r.references);
     const size_t before = blockEntityCount(blockA_);
     ASSERT_TRUE(editBlock(*this, L"A", true, false));
     type(L"_.LINE 20,20 21,22 \n");
@@ -587,8 +591,7 @@ TEST_F(UnderConstrained, BSaveAndBCloseAskAboutFreedomLeftByParameters) {
         type(L"BCLOSE\n");
         break;
       case Command::kScriptSave:
-        kyedHostType(d, L"BSAVE\n", true);
-        kyedHostRunUntilIdle();
+        runFromScript(d, L"BSAVE\n");
         break;
     }
     const auto shown = shownSince(m);
