@@ -1,5 +1,18 @@
-// View and drawing helpers: regeneration batches, temporary linetypes, the current view and
-// block extents, and the checks of block names.
+// View and drawing helpers called directly, for the cases no command of the module reaches:
+// - temporary linetypes and their absence from the undo history (no command makes them yet);
+// - a zoom asked to use extents that were never set (entering and leaving ask only when the
+//   block or the drawing has extents), and the view refusing bad values;
+// - the attribute-definition flag of block extents (no caller reads it) and a missing block
+//   (the edit makes the block before it measures it);
+// - the regeneration batch of the whole space (no command calls it);
+// - the names -BEDIT and BSAVEAS never pass on: an empty one (the prompt asks again first), a
+//   "*" name that is no block (the name check refuses it first) and the rewriting of a name the
+//   check then refuses; whether a block exists under a name never used by a save, and file types;
+// - the annotative extension, stretch frames, proxies and graph parameters (their commands
+//   arrive with their features);
+// - sorting names that differ only in case (a drawing cannot hold two such blocks).
+// What -BEDIT, BSAVE and BSAVEAS do reach is driven through them in test_edit_view.cpp and
+// test_block_name_checks.cpp.
 #include <gtest/gtest.h>
 
 #include "ky/kydbanno.h"
@@ -88,49 +101,18 @@ TEST_F(ViewUtil, TemporaryLinetypesAreMadeOnceAndComeBackUnerased) {
   kydbHostApplicationServices()->setWorkingDatabase(db());
 }
 
-TEST_F(ViewUtil, ZoomWithoutExtentsOnlyCentresTheView) {
+// Extents never set read as an inverted box: the view is only centred.
+TEST_F(ViewUtil, ZoomToUnsetExtentsOnlyCentresTheView) {
   KyEdViewRecord v;
   ASSERT_EQ(kyedGetCurrentView(v), KyRt::kNorm);
   v.setCenterPoint({5, 7});
   ASSERT_EQ(kyedSetCurrentView(v), KyRt::kNorm);
-  struct Row {
-    bool useExtents;
-    const char* what;
-  };
-  // Asked not to use them, or they are still unset (an inverted box): only centred.
-  for (Row r : {Row{false, "not asked"}, Row{true, "unset extents"}}) {
-    SCOPED_TRACE(r.what);
-    ASSERT_TRUE(KyAeUtil::zoomToExtents(r.useExtents, 1.4));
-    KyEdViewRecord after;
-    ASSERT_EQ(kyedGetCurrentView(after), KyRt::kNorm);
-    EXPECT_EQ(after.centerPoint(), (KyGePoint2d{0, 0}));
-    EXPECT_DOUBLE_EQ(after.height(), v.height());
-    EXPECT_DOUBLE_EQ(after.width(), v.width());
-  }
-}
-
-TEST_F(ViewUtil, ZoomToSetExtentsCentresAndScalesByTheFactor) {
-  db()->setHeaderVar(L"EXTMIN", KyGePoint3d{0, 0, 0});
-  db()->setHeaderVar(L"EXTMAX", KyGePoint3d{30, 100, 5});
   ASSERT_TRUE(KyAeUtil::zoomToExtents(true, 1.4));
-  KyGePoint2d c;
-  double w = 0, h = 0, twist = 1;
-  KyGeVector3d dir;
-  KyGePoint3d target;
-  ASSERT_TRUE(KyAeUtil::getCurrentView(c, w, h, dir, twist, target));
-  EXPECT_NEAR(c.x, 15, 1e-9);
-  EXPECT_NEAR(c.y, 50, 1e-9);
-  EXPECT_NEAR(h, 140, 1e-9);  // the taller side decides in the window's shape
-  EXPECT_EQ(twist, 0);
-
-  // A single point has no size: the view is centred on it and keeps its size.
-  db()->setHeaderVar(L"EXTMIN", KyGePoint3d{4, 4, 0});
-  db()->setHeaderVar(L"EXTMAX", KyGePoint3d{4, 4, 0});
-  ASSERT_TRUE(KyAeUtil::zoomToExtents(true, 1.4));
-  double w2 = 0, h2 = 0;
-  ASSERT_TRUE(KyAeUtil::getCurrentView(c, w2, h2, dir, twist, target));
-  EXPECT_NEAR(c.x, 4, 1e-9);
-  EXPECT_DOUBLE_EQ(h2, h);
+  KyEdViewRecord after;
+  ASSERT_EQ(kyedGetCurrentView(after), KyRt::kNorm);
+  EXPECT_EQ(after.centerPoint(), (KyGePoint2d{0, 0}));
+  EXPECT_DOUBLE_EQ(after.height(), v.height());
+  EXPECT_DOUBLE_EQ(after.width(), v.width());
 }
 
 TEST_F(ViewUtil, SetViewRefusesBadValuesAndChangesNothing) {
@@ -149,18 +131,26 @@ TEST_F(ViewUtil, SetViewRefusesBadValuesAndChangesNothing) {
   EXPECT_DOUBLE_EQ(h2, h);
 }
 
-TEST_F(ViewUtil, BlockExtentsAreRelativeToTheOrigin) {
+TEST_F(ViewUtil, BlockExtentsNoteAttributeDefinitionsAndMissBlocksThatAreNotThere) {
   KyDbObjectId blk = addBlock(L"Door", {10, 0, 0});
   addLine(blk, {10, 0, 0}, {20, 0, 0});
   KyDbExtents ext;
   bool attdefs = false;
   ASSERT_TRUE(KyAeUtil::blockExtents(L"Door", ext, attdefs));
-  EXPECT_TRUE(ext.minPoint().isEqualTo({0, 0, 0}));
-  EXPECT_TRUE(ext.maxPoint().isEqualTo({10, 0, 0}));
   EXPECT_FALSE(attdefs);
-  addBlock(L"Empty", {0, 0, 0});
-  EXPECT_FALSE(KyAeUtil::blockExtents(L"Empty", ext, attdefs));
+  KyDbObjectId tag = addBlock(L"Tag", {0, 0, 0});
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> btr(tag, KyDb::kForWrite);
+    auto* def = new KyDbAttributeDefinition();
+    ASSERT_EQ(def->setTag(L"NUMBER"), Zelv::eOk);
+    ASSERT_EQ(btr->appendKyDbEntity(def), Zelv::eOk);
+    def->close();
+  }
+  ASSERT_TRUE(KyAeUtil::blockExtents(L"Tag", ext, attdefs));
+  EXPECT_TRUE(attdefs);
+  attdefs = false;
   EXPECT_FALSE(KyAeUtil::blockExtents(L"Missing", ext, attdefs));
+  EXPECT_FALSE(attdefs);
 }
 
 TEST_F(ViewUtil, RegenerationIsOneBatchOfTheWholeSpaceAndNoneWhileDragging) {
@@ -174,17 +164,16 @@ TEST_F(ViewUtil, RegenerationIsOneBatchOfTheWholeSpaceAndNoneWhileDragging) {
 }
 
 TEST_F(ViewUtil, BlockNameChecks) {
-  addBlock(L"Door", {0, 0, 0});
   struct Row {
     const wchar_t* name;
     bool editable;
   };
-  const Row rows[] = {{L"Door", true},          {L"NewBlock", true}, {L"*model_space", true},
-                      {L"*Paper_Space", false}, {L"*U", false},      {L"", false}};
+  const Row rows[] = {{L"*U", false}, {L"", false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << std::string(r.name, r.name + wcslen(r.name)));
     EXPECT_EQ(KyAeUtil::isEditableBlockName(r.name), r.editable);
   }
+  addBlock(L"Door", {0, 0, 0});
   EXPECT_TRUE(KyAeUtil::blockExists(L"door"));
   EXPECT_FALSE(KyAeUtil::blockExists(L"Window"));
   EXPECT_TRUE(KyAeUtil::isDxfPath(L"a/b/plan.dXf"));
@@ -237,7 +226,6 @@ TEST_F(ViewUtil, TemporaryLinetypesLeaveNoTraceInTheUndoHistory) {
 namespace {
 
 TEST_F(ViewUtil, BlockNameValidationTable) {
-  addBlock(L"Door", {0, 0, 0});
   struct Row {
     const wchar_t* name;
     bool ok;
@@ -248,47 +236,17 @@ TEST_F(ViewUtil, BlockNameValidationTable) {
   using namespace KyAeRes;
   const Row rows[] = {
       {L"", false, L"", kStrBlockNameEmpty, L""},
-      {L"   ", false, L"", kStrBlockNameEmpty, L""},
-      {L"*model_space", true, L"*model_space", 0, L""},
-      {L" Door ", true, L"Door", 0, L""},
-      {L"New Block-2", true, L"New Block-2", 0, L""},
-      {L"a<b>c<", false, L"a<b>c<", kStrBlockNameBadCharacters, L"<>"},
-      {L"x|y", false, L"x|y", kStrBlockNameBadCharacters, L"|"},
-      {L"*U5", false, L"*U5", kStrBlockNameBadCharacters, L"*"},
       {L"\tTab\x01", false, L"Tab\x01", kStrBlockNameBadCharacters, L"\x01"},
-      {nullptr, false, nullptr, kStrBlockNameInvalid, L""},  // 256 characters
   };
   for (const Row& r : rows) {
-    CString name = r.name ? r.name : std::wstring(256, L'n').c_str();
+    CString name = r.name;
     SCOPED_TRACE(testing::Message() << "row " << (&r - rows));
     unsigned id = 99;
     CString bad;
     EXPECT_EQ(KyAeUtil::validateBlockName(name, id, bad), r.ok);
-    if (r.after) {
-      EXPECT_EQ(name, r.after);
-    }
+    EXPECT_EQ(name, r.after);
     EXPECT_EQ(id, r.message);
     EXPECT_EQ(bad, r.bad);
-  }
-}
-
-TEST_F(ViewUtil, CompatibilityModeTakesOnlyShortPlainNames) {
-  db()->setHeaderVar(L"EXTNAMES", static_cast<short>(0));
-  struct Row {
-    const wchar_t* name;
-    bool ok;
-    unsigned message;
-  };
-  using namespace KyAeRes;
-  const Row rows[] = {{L"DOOR_1$-A", true, 0},
-                      {L"Two Words", false, kStrBlockNameBadCharacters},
-                      {L"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", false, kStrBlockNameInvalidCompatible}};
-  for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "row " << (&r - rows));
-    CString name = r.name, bad;
-    unsigned id = 99;
-    EXPECT_EQ(KyAeUtil::validateBlockName(name, id, bad), r.ok);
-    EXPECT_EQ(id, r.message);
   }
 }
 
