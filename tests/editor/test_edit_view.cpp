@@ -1,8 +1,10 @@
-// What the host shows of an edit: the view -BEDIT leaves around the block and the extents model
-// space then reads, and construction geometry a save writes visible again.
+// What the host shows of an edit: the view -BEDIT leaves around the block, the extents model
+// space then reads and the entities drawn again, and construction geometry a save writes
+// visible again.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "ky/kydbents.h"
@@ -165,4 +167,20 @@ TEST_F(EditView, SavingShowsHiddenConstructionGeometryOnALockedLayer) {
   EXPECT_TRUE(layerLocked(layerB_));
   ASSERT_EQ(endEdit(false), 1);
   EXPECT_TRUE(layerLocked(layerB_));
+}
+
+// Model space shows the block now: every entity it holds is drawn again when the command ends,
+// and nothing of the drawing put aside.
+TEST_F(EditView, EnteringRegeneratesEveryEntityTheEditShows) {
+  kydbHostFlushRegen();
+  const size_t m = mark();
+  ASSERT_EQ(beginEdit(L"X"), 1);
+  std::set<std::wstring> regenerated, shown;
+  for (const std::wstring& e : eventsSince(m))
+    if (e.rfind(L"regen ", 0) == 0) regenerated.insert(e.substr(6));
+  for (const KyDbObjectId& id : entitiesOf(db()->modelSpaceId()))
+    shown.insert(id.handle().toString());
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(regenerated, shown);
+  ASSERT_EQ(endEdit(false), 1);
 }

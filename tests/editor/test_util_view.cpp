@@ -4,10 +4,11 @@
 //   block or the drawing has extents), and the view refusing bad values;
 // - the attribute-definition flag of block extents (no caller reads it) and a missing block
 //   (the edit makes the block before it measures it);
-// - the regeneration batch of the whole space (no command calls it);
+// - the regeneration batch of the whole space and its wait for a drag (no command calls it:
+//   entering queues the current space its own way);
 // - the names -BEDIT and BSAVEAS never pass on: an empty one (the prompt asks again first), a
 //   "*" name that is no block (the name check refuses it first) and the rewriting of a name the
-//   check then refuses; whether a block exists under a name never used by a save, and file types;
+//   check then refuses; the existence check of a name no block has, and file types (no caller);
 // - the annotative extension, stretch frames, proxies and graph parameters (their commands
 //   arrive with their features);
 // - sorting names that differ only in case (a drawing cannot hold two such blocks).
