@@ -85,6 +85,8 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
   kyAeInvalidateGsModel();
   kyAeRegenCurrentSpace(false);
   kyAeApplyVisibilityState();
+  // Construction geometry left hidden or on other layers in the block is shown on layer "0".
+  KyAeUtil::resetConstructionGeometry();
   // Model space shows the block now: its extents are the block's until the drawing's come back.
   if (hasExtents) writeExtents(true, extents.minPoint(), extents.maxPoint());
   KyAeUtil::zoomToExtents(hasExtents, 1.4);

@@ -476,14 +476,8 @@ int kyAeStripBlock(const wchar_t* blockName) {
 // no drawing given back, with geometry the user can no longer see or pick.
 int kyAeResetEntityDisplay() {
   KyDbObjectIdArray construction;
-  if (KyDbBlockTableRecordIterator* it = KyAeUtil::newModelSpaceIterator()) {
-    for (; !it->done(); it->step()) {
-      KyDbObjectId id;
-      if (it->getEntityId(id) == Zelv::eOk && KyAeUtil::isConstruction(id)) construction.append(id);
-    }
-    delete it;
-  }
+  if (!KyAeUtil::getConstructionEntities(construction)) return 0;
   for (int i = 0; i < construction.length(); ++i)
     KyAeUtil::setEntityVisibility(construction[i], true);
-  return construction.isEmpty() ? 0 : 1;
+  return 1;
 }

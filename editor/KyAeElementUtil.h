@@ -60,6 +60,13 @@ bool collectActionObjects(KyDbObjectId skipId, const KyRxClass* actionClass,
 // The entity's construction flag, read in place while another holder has it open; false when
 // it cannot be reached.
 bool isConstruction(KyDbObjectId entityId);
+// Appends the construction entities of the current document's model space; false (nothing
+// collected) while dragging, for a list not empty on entry or without a database, and when
+// there are none.
+bool getConstructionEntities(KyDbObjectIdArray& ids);
+// Every construction entity of the edited space made visible and put on layer "0", as an edit
+// begins; false when there is none or no layer "0".
+bool resetConstructionGeometry();
 
 // Refreshes every action element whose authoring entity is an action entity. A refresh only
 // changes the display, so the elements are read, not written: the drawing stays unmodified.

@@ -168,6 +168,51 @@ TEST_F(EditView, SavingShowsHiddenConstructionGeometryOnALockedLayer) {
   EXPECT_TRUE(layerLocked(layerB_));
 }
 
+// Construction geometry that the block holds hidden or on another layer is shown on layer "0"
+// when the edit begins, locked layer or not; the block keeps its own until a save, and other
+// hidden geometry stays as the user left it.
+TEST_F(EditView, EnteringShowsConstructionGeometryOnLayerZero) {
+  ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
+  const KyDbObjectId block = makeBlock(L"Frame");
+  addLine(block, {0, 0, 0}, {4, 0, 0}, layerB_);
+  addLine(block, {0, 1, 0}, {4, 1, 0}, layerB_);
+  const std::vector<KyDbObjectId> own = entitiesOf(block);
+  ASSERT_EQ(own.size(), 2u);
+  for (size_t i = 0; i < own.size(); ++i) {
+    KyDbEntity* ent = nullptr;
+    ASSERT_EQ(kydbForceOpenObjectOnLockedLayer(ent, own[i], KyDb::kForWrite), Zelv::eOk);
+    if (i == 0) {
+      EXPECT_EQ(ent->setConstruction(true), Zelv::eOk);
+    }
+    EXPECT_EQ(ent->setVisibility(false), Zelv::eOk);
+    ent->close();
+  }
+  ASSERT_TRUE(layerLocked(layerB_));
+  ASSERT_EQ(beginEdit(L"Frame"), 1);
+  auto layerOf = [](KyDbObjectId id) {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+    return ent.openStatus() == Zelv::eOk ? ent->layerName() : std::wstring();
+  };
+  const std::vector<KyDbObjectId> shown = entitiesOf(db()->modelSpaceId());
+  ASSERT_EQ(shown.size(), 2u);
+  for (const KyDbObjectId& id : shown) {
+    if (construction(id)) {
+      EXPECT_TRUE(visible(id));
+      EXPECT_EQ(layerOf(id), L"0");
+    } else {
+      EXPECT_FALSE(visible(id));
+      EXPECT_EQ(layerOf(id), layerOf(own[1]));
+    }
+  }
+  EXPECT_TRUE(layerLocked(layerB_));
+  for (const KyDbObjectId& id : own) {
+    EXPECT_FALSE(visible(id)) << "the block is not written by entering";
+    EXPECT_EQ(layerOf(id), layerOf(own[1]));
+  }
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(entitiesOf(block), own);
+}
+
 // Model space shows the block now: every entity it holds is drawn again when the command ends,
 // and nothing of the drawing put aside.
 TEST_F(EditView, EnteringRegeneratesEveryEntityTheEditShows) {
