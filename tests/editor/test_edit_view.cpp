@@ -37,6 +37,18 @@ class EditView : public EditFixture {
     KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
     return ent.openStatus() == Zelv::eOk && ent->isConstruction();
   }
+  // Makes the first entity construction geometry and hides them all, locked layers or not.
+  static void hideFirstAsConstruction(const std::vector<KyDbObjectId>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      KyDbEntity* ent = nullptr;
+      ASSERT_EQ(kydbForceOpenObjectOnLockedLayer(ent, ids[i], KyDb::kForWrite), Zelv::eOk);
+      if (i == 0) {
+        EXPECT_EQ(ent->setConstruction(true), Zelv::eOk);
+      }
+      EXPECT_EQ(ent->setVisibility(false), Zelv::eOk);
+      ent->close();
+    }
+  }
   bool layerLocked(KyDbObjectId id) {
     KyDbObjectPointer<KyDbLayerTableRecord> l(id, KyDb::kForRead);
     return l.openStatus() == Zelv::eOk && l->isLocked();
@@ -131,15 +143,7 @@ TEST_F(EditView, SavingShowsHiddenConstructionGeometryOnALockedLayer) {
   // plain geometry the user hid, which is the user's and stays hidden.
   const std::vector<KyDbObjectId> lines = entitiesOf(db()->modelSpaceId());
   ASSERT_EQ(lines.size(), 2u);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    KyDbEntity* ent = nullptr;
-    ASSERT_EQ(kydbForceOpenObjectOnLockedLayer(ent, lines[i], KyDb::kForWrite), Zelv::eOk);
-    if (i == 0) {
-      EXPECT_EQ(ent->setConstruction(true), Zelv::eOk);
-    }
-    EXPECT_EQ(ent->setVisibility(false), Zelv::eOk);
-    ent->close();
-  }
+  hideFirstAsConstruction(lines);
   ASSERT_TRUE(construction(lines[0]));
   ASSERT_TRUE(layerLocked(layerB_));
 
@@ -178,15 +182,7 @@ TEST_F(EditView, EnteringShowsConstructionGeometryOnLayerZero) {
   addLine(block, {0, 1, 0}, {4, 1, 0}, layerB_);
   const std::vector<KyDbObjectId> own = entitiesOf(block);
   ASSERT_EQ(own.size(), 2u);
-  for (size_t i = 0; i < own.size(); ++i) {
-    KyDbEntity* ent = nullptr;
-    ASSERT_EQ(kydbForceOpenObjectOnLockedLayer(ent, own[i], KyDb::kForWrite), Zelv::eOk);
-    if (i == 0) {
-      EXPECT_EQ(ent->setConstruction(true), Zelv::eOk);
-    }
-    EXPECT_EQ(ent->setVisibility(false), Zelv::eOk);
-    ent->close();
-  }
+  hideFirstAsConstruction(own);
   ASSERT_TRUE(layerLocked(layerB_));
   ASSERT_EQ(beginEdit(L"Frame"), 1);
   auto layerOf = [](KyDbObjectId id) {
