@@ -45,15 +45,11 @@ void PrintTo(const UndoCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class EditUndo : public HostSession, public ::testing::WithParamInterface<UndoCase> {
+class EditUndo : public road::Session, public ::testing::WithParamInterface<UndoCase> {
  protected:
   void SetUp() override {
-    HostSession::SetUp();
-    ASSERT_TRUE(loadModule());
-    f_ = road::buildFixture(db());
-    before_ = dbDigest(db());
-    msOwn_ = kytest::identity(db()->modelSpaceId());
-    x0_ = contentDigest(f_.x);
+    road::Session::SetUp();
+    if (HasFatalFailure()) return;
     recordX0_ = kytest::recordDigest(f_.x);
     // X's content with the line, made by hand and taken away again.
     KyDbObjectId line = road::addLine(f_.x, kLineFrom, kLineTo);
@@ -85,7 +81,7 @@ class EditUndo : public HostSession, public ::testing::WithParamInterface<UndoCa
     EXPECT_EQ(narrow(dbDigest(db())), narrow(digest));
     EXPECT_FALSE(marked()) << "a recovery marker is left on model space";
     EXPECT_TRUE(liveStash().isNull()) << "a stash is left";
-    EXPECT_EQ(kytest::identity(db()->modelSpaceId()), msOwn_)
+    EXPECT_EQ(kytest::identity(db()->modelSpaceId()), msIdentity_)
         << "model space does not own its very own entities";
   }
 
@@ -98,7 +94,7 @@ class EditUndo : public HostSession, public ::testing::WithParamInterface<UndoCa
     // The stash is the one the first entry made, and holds the drawing's very entities.
     if (stash_.isNull()) stash_ = target;
     EXPECT_EQ(target, stash_) << "the edit went on over another stash";
-    EXPECT_EQ(kytest::identity(target), msOwn_);
+    EXPECT_EQ(kytest::identity(target), msIdentity_);
     std::vector<std::wstring> edit = x0_;
     if (withLine) edit = xLine_;
     EXPECT_EQ(lines(contentDigest(db()->modelSpaceId())), lines(edit));
@@ -114,10 +110,8 @@ class EditUndo : public HostSession, public ::testing::WithParamInterface<UndoCa
 
   static std::string lines(const std::vector<std::wstring>& v) { return kytest::lines(v); }
 
-  road::Fixture f_;
-  std::wstring before_, lineInX_, recordX0_;
-  kytest::Identity msOwn_;
-  std::vector<std::wstring> x0_, xLine_;
+  std::wstring lineInX_, recordX0_;
+  std::vector<std::wstring> xLine_;
   KyDbObjectId stash_;
 };
 

@@ -66,17 +66,8 @@ bool blockEditModified() {
   return (kyedGetBlockEditMode() & 4) != 0;
 }
 
-class RoadE2E : public HostSession {
+class RoadE2E : public road::Session {
  protected:
-  void SetUp() override {
-    HostSession::SetUp();
-    ASSERT_TRUE(loadModule());
-    f_ = road::buildFixture(db());
-    before_ = dbDigest(db());
-    msIdentity_ = identity(db()->modelSpaceId());
-    x0_ = contentDigest(f_.x);
-  }
-
   // The drawing's digest as it is once the scripted line was saved into the record: made by
   // adding the line by hand, taking the digest, and erasing the line again.
   std::wstring digestWithLineIn(KyDbObjectId record) {
@@ -103,11 +94,6 @@ class RoadE2E : public HostSession {
       type(s);
     }
   }
-
-  road::Fixture f_;
-  std::wstring before_;
-  kytest::Identity msIdentity_;
-  std::vector<std::wstring> x0_;
 };
 
 // ---- Round trips --------------------------------------------------------------------------

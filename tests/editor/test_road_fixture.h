@@ -19,6 +19,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbgroup.h"
 #include "ky/kydbsymtb.h"
+#include "host_session.h"
 #include "kydigest.h"
 
 namespace road {
@@ -223,5 +224,24 @@ inline Fixture buildFixture(KyDbDatabase* db) {
   setHeaderPoint(db, L"EXTMAX", {10, 10, 0});
   return f;
 }
+
+// A session over the fixture with the module loaded, and what the cases compare against: the
+// drawing's digest, model space's identity and block X's content as built.
+class Session : public HostSession {
+ protected:
+  void SetUp() override {
+    HostSession::SetUp();
+    ASSERT_TRUE(loadModule());
+    f_ = buildFixture(db());
+    before_ = kytest::dbDigest(db());
+    msIdentity_ = kytest::identity(db()->modelSpaceId());
+    x0_ = kytest::contentDigest(f_.x);
+  }
+
+  Fixture f_;
+  std::wstring before_;
+  kytest::Identity msIdentity_;
+  std::vector<std::wstring> x0_;
+};
 
 }  // namespace road
