@@ -1,7 +1,7 @@
 // The first step of the authoring commands: each works only in the block editor. What each
 // command does there arrives with its feature.
 #include "KyAeResIds.h"
-#include "editor/KyAeCommands.h"
+#include "editor/frame/KyAeCommands.h"
 
 using namespace KyAeRes;
 

@@ -1,7 +1,7 @@
 #include "presentation/BEditContext.h"
 
 #include "KyAeResIds.h"
-#include "editor/KyAeModule.h"
+#include "editor/frame/KyAeModule.h"
 
 KY_RX_DEFINE_MEMBERS(BEditContext)
 

@@ -18,7 +18,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyedframe.h"
 
-#include "../../editor/KyAeEditReactor.h"
+#include "editor/events/KyAeEditReactor.h"
 #include "KyAeResIds.h"
 #include "kytestrecords.h"
 #include "kytestsysvars.h"

@@ -1,10 +1,10 @@
 // The module's prompt framework, built into the editor test program, and the part of the
 // module frame it stands on.
-#include "../../editor/KyAeKeywordTables.cpp"
-#include "../../editor/KyAePrompt.cpp"
-#include "../../editor/KyAePromptInput.cpp"
-#include "../../editor/KyAePromptConstruction.cpp"
-#include "../../editor/KyAePromptState.cpp"
+#include "editor/prompt/KyAeKeywordTables.cpp"
+#include "editor/prompt/KyAePrompt.cpp"
+#include "editor/prompt/KyAePromptInput.cpp"
+#include "editor/prompt/KyAePmtBConstruction.cpp"
+#include "editor/prompt/KyAePromptState.cpp"
 
 #include "prompt_test_support.h"
 

@@ -12,8 +12,8 @@
 #include "ky/kymfc.h"
 
 #include "KyAeResIds.h"
-#include "../../editor/KyAePrompt.h"
-#include "../../editor/KyAePromptState.h"
+#include "editor/prompt/KyAePrompt.h"
+#include "editor/prompt/KyAePromptState.h"
 #include "host_session.h"
 
 // The handle the framework's copy pushes; set by PromptSession.

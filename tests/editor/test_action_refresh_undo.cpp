@@ -15,7 +15,7 @@
 #include "ky/kydbundo.h"
 #include "ky/kyhostcmd.h"
 
-#include "../../editor/KyAeElementUtil.h"
+#include "editor/util/KyAeUtilElement.h"
 #include "host_session.h"
 #include "kydigest.h"
 

@@ -11,7 +11,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
-#include "../../editor/KyAeSiblingBridges.cpp"
+#include "editor/util/KyAeSiblingBridges.cpp"
 #include "edit_test_support.h"
 
 namespace {

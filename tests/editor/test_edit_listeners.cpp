@@ -10,7 +10,7 @@
 #include "ky/kydbdyn.h"
 #include "ky/kydbfault.h"
 
-#include "../../editor/KyAeEnvironment.h"
+#include "editor/events/KyAeEnvironment.h"
 #include "edit_test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
 
-#include "../../editor/KyAeEditReactor.h"
+#include "editor/events/KyAeEditReactor.h"
 #include "kytestrecords.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"

@@ -10,8 +10,8 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
-#include "../../editor/KyAeModule.h"
-#include "../../editor/KyAePromptConstruction.h"
+#include "editor/frame/KyAeModule.h"
+#include "editor/prompt/KyAePmtBConstruction.h"
 #include "prompt_test_support.h"
 
 using namespace KyAeRes;

@@ -6,8 +6,8 @@
 
 #include "ky/kyed.h"
 
-#include "../../editor/KyAePrompt.h"
-#include "../../editor/KyAePromptInput.h"
+#include "editor/prompt/KyAePrompt.h"
+#include "editor/prompt/KyAePromptInput.h"
 #include "prompt_test_support.h"
 
 using namespace KyAeRes;

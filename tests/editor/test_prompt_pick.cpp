@@ -11,8 +11,8 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
-#include "../../editor/KyAePrompt.h"
-#include "../../editor/KyAePromptInput.h"
+#include "editor/prompt/KyAePrompt.h"
+#include "editor/prompt/KyAePromptInput.h"
 #include "prompt_test_support.h"
 
 using namespace KyAeRes;

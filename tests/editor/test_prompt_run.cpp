@@ -6,7 +6,7 @@
 
 #include "ky/kyui.h"
 
-#include "../../editor/KyAePrompt.h"
+#include "editor/prompt/KyAePrompt.h"
 #include "prompt_test_support.h"
 
 namespace {

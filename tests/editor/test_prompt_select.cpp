@@ -7,7 +7,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
-#include "../../editor/KyAePrompt.h"
+#include "editor/prompt/KyAePrompt.h"
 #include "prompt_test_support.h"
 
 using namespace KyAeRes;

@@ -4,8 +4,8 @@
 
 #include "ky/kyrx.h"
 
-#include "../../editor/KyAeKeywordTables.h"
-#include "../../editor/KyAePromptState.h"
+#include "editor/prompt/KyAeKeywordTables.h"
+#include "editor/prompt/KyAePromptState.h"
 #include "prompt_test_support.h"
 
 using namespace KyAeRes;

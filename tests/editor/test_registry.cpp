@@ -11,7 +11,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyhostcmd.h"
 
-#include "../../editor/KyAeEnvironment.h"
+#include "editor/events/KyAeEnvironment.h"
 #include "module_test_support.h"
 
 class Registry : public HostSession {};

@@ -12,7 +12,7 @@
 
 #include "ky/kydbfault.h"
 
-#include "../../editor/KyAeEditReactor.h"
+#include "editor/events/KyAeEditReactor.h"
 #include "edit_test_support.h"
 #include "kydigest.h"
 #include "module_test_support.h"

@@ -11,7 +11,7 @@
 #include "ky/kydbfiler.h"
 #include "ky/kydbundo.h"
 
-#include "../../editor/KyAeEditorObj.h"
+#include "editor/edit/KyAeEditorObj.h"
 #include "module_test_support.h"
 
 namespace {

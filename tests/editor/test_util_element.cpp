@@ -23,8 +23,8 @@
 #include "ky/kyhostcmd.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
-#include "../../editor/KyAeElementUtil.cpp"
-#include "../../editor/KyAePromptConstruction.h"
+#include "editor/util/KyAeUtilElement.cpp"
+#include "editor/prompt/KyAePmtBConstruction.h"
 #include "host_session.h"
 #include "kytestrecords.h"
 

@@ -23,7 +23,7 @@
 #include "ky/kydbundo.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
-#include "../../editor/KyAeViewUtil.cpp"
+#include "editor/util/KyAeUtilView.cpp"
 #include "host_session.h"
 #include "kytestrecords.h"
 

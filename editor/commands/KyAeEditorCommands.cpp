@@ -1,0 +1,341 @@
+// The block editor's own commands: opening the editor on a block, saving the edited block,
+// leaving the editor, and what they share.
+//
+// Until the block browser dialog arrives, BEDIT at command version 2 and BSAVEAS's dialog path
+// take the command-line path: the name is asked with the block-name prompt.
+#include "ky/kyap.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kyed.h"
+#include "ky/kyedinput.h"
+#include "ky/kyedsvc.h"
+
+#include "KyAeResIds.h"
+#include "constraints/KyAePendingWatchSet.h"
+#include "editor/frame/KyAeCommands.h"
+#include "editor/state/KyAeDocStateMgr.h"
+#include "editor/events/KyAeEditReactor.h"
+#include "editor/frame/KyAeModule.h"
+#include "editor/prompt/KyAePmtBlockName.h"
+#include "editor/prompt/KyAePromptState.h"
+#include "editor/frame/KyAeResourceScope.h"
+#include "editor/edit/KyAeSaveChecks.h"
+#include "editor/edit/KyAeTaskDialogs.h"
+#include "editor/util/KyAeUtil.h"
+#include "editor/util/KyAeUtilView.h"
+#include "editor/edit/KyElementSetMgrImp.h"
+
+using namespace KyAeRes;
+
+namespace {
+
+// Answers of the save question.
+constexpr int kAnswerSave = 6;
+constexpr int kAnswerDiscard = 7;
+constexpr int kAnswerCancel = 2;
+
+constexpr int kModeCloseAfterEdit = 2;
+constexpr int kModeModified = 4;
+
+constexpr wchar_t kSaveAndClose[] = L"_qsave\n_close\n";
+constexpr wchar_t kDiscardAndClose[] = L"(command \"_close\" \"_y\")\n";
+
+void printString(unsigned id) {
+  KyAeResourceScope resources;
+  kyutPrintf(L"%s", kyAeLoadString(id).GetString());
+}
+
+void printStringWith(unsigned id, const wchar_t* arg) {
+  KyAeResourceScope resources;
+  const std::wstring text = kyFormat(kyAeLoadString(id).GetString(), arg);
+  kyutPrintf(L"%s", text.c_str());
+}
+
+// The edit of the current document while it holds a block. A record that another module's
+// environment request made holds none: BEDIT treats that document as outside the editor, while
+// the other commands take it for an open edit, whose end and save then refuse to act and say so.
+KyElementSetMgrImp* editedBlock() {
+  KyElementSetMgrImp* edit = kyAeElementSetMgr(kyAeCurrentDocument());
+  return edit && edit->editing() ? edit : nullptr;
+}
+
+KyElementSetMgrImp* requireEditState(unsigned localNameId) {
+  KyElementSetMgrImp* edit = kyAeElementSetMgr(kyAeCurrentDocument());
+  if (!edit) kyAeReportNotInBlockEditor(localNameId);
+  return edit;
+}
+
+bool blockModified() {
+  return (kyedGetBlockEditMode() & kModeModified) != 0;
+}
+
+// The save question when the block was modified; discard when it was not.
+int askBeforeLeaving(const KyElementSetMgrImp& edit) {
+  if (!blockModified()) return kAnswerDiscard;
+  return kyAeAskSaveChanges(edit.blockName().c_str());
+}
+
+// Ends the edit and leaves the editor's user interface. A failed end keeps the editor, its
+// record and the recovery marker, and says so: leaving anyway would strand the drawing's own
+// content in the stash.
+bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
+  if (!edit.endEdit(save)) {
+    printString(kStrEditNotLeft);
+    return false;
+  }
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (handOverTileMode) mgr->handOverTileMode();
+  mgr->leaveEditorUi(false);
+  kyAeDeactivateParameterContext();
+  return true;
+}
+
+// Every exit of BEDIT that began no edit gives the handed-over TILEMODE back.
+class TileModeHandBack {
+ public:
+  ~TileModeHandBack() {
+    if (!begun_)
+      if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->restoreHandedOverTileMode();
+  }
+  void editBegun() { begun_ = true; }
+
+ private:
+  bool begun_ = false;
+};
+
+// Hears, for the length of one save, whether the save started and was then aborted: the save
+// answers 1 for a save the listeners refused as for one that was written, and 0 alike for a
+// write that failed and for a target it turned down with its own message.
+class SaveOutcome : public KyAeEditReactor {
+ public:
+  SaveOutcome() : listeners_(kyAeEditReactorMgr()) {
+    if (listeners_) listeners_->addReactor(this);
+  }
+  ~SaveOutcome() override {
+    if (listeners_) listeners_->removeReactor(this);
+  }
+  SaveOutcome(const SaveOutcome&) = delete;
+  SaveOutcome& operator=(const SaveOutcome&) = delete;
+
+  void saveAborted(KyDbObjectId, KyDbObjectId, KyAeEnvironment*) override { aborted_ = true; }
+  bool aborted() const { return aborted_; }
+
+ private:
+  KyAeEditReactorMgr* listeners_;
+  bool aborted_ = false;
+};
+
+// Saves under the name (or the edit's own) and says when nothing was written: a refusal by a
+// listener, or a save that failed. A save the user declined in the save check stays silent.
+bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
+  int result = 0;
+  bool aborted = false;
+  {
+    SaveOutcome outcome;
+    result = edit.saveBlock(name);
+    aborted = outcome.aborted();
+  }
+  if (!result)
+    printString(kStrSaveFailed);
+  else if (aborted)
+    printString(kStrSaveRefused);
+  return result && !aborted;
+}
+
+bool blockLocked() {
+  short locked = 0;
+  return kyAeGetShortVar(L"BLOCKEDITLOCK", locked) && locked != 0;
+}
+
+// A name BSAVEAS may write into: never the drawing's own space, a layout, or a block of another
+// drawing or of the host's own ("*" names); only a block BEDIT could open.
+bool isSaveTarget(const CString& name) {
+  if (name.IsEmpty() || name.GetString()[0] == L'*') return false;
+  return KyAeUtil::isEditableBlockName(name.GetString());
+}
+
+int askRedefine() {
+  KyAeResourceScope resources;
+  const CString keywords = kyAeLoadString(kKwYesNo);
+  const CString prompt = kyAeLoadString(kStrRedefineBlock);
+  if (keywords.IsEmpty() || prompt.IsEmpty()) return KyRt::kError;
+  wchar_t answer[64] = {0};
+  kyedInitGet(0, keywords.GetString());
+  const int status = kyedGetKword(prompt.GetString(), answer, 64);
+  return status == KyRt::kNorm && CString(answer) == L"Yes" ? KyRt::kNorm : KyRt::kCancel;
+}
+
+}  // namespace
+
+void kyAeReportNotInBlockEditor(unsigned localNameId) {
+  KyAeResourceScope resources;
+  const CString name = kyAeLoadString(localNameId);
+  const CString format = kyAeLoadString(kStrNotInBlockEditor);
+  // The formatted text is printed as text, never read as a format again.
+  const std::wstring text = kyFormat(format.GetString(), name.GetString());
+  kyutPrintf(L"%s", text.c_str());
+}
+
+bool kyAeCurrentDocumentInEditor() {
+  return kyAeElementSetMgr(kyAeCurrentDocument()) != nullptr;
+}
+
+bool kyAeRequireBlockEditor(unsigned localNameId) {
+  if (kyAeCurrentDocumentInEditor()) return true;
+  kyAeReportNotInBlockEditor(localNameId);
+  return false;
+}
+
+int kyAeAskSaveChanges(const wchar_t* blockName) {
+  KyAeResourceScope resources;
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!mgr) return kAnswerCancel;
+  // The reference and constraint warnings hold on the command line too; the check itself keeps
+  // quiet under scripts and expressions.
+  switch (kyAeCheckBeforeSave(kyAeCurrentDocument(), true)) {
+    case KyAeSaveCheck::kSave:
+      return kAnswerSave;
+    case KyAeSaveCheck::kDiscard:
+      return kAnswerDiscard;
+    case KyAeSaveCheck::kCancel:
+      return kAnswerCancel;
+    default:
+      break;
+  }
+  if (kyedGetCommandVersion() >= 2) {
+    CString shown(blockName ? blockName : L"");
+    if (kyutCompareNoCase(shown.GetString(), KyDb::kModelSpace) == 0)
+      shown = kyAeLoadString(kStrDrawingDisplayName);
+    int answer = kAnswerCancel;
+    if (!kyAeShowHostTaskDialog(KyAeTaskDialog::kChangesNotSaved, {{L"BlockorDrawingName", shown}},
+                                0, answer))
+      return kAnswerCancel;
+    if (answer == KyAeTaskDialog::kFirstButton) return kAnswerSave;
+    if (answer == KyAeTaskDialog::kSecondButton) return kAnswerDiscard;
+    return kAnswerCancel;
+  }
+  const CString keywords = kyAeLoadString(kKwAskSaveChangesLocal) + L"_Save Discard";
+  const CString prompt = kyAeLoadString(kStrAskSaveChanges);
+  if (prompt.IsEmpty()) return kAnswerCancel;
+  for (;;) {
+    wchar_t answer[64] = {0};
+    kyedInitGet(0, keywords.GetString());
+    const int status = kyedGetKword(prompt.GetString(), answer, 64);
+    if (status == KyRt::kCancel || status == KyRt::kError) return kAnswerCancel;
+    if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0)) return kAnswerSave;
+    if (status == KyRt::kNorm) return CString(answer) == L"Discard" ? kAnswerDiscard : kAnswerSave;
+  }
+}
+
+void kyAeBEdit() {
+  KyAeResourceScope resources;
+  KyApDocument* doc = kyAeCurrentDocument();
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!doc || !mgr) return;
+
+  KyAePmtBlockName prompt{CString()};
+  kyAePickFirstBlockName(prompt);
+  kyedSSSetFirst(nullptr, nullptr);
+  KyAePromptState state;
+
+  TileModeHandBack handBack;
+  int status = KyRt::kCancel;
+  if (KyElementSetMgrImp* edit = editedBlock()) {
+    const int answer = askBeforeLeaving(*edit);
+    if (answer == kAnswerCancel) return;
+    // Asked before leaving, so that a cancel or a listing keeps the open edit as it is.
+    status = prompt.run(state);
+    if (status != KyRt::kNorm) return;
+    if (!leaveEdit(*edit, answer == kAnswerSave, true)) return;
+  } else {
+    if (blockLocked()) {
+      printString(kStrBlockEditLocked);
+      return;
+    }
+    status = prompt.run(state);
+    if (status != KyRt::kNorm) return;
+  }
+
+  const CString name = prompt.chosenName().Left(1023);
+  if (name.IsEmpty()) return;
+  const bool closeAfterEdit = (kyedGetBlockEditMode() & kModeCloseAfterEdit) != 0;
+  if (!KyAeUtil::isEditableBlockName(name.GetString())) {
+    printString(kStrBlockNotEditable);
+    return;
+  }
+  if (!mgr->enterEditorUi(name.GetString())) return;
+  KyElementSetMgrImp* edit = kyAeElementSetMgr(doc);
+  if (!edit || !edit->beginEdit(name.GetString(), closeAfterEdit)) {
+    // The begin put the drawing back as it was; only the user interface is left to undo.
+    mgr->leaveEditorUi(false);
+    printStringWith(kStrEditNotBegun, name.GetString());
+    return;
+  }
+  handBack.editBegun();
+  kyAeRefreshParameterManager();
+  if (CKyDynInput* dynInput = kyedGetCurDynInputManager()) dynInput->contextSwitched(2);
+}
+
+void kyAeCmdBEdit() {
+  kyAeBEdit();
+}
+
+void kyAeCmdDashBEdit() {
+  kyAeBEdit();
+}
+
+void kyAeCmdBClose() {
+  // Dynamic input follows the viewport the drawing shows again, whatever the command finds.
+  if (kyedDatabaseGlobals()->currentViewport())
+    if (CKyDynInput* dynInput = kyedGetCurDynInputManager())
+      dynInput->contextSwitched(kyedDatabaseGlobals()->currentViewportContext());
+  KyElementSetMgrImp* edit = requireEditState(kCmdBClose);
+  if (!edit) return;
+  const int answer = askBeforeLeaving(*edit);
+  if (answer == kAnswerCancel) return;
+  const bool closeDrawing = edit->closeDrawingAfterEdit();
+  KyApDocument* doc = kyAeCurrentDocument();
+  if (!leaveEdit(*edit, answer == kAnswerSave, false)) return;
+  if (closeDrawing && doc)
+    kyDocManagerPtr()->sendStringToExecute(
+        doc, answer == kAnswerSave ? kSaveAndClose : kDiscardAndClose, false, false, true);
+}
+
+void kyAeCmdBSave() {
+  KyElementSetMgrImp* edit = requireEditState(kCmdBSave);
+  if (!edit) return;
+  saveAndReport(*edit, nullptr);
+}
+
+void kyAeCmdBSaveAs() {
+  KyElementSetMgrImp* edit = requireEditState(kCmdBSaveAs);
+  if (!edit) return;
+  KyAeResourceScope resources;
+  CString name;
+  for (;;) {
+    KyAePmtBlockName prompt{CString()};
+    KyAePromptState state;
+    if (prompt.run(state) != KyRt::kNorm) return;
+    name = prompt.chosenName();
+    CString message;
+    if (!KyAeUtil::validateBlockName(name, message)) {
+      kyedPrompt(message.GetString());
+      continue;
+    }
+    if (!isSaveTarget(name)) {
+      printStringWith(kStrNotASaveTarget, name.GetString());
+      continue;
+    }
+    break;
+  }
+  if (KyAeUtil::blockExists(name.GetString()) && askRedefine() != KyRt::kNorm) return;
+  saveAndReport(*edit, name.GetString());
+}
+
+void kyAeCmdBWBlockAs() {
+  if (!requireEditState(kCmdBWBlockAs)) return;
+}
+
+// The attribute-order dialog arrives with its feature; outside the editor the command says so.
+void kyAeCmdBAttOrder() {
+  if (!requireEditState(kCmdBAttOrder)) return;
+}

@@ -1,0 +1,230 @@
+#include "editor/edit/KyAeEditorObj.h"
+
+#include <string>
+
+#include "ky/kydbfiler.h"
+#include "ky/kyhost.h"
+
+#include "editor/frame/KyAeClassRegistration.h"
+#include "editor/state/KyAeDocStateMgr.h"
+#include "editor/edit/KyAeEditHelpers.h"
+#include "editor/frame/KyAeModule.h"
+
+KY_RX_DEFINE_MEMBERS(KyAeEditorObj)
+
+namespace {
+
+constexpr std::int32_t kMaxIdPairs = 1 << 24;
+
+const wchar_t* replayName(KyAeEditorObj::Replay r) {
+  switch (r) {
+    case KyAeEditorObj::Replay::kLeave:
+      return L"leave";
+    case KyAeEditorObj::Replay::kReenter:
+      return L"reenter";
+    case KyAeEditorObj::Replay::kResync:
+      return L"resync";
+    case KyAeEditorObj::Replay::kNothing:
+      break;
+  }
+  return L"nothing";
+}
+
+}  // namespace
+
+KyAeEditorObj::KyAeEditorObj() = default;
+KyAeEditorObj::~KyAeEditorObj() = default;
+
+void KyAeEditorObj::registerClass() {
+  kyAeRegisterClass(gpDesc, {L"KyAeEditorObj", L"KyDbObject", 31, 8, 1024,
+                             &KyAeEditorObj::pseudoConstructor, L"KYAECUSTOBJ", L"KyAeEditorObj"});
+}
+
+void KyAeEditorObj::removeClass() {
+  kyAeRemoveClass(gpDesc, L"KyAeEditorObj");
+}
+
+void KyAeEditorObj::setEditData(const KyString& blockName, KyDbObjectId stashBlockId,
+                                KyDbObjectId graphId) {
+  assertWriteEnabled();
+  blockName_ = blockName;
+  stashBlockId_ = stashBlockId;
+  graphId_ = graphId;
+}
+
+void KyAeEditorObj::setIdMapping(const KyElementSetMgrImp::IdPairs& pairs,
+                                 KyDbDatabase* destination) {
+  assertWriteEnabled();
+  auto map = std::make_unique<IdMap>();
+  map->pairs = pairs;
+  map->destination = destination;
+  idMap_ = std::move(map);
+}
+
+void KyAeEditorObj::setState(std::uint16_t state) {
+  assertWriteEnabled();
+  state_ = state;
+}
+
+void KyAeEditorObj::keepReentry(const KyElementSetMgrImp& edit) {
+  if (edit.stashBlockId().isNull()) return;
+  kept_[edit.stashBlockId()] = edit.reentry();
+}
+
+const KyElementSetMgrImp::Reentry* KyAeEditorObj::keptReentry(KyDbObjectId stash) const {
+  auto it = kept_.find(stash);
+  return it == kept_.end() ? nullptr : &it->second;
+}
+
+Zelv::ErrorStatus KyAeEditorObj::dwgOutFields(KyDbDwgFiler* f) const {
+  if (f->filerType() != KyDb::kUndoFiler) return f->filerStatus();
+  if (KyDbObject::dwgOutFields(f) != Zelv::eOk) return f->filerStatus();
+  f->writeString(blockName_);
+  f->writeHardPointerId(stashBlockId_);
+  f->writeHardPointerId(graphId_);
+  const std::int32_t n = idMap_ ? static_cast<std::int32_t>(idMap_->pairs.size()) : 0;
+  f->writeInt32(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto& pair = idMap_->pairs[static_cast<size_t>(i)];
+    f->writeSoftPointerId(pair.first);
+    f->writeSoftPointerId(pair.second);
+  }
+  f->writeBool(modified_);
+  f->writeInt16(static_cast<short>(state_));
+  return f->filerStatus();
+}
+
+// Everything is read before anything is taken: a reading that fails leaves the marker as it
+// was, so that no later replay acts on half a state (an empty block name, say).
+Zelv::ErrorStatus KyAeEditorObj::dwgInFields(KyDbDwgFiler* f) {
+  if (f->filerType() != KyDb::kUndoFiler) return f->filerStatus();
+  // Declared modified with undo recording on, so that the reverse step can be replayed.
+  assertWriteEnabled(true, true);
+  if (Zelv::ErrorStatus es = KyDbObject::dwgInFields(f); es != Zelv::eOk) return es;
+  std::wstring name;
+  KyDbObjectId stash, graph;
+  std::int32_t n = 0;
+  if (f->readString(&name) != Zelv::eOk || f->readHardPointerId(&stash) != Zelv::eOk ||
+      f->readHardPointerId(&graph) != Zelv::eOk || f->readCount(&n, kMaxIdPairs) != Zelv::eOk)
+    return f->filerStatus();
+  auto map = std::make_unique<IdMap>();
+  map->destination = kydbHostApplicationServices()->workingDatabase();
+  map->pairs.reserve(static_cast<size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    KyDbObjectId key, value;
+    if (f->readSoftPointerId(&key) != Zelv::eOk || f->readSoftPointerId(&value) != Zelv::eOk)
+      return f->filerStatus();
+    map->pairs.emplace_back(key, value);
+  }
+  bool modified = false;
+  short state = 0;
+  if (f->readBool(&modified) != Zelv::eOk || f->readInt16(&state) != Zelv::eOk)
+    return f->filerStatus();
+  blockName_ = name;
+  stashBlockId_ = stash;
+  graphId_ = graph;
+  idMap_ = std::move(map);
+  modified_ = modified;
+  previousState_ = state_;
+  state_ = static_cast<std::uint16_t>(state);
+  return Zelv::eOk;
+}
+
+// The undo has put the database back already: only the editor's own state follows it.
+void KyAeEditorObj::leaveEditor() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!record || !mgr || !record->elementSetMgr() || !record->elementSetMgr()->editing()) return;
+  // The drawing's header is not part of the undo history: its extents, which the entry
+  // replaced by the edit's, come back from the edit before its record goes.
+  KyElementSetMgrImp* edit = record->elementSetMgr();
+  KyAeEdit::writeExtents(edit->reentry().drawingExtSet, edit->drawingExtMin(),
+                         edit->drawingExtMax());
+  mgr->restoreDrawingView(true);
+  mgr->leaveEditorUi(true);
+}
+
+void KyAeEditorObj::reenterEditor() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  if (!doc || !kyAeDocStateMgr() || blockName_.isEmpty()) return;
+  if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
+    if (record->elementSetMgr() && record->elementSetMgr()->editing()) return;
+  kyAeDocStateMgr()->enterEditorUi(blockName_.c_str());
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  if (!record || !record->elementSetMgr()) return;
+  record->setUndoMarkerId(objectId());
+  kyAeDocStateMgr()->setUpEditorView(blockName_.c_str(), true);
+  const KyElementSetMgrImp::IdPairs none;
+  record->elementSetMgr()->reenter(
+      blockName_.c_str(), stashBlockId_, graphId_, modified_, idMap_ ? idMap_->pairs : none,
+      idMap_ ? idMap_->destination : nullptr, keptReentry(stashBlockId_));
+}
+
+void KyAeEditorObj::resyncEditor() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  if (!record || !record->elementSetMgr() || blockName_.isEmpty()) return;
+  const KyElementSetMgrImp::IdPairs none;
+  record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
+                                   idMap_ ? idMap_->pairs : none,
+                                   idMap_ ? idMap_->destination : nullptr);
+}
+
+void KyAeEditorObj::applyStateChange() {
+  const Replay step = replayFor(previousState_, state_);
+  // One line per read-back, so that the replay order can be followed in the host's event log.
+  kyHostEvent(L"undo marker " + getDbHandle().toString() + L" " + std::to_wstring(previousState_) +
+              L"->" + std::to_wstring(state_) + L" " + replayName(step));
+  switch (step) {
+    case Replay::kLeave:
+      leaveEditor();
+      break;
+    case Replay::kReenter:
+      reenterEditor();
+      break;
+    case Replay::kResync:
+      resyncEditor();
+      break;
+    case Replay::kNothing:
+      break;
+  }
+  previousState_ = state_;
+}
+
+void KyAeObjectReactor::modifyUndone(const KyDbObject* obj) {
+  if (KyAeEditorObj* marker = KyAeEditorObj::cast(obj)) marker->applyStateChange();
+}
+
+int kyAeRecordEditorState(KyApDocument* doc, bool modified, std::uint16_t state) {
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!record || !mgr) return 0;
+  KyDbDatabase* db = doc->database();
+  if (!record->undoMarkerId().isValid()) {
+    auto* marker = new KyAeEditorObj;
+    KyDbObjectId id;
+    if (!db || db->addKyDbObject(id, marker) != Zelv::eOk) {
+      delete marker;
+      return 0;
+    }
+    record->setUndoMarkerId(id);
+    mgr->rememberUndoMarker(db, id);
+    // Erased for its whole life: it takes part in undo and never reaches a drawing file.
+    marker->erase();
+    marker->addReactor(mgr->objectReactor());
+    marker->close();
+  }
+  KyDbObjectPointer<KyAeEditorObj> marker(record->undoMarkerId(), KyDb::kForWrite, true);
+  if (marker.openStatus() != Zelv::eOk) return 0;
+  // The host files the image now: the new flag with the previous name, ids, map and state.
+  marker->setModifiedFlag(modified);
+  marker->assertWriteEnabled(true, true);
+  if (KyElementSetMgrImp* edit = record->elementSetMgr()) {
+    marker->setEditData(edit->blockName(), edit->stashBlockId(), edit->graphId());
+    if (!edit->cloneMap().empty()) marker->setIdMapping(edit->cloneMap(), db);
+    marker->keepReentry(*edit);
+  }
+  marker->setState(state);
+  return 1;
+}

@@ -1,0 +1,276 @@
+// Leaving the editor: the edit is optionally saved, the drawing's own content comes back from
+// the stash, and the references of the blocks saved during the edit are refreshed. Also the
+// re-entry of an edit from the undo marker's data.
+#include "ky/kydbassoc.h"
+#include "ky/kydbblockrep.h"
+#include "ky/kydbdynblk.h"
+#include "ky/kydbevalgraph.h"
+#include "ky/kydbanno.h"
+#include "ky/kyedframe.h"
+#include "ky/kyedsvc.h"
+#include "ky/kydbswap.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kyed.h"
+#include "ky/kymfc.h"
+
+#include "KyAeResIds.h"
+#include "editor/edit/KyAeEditHelpers.h"
+#include "editor/events/KyAeEditReactor.h"
+#include "editor/state/KyAeDocStateMgr.h"
+#include "editor/edit/KyAeEditorObj.h"
+#include "editor/frame/KyAeModule.h"
+#include "editor/util/KyAeRegen.h"
+#include "editor/frame/KyAeResourceScope.h"
+#include "editor/util/KyAeUtilView.h"
+#include "editor/edit/KyElementSetMgrImp.h"
+
+using namespace KyAeEdit;
+
+// A save that fails when leaving with save keeps the editor open and says so: leaving anyway
+// would erase the stash that then holds the only copy of the edit. The marker goes only once
+// the drawing's content is back in model space.
+int KyElementSetMgrImp::endEdit(bool withSave) {
+  KyDbDatabase* db = workingDb();
+  if (!editing() || !db) return 0;
+  KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
+  KyAeEditEvent event(blockId_, db->currentSpaceId(), KyAeEditEvent::kEndEdit);
+  if (listeners) listeners->fireWill(event);
+  // Staying in the editor after a failure puts back its window and layers, which leaving had
+  // already given to the drawing.
+  auto abort = [&] {
+    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
+      mgr->setUpEditorView(blockName_.c_str(), false);
+      mgr->prepareLayers();
+    }
+    if (listeners) listeners->fireAborted(event);
+    return 0;
+  };
+  // The edit goes on from what was saved, as after a save in the editor: the save's swap left
+  // the target's previous content in model space (the drawing's, for "*Model_Space"), which
+  // makes way for copies of the saved content. The stash still holds the drawing's own
+  // content, so the marker names it again.
+  auto stayAfterFailedUnstash = [&] {
+    if (withSave && discardModelSpaceContent()) {
+      if (editsModelSpace())
+        cloneIn(stashId_);
+      else
+        cloneInByName(blockName_.c_str());
+    }
+    writeRecoveryMarker();
+    if (!graphId_.isValid() && !editsModelSpace()) getOrCreateGraph();
+    setAuthoringEntities(true);
+    evaluateNetwork();
+    kyAeRegenCurrentSpace(true);
+    return abort();
+  };
+  try {
+    recordState(KyAeEditorObj::kLeaving, blockModified());
+    setAuthoringEntities(false);
+    recordState(KyAeEditorObj::kLeft, blockModified());
+    kyedSuppressNewViewRegen();
+    // The layers go back even without a window to restore: frozen and off layers of the
+    // drawing must not stay thawed because its window went away first.
+    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
+      mgr->restoreDrawingView(false);
+      mgr->restoreLayers();
+    }
+    const bool annoChanged = annotativeChanged();
+    // Before the save, so that the block is never written with construction geometry hidden,
+    // and while model space still holds the edit, so that the drawing's own entities are left
+    // alone.
+    kyAeResetEntityDisplay();
+    if (withSave) {
+      // The save's swap carries model space's record data into the target: the marker must
+      // not travel with it.
+      kyAeClearRecoveryMarker();
+      const bool saved = editsModelSpace() ? saveIntoBlock(stashId_) != 0
+                                           : recordSavedBlock() && saveIntoBlock(blockId_);
+      if (!saved) {
+        setAuthoringEntities(true);
+        writeRecoveryMarker();
+        kyedPrompt(kyAeLoadString(KyAeRes::kStrSaveFailedStaying));
+        return abort();
+      }
+    }
+    finishBlockGraph(withSave);
+    if (!unstashModelSpace()) {
+      return stayAfterFailedUnstash();
+    }
+    if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
+    kyAeClearRecoveryMarker();
+    refreshSavedBlocks(annoChanged);
+    evaluateNetwork();
+  } catch (...) {
+    if (listeners) listeners->fireAborted(event);
+    throw;
+  }
+  const bool created = blockCreated_, written = written_;
+  const KyDbObjectId block = blockId_;
+  clearEdit();
+  // A block made for this edit that never received content does not outlive it.
+  if (created && !written && !withSave) eraseRecord(block);
+  kyAeInvalidateGsModel();
+  kyAeRegenCurrentSpace(true);
+  event.aborted = false;
+  if (listeners) listeners->fireEnded(event);
+  return 1;
+}
+
+// The drawing's half comes back whole: its content and record data, its dictionary entries (the
+// edit's copies and graph go with the stash, except for "*Model_Space", whose graph was saved
+// into the stash and so comes back with it) and its extents.
+int KyElementSetMgrImp::unstashModelSpace() {
+  if (!editing() || stashId_.isNull()) return 0;
+  if (kydbSwapBlockEntities(modelSpaceId(), stashId_) != Zelv::eOk) return 0;
+  if (!exchangeDictionaries(modelSpaceId(), stashId_)) {
+    kydbSwapBlockEntities(modelSpaceId(), stashId_);
+    return 0;
+  }
+  KyGePoint3d editMin, editMax;
+  const bool editExtSet = readExtents(editMin, editMax);
+  writeExtents(drawingExtSet_, drawingExtMin_, drawingExtMax_);
+  KyDbAssocNetwork::removeInstanceFromObject(stashId_, true, L"");
+  if (!eraseRecord(stashId_)) {
+    // A failure answers with the edit as it stood, the drawing's content still in the stash:
+    // the caller then carries on editing, and must not take model space for the edit's.
+    exchangeDictionaries(modelSpaceId(), stashId_);
+    kydbSwapBlockEntities(modelSpaceId(), stashId_);
+    writeExtents(editExtSet, editMin, editMax);
+    return 0;
+  }
+  return 1;
+}
+
+int KyElementSetMgrImp::finishBlockGraph(bool saved) {
+  if (!editing()) return 0;
+  const KyDbObjectId target = editsModelSpace() ? stashId_ : blockId_;
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(target, KyDb::kForWrite);
+  if (rec.openStatus() != Zelv::eOk) return 0;
+  KyDbEvalGraph* graph = nullptr;
+  if (KyDbEvalGraph::getGraph(rec, kGraphKey, graph, KyDb::kForRead) == Zelv::eOk && graph) {
+    const int nodes = graph->nodeCount();
+    graph->close();
+    if (nodes == 0) {
+      KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
+    } else if (auto* pe = KyDbPaperOrientationPE::cast(
+                   KyDbBlockTableRecord::desc()->queryX(KyDbPaperOrientationPE::desc()))) {
+      pe->applyPE(rec.object(), KyDbObjectId::kNull);
+    }
+  }
+  (void)saved;
+  return 1;
+}
+
+int KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
+  if (!editing()) return 0;
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  if (!pe) return 0;
+  for (int i = 0; i < savedBlocks_.length(); ++i) {
+    pe->refreshAllRepresentations(savedBlocks_[i]);
+    if (savedMaps_[i])
+      kyAeRefreshBlockReferences(savedBlocks_[i], savedMaps_[i], annotativeChanged);
+    delete savedMaps_[i];
+  }
+  savedMaps_.setLogicalLength(0);
+  savedBlocks_.setLogicalLength(0);
+  return 1;
+}
+
+int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
+                               bool annotativeChanged) {
+  if (!idMap || blockId.isNull()) return 0;
+  if (KyEdInternalServices* services = kyedInternalServices()) services->takeIdMap(*idMap);
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  if (!pe) return 0;
+  KyDbObjectIdArray blocks;
+  if (pe->getRepresentations(blockId, blocks) != Zelv::eOk) return 0;
+  blocks.append(blockId);
+  const bool annotative = isAnnotative(blockId);
+  KyDbObjectIdArray refs;
+  for (int i = 0; i < blocks.length(); ++i) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(blocks[i], KyDb::kForRead);
+    if (rec.openStatus() != Zelv::eOk) continue;
+    KyDbObjectIdArray direct;
+    if (rec->getBlockReferenceIds(direct) == Zelv::eOk)
+      for (int j = 0; j < direct.length(); ++j) refs.append(direct[j]);
+    if (annotative && annotativeChanged && rec->upgradeOpen() == Zelv::eOk) {
+      CAnnoScalePush scale;
+      rec->addAnnoScalestoBlkRefs(true);
+    }
+  }
+  KyFdTranslateFieldContext context;
+  context.kind = 20;
+  context.options = 71;
+  context.idMap = idMap;
+  for (int i = 0; i < refs.length(); ++i) {
+    kydbTranslateFields(refs[i], context);
+    if (annotative || !annotativeChanged) continue;
+    KyDbObjectPointer<KyDbObject> ref(refs[i], KyDb::kForWrite);
+    if (ref.openStatus() != Zelv::eOk) continue;
+    if (KyDbObjectContextPE* pe = KyDbObjectContextPE::of(ref))
+      pe->removeAllContexts(ref, kydbAnnotationScaleCollectionName);
+  }
+  return 1;
+}
+
+KyElementSetMgrImp::Reentry KyElementSetMgrImp::reentry() const {
+  Reentry r;
+  r.drawingExtSet = drawingExtSet_;
+  r.drawingExtMin = drawingExtMin_;
+  r.drawingExtMax = drawingExtMax_;
+  r.written = written_;
+  r.blockCreated = blockCreated_;
+  r.closeDrawingAfterBClose = closeDrawingAfterBClose_;
+  r.blockAnnotative = blockAnnotative_;
+  for (int i = 0; i < savedBlocks_.length(); ++i) r.savedBlocks.push_back(savedBlocks_[i]);
+  return r;
+}
+
+// Without `kept`, what the undo marker does not file (saved blocks, created, the drawing's
+// extents) stays as the record holds it. The last map restarts as a copy of the cumulative one,
+// as after the entry's own clone: a save's remap never meets a null map. A saved block gets the
+// cumulative map for its reference refresh, as a save records it.
+int KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId stashId, KyDbObjectId graphId,
+                                bool modified, const IdPairs& idMap, KyDbDatabase* destination,
+                                const Reentry* kept) {
+  KyDbDatabase* db = workingDb();
+  if (!name || !*name || stashId.isNull() || !db) return 0;
+  blockName_ = sameNoCase(name, KyDb::kModelSpace) ? KyString(KyDb::kModelSpace) : KyString(name);
+  stashId_ = stashId;
+  graphId_ = graphId;
+  cumulativeMap_ = std::make_unique<KyDbIdMapping>();
+  cumulativeMap_->setDestDb(destination ? destination : db);
+  for (const auto& [key, value] : idMap) cumulativeMap_->assign(KyDbIdPair(key, value, true));
+  lastMap_ = std::make_unique<KyDbIdMapping>(*cumulativeMap_);
+  if (kept) {
+    drawingExtSet_ = kept->drawingExtSet;
+    drawingExtMin_ = kept->drawingExtMin;
+    drawingExtMax_ = kept->drawingExtMax;
+    written_ = kept->written;
+    blockCreated_ = kept->blockCreated;
+    closeDrawingAfterBClose_ = kept->closeDrawingAfterBClose;
+    blockAnnotative_ = kept->blockAnnotative;
+    for (int i = 0; i < savedMaps_.length(); ++i) delete savedMaps_[i];
+    savedMaps_.setLogicalLength(0);
+    savedBlocks_.setLogicalLength(0);
+    for (const KyDbObjectId& block : kept->savedBlocks) {
+      savedBlocks_.append(block);
+      savedMaps_.append(new KyDbIdMapping(*cumulativeMap_));
+    }
+  }
+  KyDbBlockTableRecord* rec = nullptr;
+  if (kyAeOpenBlockByName(rec, blockName_.c_str(), KyDb::kForRead)) {
+    blockId_ = rec->objectId();
+    rec->close();
+  }
+  kyAeRegenCurrentSpace(false);
+  KyDbExtents ext;
+  bool attdefs = false;
+  const bool has = KyAeUtil::blockExtents(KyDb::kModelSpace, ext, attdefs) && !ext.isEmpty();
+  KyAeUtil::zoomToExtents(has, 1.4);
+  kyAeRegenCurrentSpace(false);
+  if (!modified) clearBlockModified();
+  return 1;
+}

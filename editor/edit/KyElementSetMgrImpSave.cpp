@@ -1,0 +1,483 @@
+// Saving the edited content into a block definition, and the commit of the edit before the
+// host writes the drawing.
+#include "ky/kydbdict.h"
+#include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kydbanno.h"
+#include "ky/kydbassoc.h"
+#include "ky/kydbblockrep.h"
+#include "ky/kydbdyn.h"
+#include "ky/kydbdynblk.h"
+#include "ky/kydbgroup.h"
+#include "ky/kyedsvc.h"
+#include "ky/kyed.h"
+#include "ky/kymfc.h"
+
+#include "KyAeResIds.h"
+#include "editor/state/KyAeDocStateMgr.h"
+#include "editor/edit/KyAeEditHelpers.h"
+#include "editor/events/KyAeEditReactor.h"
+#include "editor/edit/KyAeEditorObj.h"
+#include "editor/util/KyAeUtilElement.h"
+#include "editor/frame/KyAeModule.h"
+#include "editor/util/KyAeRegen.h"
+#include "editor/frame/KyAeResourceScope.h"
+#include "editor/edit/KyAeSaveChecks.h"
+#include "editor/util/KyAeSiblingBridges.h"
+#include "editor/util/KyAeUtil.h"
+#include "editor/util/KyAeUtilView.h"
+#include "editor/edit/KyElementSetMgrImp.h"
+
+using namespace KyAeEdit;
+
+namespace {
+
+void showReferencedMessage(const wchar_t* name) {
+  CString text;
+  text.Format(kyAeLoadString(KyAeRes::kStrBlockReferencedBySelf), name);
+  AfxMessageBox(text, MB_ICONWARNING);  // the exclamation icon
+}
+
+// A block the edited content refers to cannot receive that content: it would contain itself.
+// A check that cannot be made counts as referenced.
+bool referencedByEdit(KyDbObjectId blockId) {
+  return KyAeUtil::checkBlockReferenced(blockId, modelSpaceId()) != KyAeUtil::kUnreferenced;
+}
+
+// A save-as target: an ordinary block, or a valid name not in use; a refused name says why.
+bool acceptableTarget(const wchar_t* name) {
+  if (!name || !*name || name[0] == L'*') return false;
+  CString checked(name), message;
+  if (!KyAeUtil::validateBlockName(checked, message)) {
+    if (!message.IsEmpty()) kyedPrompt(message);
+    return false;
+  }
+  return checked == CString(name) && KyAeUtil::isEditableBlockName(name);
+}
+
+// A block keeps no empty graph, as on leaving; the edit keeps its own. The edit's graph is never
+// the one removed.
+void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(blockId, KyDb::kForWrite);
+  if (rec.openStatus() != Zelv::eOk) return;
+  KyDbEvalGraph* graph = nullptr;
+  if (KyDbEvalGraph::getGraph(rec, kGraphKey, graph, KyDb::kForRead) != Zelv::eOk || !graph) return;
+  const bool empty = graph->nodeCount() == 0 && graph->objectId() != editGraphId;
+  graph->close();
+  if (empty) KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
+}
+
+}  // namespace
+
+// The block is saved under its own name or, with a different name, under that one (which may
+// replace an existing block). The listeners are asked before anything is touched; an existing
+// target is not emptied beforehand, since the swap into it and the discard of what it held
+// replace its content in one go.
+int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
+  KyDbDatabase* db = workingDb();
+  if (!editing() || !db) return 0;
+  const bool sameName = !newName || !*newName || sameNoCase(newName, blockName_.c_str());
+  saveRefused_ = false;
+  KyDbObjectId targetId;
+  if (sameName) {
+    const int answer = kyAeCheckBeforeSave(kyAeCurrentDocument(), false);
+    if (answer == 2 || answer == 3) return 1;
+    if (!editsModelSpace() && referencedByEdit(blockId_)) {
+      showReferencedMessage(blockName_.c_str());
+      return 0;
+    }
+  } else {
+    if (!acceptableTarget(newName)) return 0;
+    KyDbBlockTable* table = nullptr;
+    if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return 0;
+    if (table->getAt(newName, targetId) != Zelv::eOk) targetId = KyDbObjectId::kNull;
+    table->close();
+    if (!targetId.isNull() && referencedByEdit(targetId)) {
+      showReferencedMessage(newName);
+      return 0;
+    }
+  }
+  bool succeeded = false;
+  bool refused = false;
+  {
+    KyAeSaveEventGuard guard;
+    refused = !guard.mayWrite();
+    if (!refused) {
+      recordState(KyAeEditorObj::kSaving, blockModified());
+      bool ready = true;
+      if (!sameName) {
+        const KyString oldName = blockName_;
+        const KyDbObjectId oldId = blockId_;
+        const bool oldCreated = blockCreated_, oldWritten = written_;
+        blockName_ = newName;
+        blockCreated_ = false;
+        written_ = false;
+        if (!targetId.isNull()) {
+          blockId_ = targetId;
+        } else if (!findOrCreateBlock()) {
+          blockName_ = oldName;
+          blockId_ = oldId;
+          blockCreated_ = oldCreated;
+          written_ = oldWritten;
+          ready = false;
+        }
+        // The block made for this edit and never written goes once another name takes over.
+        if (ready && oldCreated && !oldWritten) {
+          forgetSavedBlock(oldId);
+          eraseRecord(oldId);
+        }
+        if (ready) graphCreated_ = false;
+      }
+      if (ready) {
+        saveElementLayers();
+        setAuthoringEntities(false);
+        kyAeClearRecoveryMarker();
+        kyAeResetEntityDisplay();
+        succeeded = save() && discardModelSpaceContent();
+        if (succeeded) {
+          succeeded = editsModelSpace() ? cloneIn(stashId_) != 0
+                                        : cloneInByName(blockName_.c_str()) && getOrCreateGraph();
+        }
+        // Whatever happened, the stash is named again and the elements show again.
+        writeRecoveryMarker();
+        if (!graphId_.isValid() && !editsModelSpace()) getOrCreateGraph();
+        setAuthoringEntities(true);
+        restoreElementLayers();
+        evaluateNetwork();
+        if (succeeded) {
+          recordState(KyAeEditorObj::kSaved, false);
+          guard.succeeded();
+        }
+        kyAeRegenCurrentSpace(true);
+      }
+    }
+  }
+  if (refused)
+    saveRefused_ = false;
+  else if (succeeded)
+    clearBlockModified();
+  return refused || succeeded ? 1 : 0;
+}
+
+int KyElementSetMgrImp::save() {
+  if (!editing()) return 0;
+  if (editsModelSpace()) return saveIntoBlock(stashId_);
+  if (!recordSavedBlock()) return 0;
+  return saveIntoBlock(blockId_);
+}
+
+// What can fail is done before the swap: the target gets its extension dictionary and the
+// edit's graph must open. A failure after the swap swaps back, so that the target and model
+// space are never left exchanged.
+// The record's own data (description, extended data, annotative state) travels with the host's
+// swap, so the target receives model space's, that is the block's as edited; the stand-in's
+// records hold no units, scaling or explodable flag that could be lost.
+// Saving the drawing's own space ("*Model_Space") goes into the stash: the entities edited are
+// copies, and the originals are discarded with the block's previous content, so the saved
+// content has new handles and groups of the originals lose those members. This is kept as the
+// save's defined behaviour; nothing outside model space is remapped to the copies.
+int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
+  if (!editing() || targetId.isNull()) return 0;
+  postProcessAnnotative();
+  kyAeSyncDynamicReferences(this, targetId);
+  KyDbObjectId dictId;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
+    if (target.openStatus() != Zelv::eOk) return 0;
+    const Zelv::ErrorStatus es = target->createExtensionDictionary();
+    if (es != Zelv::eOk && es != static_cast<Zelv::ErrorStatus>(26)) return 0;
+    dictId = target->extensionDictionary();
+    if (dictId.isNull()) return 0;
+  }
+  {
+    KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForRead);
+    if (graph.openStatus() != Zelv::eOk) return 0;
+  }
+  if (!swapWithBlock(targetId)) return 0;
+  kyAeAuditPropertiesTable(targetId);
+  auto swapBack = [&] {
+    swapWithBlock(targetId);
+    return 0;
+  };
+  // The graph leaves model space's dictionary and takes the target's key.
+  KyDbObjectId msDictId;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForRead);
+    if (ms.openStatus() != Zelv::eOk) return swapBack();
+    msDictId = ms->extensionDictionary();
+  }
+  KyDbObjectPointer<KyDbDictionary> msDict(msDictId, KyDb::kForWrite);
+  KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
+  if (dict.openStatus() != Zelv::eOk) return swapBack();
+  std::wstring graphKey;
+  if (msDict.openStatus() == Zelv::eOk && msDict->nameAt(graphId_, graphKey) == Zelv::eOk)
+    msDict->remove(graphKey.c_str());
+  {
+    KyDbObjectId old;
+    if (dict->getAt(kGraphKey, old) == Zelv::eOk && old != graphId_) {
+      KyDbObjectPointer<KyDbObject> previous(old, KyDb::kForWrite);
+      if (previous.openStatus() == Zelv::eOk) previous->erase();
+      dict->remove(kGraphKey);
+    }
+  }
+  KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForWrite);
+  KyDbObjectId set;
+  if (graph.openStatus() != Zelv::eOk || dict->setAt(kGraphKey, graph, set) != Zelv::eOk) {
+    if (graph.openStatus() == Zelv::eOk && msDict.openStatus() == Zelv::eOk && !graphKey.empty())
+      msDict->setAt(graphKey.c_str(), graph, set);
+    graph.close();
+    dict.close();
+    msDict.close();
+    return swapBack();
+  }
+  graph.close();
+  dict.close();
+  msDict.close();
+  written_ = true;
+  Zelv::ErrorStatus last = Zelv::eOk;
+  if (!editsModelSpace()) {
+    KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
+    last = target.openStatus() == Zelv::eOk ? kydbiCreateBriskBlockRoundTripData(target)
+                                            : target.openStatus();
+  }
+  if (KyDbDynBlockReference::isDynamicBlock(targetId))
+    last = kydbBlockRepresentationTagBlockEntities(targetId);
+  // The associative dependencies follow the clones; a re-entered edit has no last map to give.
+  KyDbAssocClonerArray kept;
+  if (cloner_) kept.push_back(cloner_);
+  KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, true, kept);
+  if (lastMap_)
+    KyDbAssocDeepCloning::remapExternalDependenciesOnSourceObjectsInIdMapToMappedObjects(
+        *lastMap_, KyDbAssocDeepCloning::IsExternalToBTR(targetId));
+  KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, true, {});
+  cloner_ = nullptr;
+  return last == Zelv::eOk ? 1 : 0;
+}
+
+int KyElementSetMgrImp::recordSavedBlock() {
+  if (!editing() || blockId_.isNull() || !cumulativeMap_) return 0;
+  auto* copy = new KyDbIdMapping(*cumulativeMap_);
+  const int i = savedBlocks_.find(blockId_);
+  if (i >= 0) {
+    delete savedMaps_[i];
+    savedMaps_[i] = copy;
+  } else {
+    savedBlocks_.append(blockId_);
+    savedMaps_.append(copy);
+  }
+  return 1;
+}
+
+void KyElementSetMgrImp::forgetSavedBlock(KyDbObjectId blockId) {
+  const int i = savedBlocks_.find(blockId);
+  if (i < 0) return;
+  delete savedMaps_[i];
+  savedMaps_.removeAt(i);
+  savedBlocks_.removeAt(i);
+}
+
+int KyElementSetMgrImp::discardModelSpaceContent() {
+  if (!editing()) return 0;
+  const KyDbObjectId bin = addAnonymousBlock();
+  if (bin.isNull()) return 0;
+  if (!swapWithBlock(bin)) {
+    eraseRecord(bin);
+    return 0;
+  }
+  KyDbAssocNetwork::removeInstanceFromObject(bin, true, L"");
+  return eraseRecord(bin) ? 1 : 0;
+}
+
+int KyElementSetMgrImp::saveElementLayers() {
+  KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
+  if (!editing() || !mgr) return 0;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return 0;
+  elementLayers_.clear();
+  for (int i = 0; i < elements.length() && i < entities.length(); ++i) {
+    KyDbObjectPointer<KyDbEntity> ent(entities[i], KyDb::kForRead);
+    if (ent.openStatus() == Zelv::eOk) elementLayers_[elements[i]] = ent->layerId();
+  }
+  return 1;
+}
+
+int KyElementSetMgrImp::restoreElementLayers() {
+  KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
+  if (!editing() || !mgr) return 0;
+  for (const auto& [element, layer] : elementLayers_) {
+    const KyDbObjectId entityId = mgr->findEntity(element);
+    if (entityId.isNull()) continue;
+    KyDbEntity* ent = nullptr;
+    Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, entityId, KyDb::kForWrite);
+    if (es == Zelv::eOnLockedLayer) es = KyAeUtil::openForWriteOnLockedLayer(ent, entityId);
+    if (es != Zelv::eOk || !ent) continue;
+    ent->setLayer(layer);
+    ent->close();
+  }
+  return 1;
+}
+
+int KyElementSetMgrImp::postProcessAnnotative() {
+  if (!editing()) return 0;
+  if (!isAnnotative(modelSpaceId())) return 1;
+  CAnnoScalePush scale;
+  KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
+  if (ms.openStatus() != Zelv::eOk) return 1;
+  int stripped = 0;
+  ms->postProcessAnnotativeBTR(stripped, false, false);
+  if (annotativeChanged()) ms->addAnnoScalestoBlkRefs(true);
+  return 1;
+}
+
+// Before the host writes the drawing. The edit is committed into the block whatever the
+// listeners answer (a drawing save is the user's decision, not the editor's); then model space
+// takes the drawing's own content for the write, also after a failed step, so that the file
+// never holds the edit as the drawing. The marker is written before that last swap, so that it
+// travels into the stash with the edit's record data and the file's model space carries none.
+int KyElementSetMgrImp::commitForDrawingSave(bool) {
+  KyDbDatabase* db = workingDb();
+  if (!editing() || !db || drawingSaveSwapped_) return 0;
+  KyAeDrawingSaveCommit& commit = kyAeDrawingSaveCommit();
+  commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false, false};
+  if (KyAeEditReactorMgr* listeners = kyAeEditReactorMgr())
+    listeners->askSaveWillStart(commit.blockId, commit.spaceId);
+  saveRefused_ = false;
+  recordState(KyAeEditorObj::kSaving, blockModified());
+  saveElementLayers();
+  setAuthoringEntities(false);
+  const bool annoChanged = annotativeChanged();
+  kyAeClearRecoveryMarker();
+  const bool saved = save() != 0;
+  bool ok = saved && discardModelSpaceContent();
+  if (ok) {
+    if (editsModelSpace()) {
+      finishBlockGraph(false);
+      ok = cloneIn(stashId_) != 0;
+    } else {
+      ok = cloneInByName(blockName_.c_str()) != 0;
+    }
+  }
+  // The block committed is written as leaving would leave it; the edit's copy stays as it is.
+  if (saved && !editsModelSpace()) dropEmptyGraph(blockId_, graphId_);
+  writeRecoveryMarker();
+  if (!swapStash(true)) return 0;
+  drawingSaveSwapped_ = true;
+  commit.swapped = true;
+  commit.committed = ok;
+  if (ok) {
+    if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
+    refreshSavedBlocks(annoChanged);
+    evaluateNetwork();
+    kyAeRegenCurrentSpace(true);
+  }
+  saveRefused_ = false;
+  return ok ? 1 : 0;
+}
+
+void KyAeDrawingSaveEventGuard::finish() {
+  if (done) return;
+  done = true;
+  KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
+  if (!listeners) return;
+  const KyAeDrawingSaveCommit& commit = kyAeDrawingSaveCommit();
+  if (aborted)
+    listeners->fireSaveAborted(commit.blockId, commit.spaceId);
+  else
+    listeners->fireSaveEnded(commit.blockId, commit.spaceId);
+}
+
+CAnnoScalePush::CAnnoScalePush() {
+  KyDbDatabase* db = workingDb();
+  if (!db) return;
+  std::unique_ptr<KyDbAnnotationScale> current(db->cannoscale());
+  if (current) current->getName(previous_);
+  KyDbAnnotationScale wanted;
+  if (kydbFindAnnotationScale(db, KyAeDocStateMgr::savedAnnoScaleName().c_str(), &wanted))
+    pushed_ = db->setCannoscale(&wanted) == Zelv::eOk;
+}
+
+CAnnoScalePush::~CAnnoScalePush() {
+  KyDbDatabase* db = workingDb();
+  KyDbAnnotationScale previous;
+  if (pushed_ && db && kydbFindAnnotationScale(db, previous_.c_str(), &previous))
+    db->setCannoscale(&previous);
+}
+
+// The references of a dynamic target share one representation: the first whose context can
+// be forced gives it to the others.
+int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId) {
+  if (!edit || targetId.isNull()) return 0;
+  if (targetId == modelSpaceId() || !KyDbDynBlockReference::isDynamicBlock(targetId)) return 1;
+  KyDbObjectIdArray refs;
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(targetId, KyDb::kForRead);
+    if (rec.openStatus() != Zelv::eOk) return 0;
+    if (rec->getBlockReferenceIds(refs) != Zelv::eOk) return 0;
+  }
+  if (refs.isEmpty()) return 1;
+  KyDbObjectId forced;
+  while (!refs.isEmpty() && forced.isNull()) {
+    const KyDbObjectId ref = refs[0];
+    refs.removeAt(0);
+    KyDbCachedBlockRefContextHelper helper(ref);
+    if (!helper.context()) return 0;
+    Zelv::ErrorStatus es = helper.context()->isEnhancedBlock()
+                               ? helper.context()->forceRepresentation()
+                               : static_cast<Zelv::ErrorStatus>(20059);
+    if (es == Zelv::eOk) forced = ref;
+  }
+  if (forced.isNull() || refs.isEmpty()) return forced.isNull() ? 0 : 1;
+  auto* pe = KyDbBlockRepresentation::cast(
+      KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
+  if (!pe) return 0;
+  for (int i = 0; i < refs.length(); ++i)
+    if (pe->copyRepresentation(forced, refs[i]) != Zelv::eOk) return 0;
+  return 1;
+}
+
+void kyAeAuditPropertiesTable(KyDbObjectId blockId) {
+  KyDbEvalGraph* graph = nullptr;
+  if (KyDbEvalGraph::getGraph(blockId, kGraphKey, graph, KyDb::kForRead) != Zelv::eOk || !graph)
+    return;
+  const KyDbEvalNodeId node = KyDbBlockPropertiesTable::bptNodeId(graph);
+  KyDbEvalExpr* expr = nullptr;
+  if (node != kKyDbEvalNullNodeId && graph->getNode(node, expr, KyDb::kForWrite) == Zelv::eOk) {
+    if (auto* table = KyDbBlockPropertiesTable::cast(expr)) {
+      std::vector<std::wstring> errors;
+      table->tableAudit(errors);
+    }
+    expr->close();
+  }
+  graph->close();
+}
+
+int kyAeStripBlock(const wchar_t* blockName) {
+  KyDbBlockTableRecord* rec = nullptr;
+  if (!kyAeOpenBlockByName(rec, blockName, KyDb::kForWrite)) return 0;
+  KyDbEvalGraph::removeGraph(rec, kGraphKey);
+  const std::vector<KyDbObjectId> ids = rec->entityIds();
+  for (const KyDbObjectId& id : ids) {
+    KyDbEntity* ent = nullptr;
+    Zelv::ErrorStatus es = kydbForceOpenObjectOnLockedLayer(ent, id, KyDb::kForWrite);
+    if (es == Zelv::eOk) es = ent->erase();
+    if (ent) ent->close();
+    if (es != Zelv::eOk) {
+      rec->close();
+      return 0;
+    }
+  }
+  if (rec->hasPreviewIcon()) rec->setPreviewIcon({});
+  rec->close();
+  return 1;
+}
+
+// Construction geometry hidden during the edit is shown again, so that no block is written, and
+// no drawing given back, with geometry the user can no longer see or pick.
+int kyAeResetEntityDisplay() {
+  KyDbObjectIdArray construction;
+  if (!KyAeUtil::getConstructionEntities(construction)) return 0;
+  for (int i = 0; i < construction.length(); ++i)
+    KyAeUtil::setEntityVisibility(construction[i], true);
+  return 1;
+}

@@ -1,0 +1,459 @@
+#include "editor/util/KyAeUtilElement.h"
+
+#include "KyAeResIds.h"
+
+#include <cmath>
+#include <vector>
+
+#include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
+#include "ky/kyed.h"
+#include "ky/kyedinput.h"
+
+namespace {
+
+KyDbDatabase* workingDb() {
+  return kydbHostApplicationServices()->workingDatabase();
+}
+
+bool allowedKind(int kind, const KyArray<int>& allowed) {
+  for (int i = 0; i < allowed.length(); ++i)
+    if (allowed[i] == kind) return true;
+  return false;
+}
+
+// The kind of the first class of the table that is exactly the entity's class, 0 for none.
+struct KindOfClass {
+  KyRxClass* (*cls)();
+  int kind;
+};
+
+template <size_t N>
+int kindByExactClass(const KyRxClass* cls, const KindOfClass (&table)[N]) {
+  if (!cls) return 0;
+  for (const KindOfClass& row : table)
+    if (cls == row.cls()) return row.kind;
+  return 0;
+}
+
+const KindOfClass kActionKinds[] = {
+    {&KyDbBlockArrayActionEntity::desc, 1},   {&KyDbBlockLookupActionEntity::desc, 2},
+    {&KyDbBlockFlipActionEntity::desc, 3},    {&KyDbBlockMoveActionEntity::desc, 4},
+    {&KyDbBlockRotateActionEntity::desc, 5},  {&KyDbBlockScaleActionEntity::desc, 6},
+    {&KyDbBlockStretchActionEntity::desc, 7}, {&KyDbBlockPolarStretchActionEntity::desc, 8},
+};
+
+// In the order the classes are tried; the kinds are those of the shared parameter kinds.
+const KindOfClass kParameterKinds[] = {
+    {&KyDbBlockXYParameterEntity::desc, 7},
+    {&KyDbBlockLinearParameterEntity::desc, 3},
+    {&KyDbBlockAlignedConstraintParameterEntity::desc, 15},
+    {&KyDbBlockHorizontalConstraintParameterEntity::desc, 13},
+    {&KyDbBlockVerticalConstraintParameterEntity::desc, 14},
+    {&KyDbBlockAngularConstraintParameterEntity::desc, 16},
+    {&KyDbBlockRadialConstraintParameterEntity::desc, 17},
+    {&KyDbBlockDiametricConstraintParameterEntity::desc, 18},
+    {&KyDbBlockPolarParameterEntity::desc, 4},
+    {&KyDbBlockPointParameterEntity::desc, 6},
+    {&KyDbBlockRotationParameterEntity::desc, 8},
+    {&KyDbBlockLookupParameterEntity::desc, 10},
+    {&KyDbBlockFlipParameterEntity::desc, 5},
+    {&KyDbBlockAlignmentParameterEntity::desc, 2},
+    {&KyDbBlockVisibilityParameterEntity::desc, 9},
+    {&KyDbBlockBasepointParameterEntity::desc, 11},
+};
+
+// The authoring entity of the parameter a grip entity belongs to; null when any link of the
+// chain (grip, parameter, its entity) cannot be had.
+KyDbObjectId gripParameterEntity(const KyDbBlockElementEntity& grip) {
+  KyDbObjectPointer<KyDbBlockGrip> element(grip.elementId(), KyDb::kForRead);
+  if (element.openStatus() != Zelv::eOk) return KyDbObjectId::kNull;
+  KyDbObjectId parameterId;
+  if (element->getAssociatedParameter(parameterId) != Zelv::eOk) return KyDbObjectId::kNull;
+  KyDbObjectPointer<KyDbBlockElement> parameter(parameterId, KyDb::kForRead);
+  if (parameter.openStatus() != Zelv::eOk) return KyDbObjectId::kNull;
+  return parameter->elementEntityId();
+}
+
+// The pick-first set as the ids of its members that convert, the set and its buffer released
+// again; members counts every member, converted or not. False when it cannot be read.
+bool readPickFirst(std::vector<KyDbObjectId>& ids, int* members = nullptr) {
+  if (members) *members = 0;
+  KyResBuf* pset = nullptr;
+  if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm) return false;
+  if (!pset) return true;
+  int n = 0;
+  if (pset->restype == KyRb::kSelection && kyedSSLength(pset->resval.rlname, &n) == KyRt::kNorm) {
+    if (members) *members = n;
+    for (int i = 0; i < n; ++i) {
+      KyEName name;
+      KyDbObjectId id;
+      if (kyedSSName(pset->resval.rlname, i, name) == KyRt::kNorm &&
+          kydbGetObjectId(id, name) == Zelv::eOk)
+        ids.push_back(id);
+    }
+  }
+  if (pset->restype == KyRb::kSelection) kyedSSFree(pset->resval.rlname);
+  kyutRelRb(pset);
+  return true;
+}
+
+}  // namespace
+
+Zelv::ErrorStatus KyAeUtil::setElementEntity(KyDbBlockElementEntity* ent, KyDbObjectId elementId) {
+  if (!ent || !elementId.isValid()) return Zelv::eInvalidInput;
+  KyDbObjectPointer<KyDbBlockElement> element(elementId, KyDb::kForWrite);
+  if (element.openStatus() != Zelv::eOk) return element.openStatus();
+  return element->setFromElementEntity(ent);
+}
+
+Zelv::ErrorStatus KyAeUtil::convertElementIds(KyDbObjectIdArray& ids, bool toElements) {
+  Zelv::ErrorStatus last = Zelv::eOk;
+  for (int i = 0; i < ids.length(); ++i) {
+    if (toElements) {
+      KyDbEntity* ent = nullptr;
+      last = kydbOpenKyDbEntity(ent, ids[i], KyDb::kForRead);
+      if (last != Zelv::eOk) continue;
+      if (KyDbBlockElementEntity* ee = KyDbBlockElementEntity::cast(ent)) ids[i] = ee->elementId();
+      ent->close();
+    } else {
+      KyDbObject* obj = nullptr;
+      last = kydbOpenKyDbObject(obj, ids[i], KyDb::kForRead);
+      if (last != Zelv::eOk) continue;
+      if (KyDbBlockElement* el = KyDbBlockElement::cast(obj)) ids[i] = el->elementEntityId();
+      obj->close();
+    }
+  }
+  return last;
+}
+
+int KyAeUtil::removeErasedIds(KyDbObjectIdArray& ids) {
+  int removed = 0;
+  for (int i = ids.length() - 1; i >= 0; --i) {
+    KyDbObject* obj = nullptr;
+    Zelv::ErrorStatus es = kydbOpenKyDbObject(obj, ids[i], KyDb::kForRead);
+    if (es == Zelv::eOk) {
+      obj->close();
+    } else if (es == Zelv::eWasErased) {
+      ids.removeAt(i);
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+bool KyAeUtil::blockEntityIds(KyDbObjectId btrId, KyDbObjectIdArray& out) {
+  KyDbObjectPointer<KyDbBlockTableRecord> btr(btrId, KyDb::kForRead);
+  if (btr.openStatus() != Zelv::eOk) return false;
+  KyDbBlockTableRecordIterator* it = nullptr;
+  if (btr->newIterator(it) != Zelv::eOk || !it) return false;
+  for (; !it->done(); it->step()) {
+    KyDbObjectId id;
+    if (it->getEntityId(id) == Zelv::eOk) out.append(id);
+  }
+  delete it;
+  return true;
+}
+
+KyDbBlockTableRecordIterator* KyAeUtil::newModelSpaceIterator() {
+  KyDbDatabase* db = workingDb();
+  if (!db) return nullptr;
+  KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
+  if (space.openStatus() != Zelv::eOk) return nullptr;
+  KyDbBlockTableRecordIterator* it = nullptr;
+  if (space->newIterator(it, true, true) != Zelv::eOk) return nullptr;
+  return it;
+}
+
+bool KyAeUtil::createOrEraseElementEntity(KyDbObjectId id, bool create) {
+  KyDbObject* obj = nullptr;
+  if (kydbOpenKyDbObject(obj, id, KyDb::kForRead) != Zelv::eOk) return false;
+  KyDbBlockElement* element = KyDbBlockElement::cast(obj);
+  if (!element) {
+    obj->close();
+    return true;
+  }
+  KyDbDatabase* db = workingDb();
+  KyDbObjectPointer<KyDbBlockTableRecord> space;
+  if (!db || space.open(db->modelSpaceId(), KyDb::kForWrite) != Zelv::eOk ||
+      element->upgradeOpen() != Zelv::eOk) {
+    obj->close();
+    return false;
+  }
+  bool done = create ? element->createElementEntity(space) : element->removeElementEntity(space);
+  obj->close();
+  return done;
+}
+
+bool KyAeUtil::isOnLockedLayer(KyDbObjectId entityId) {
+  KyDbEntity* ent = nullptr;
+  if (kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead) != Zelv::eOk) return false;
+  KyDbObjectId layerId = ent->layerId();
+  ent->close();
+  KyDbObjectPointer<KyDbLayerTableRecord> layer(layerId, KyDb::kForRead);
+  return layer.openStatus() == Zelv::eOk && layer->isLocked();
+}
+
+Zelv::ErrorStatus KyAeUtil::openForWriteOnLockedLayer(KyDbEntity*& ent, KyDbObjectId entityId) {
+  ent = nullptr;
+  KyDbEntity* e = nullptr;
+  Zelv::ErrorStatus es = kydbOpenKyDbEntity(e, entityId, KyDb::kForRead);
+  if (es != Zelv::eOk) return es;
+  KyDbLayerTableRecord* layer = nullptr;
+  es = kydbOpenObject(layer, e->layerId(), KyDb::kForWrite);
+  if (es != Zelv::eOk) {
+    e->close();
+    return es;
+  }
+  // Only a layer that was locked is locked again: an unlocked one stays as the user left it.
+  const bool wasLocked = layer->isLocked();
+  if (wasLocked) layer->setIsLocked(false);
+  es = e->upgradeOpen();
+  if (wasLocked) layer->setIsLocked(true);
+  layer->close();
+  if (es != Zelv::eOk) {
+    e->close();
+    return es;
+  }
+  ent = e;
+  return Zelv::eOk;
+}
+
+bool KyAeUtil::setEntityVisibility(KyDbObjectId entityId, bool visible) {
+  if (!entityId.isValid() || entityId.isEffectivelyErased()) return false;
+  KyDbEntity* ent = nullptr;
+  if (kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead) != Zelv::eOk) return false;
+  if (ent->visibility() == visible) {
+    ent->close();
+    return true;
+  }
+  ent->close();
+  Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, entityId, KyDb::kForWrite);
+  if (es == Zelv::eOnLockedLayer) es = openForWriteOnLockedLayer(ent, entityId);
+  if (es != Zelv::eOk) return false;
+  // A refused change is a failure, not a success with nothing done.
+  bool changed = ent->setVisibility(visible) == Zelv::eOk;
+  if (changed) {
+    ent->downgradeOpen();
+    KyDbObjectId id = ent->objectId();
+    kydbQueueForRegen(&id, 1);
+  }
+  ent->close();
+  return changed;
+}
+
+int KyAeUtil::alertFlagsAtPoint(const KyGePoint3d& p) {
+  KyDbDatabase* db = workingDb();
+  KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(db);
+  if (!mgr) return 0;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return 0;
+  for (int i = 0; i < entities.length() && i < elements.length(); ++i) {
+    if (!entities[i].isValid()) continue;
+    KyDbObjectPointer<KyDbBlockElementEntity> ent(entities[i], KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk || !ent->visibility() || !ent->alertIconHitTest(p)) continue;
+    KyDbObjectPointer<KyDbBlockElement> element(elements[i], KyDb::kForRead);
+    if (element.openStatus() == Zelv::eOk) return element->alertFlags();
+  }
+  return 0;
+}
+
+int KyAeUtil::actionKindIn(KyDbObjectId entityId, const KyArray<int>& allowed) {
+  KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
+  if (ent.openStatus() != Zelv::eOk) return 0;
+  const int kind = kindByExactClass(ent->isA(), kActionKinds);
+  return allowedKind(kind, allowed) ? kind : 0;
+}
+
+int KyAeUtil::actionKind(KyDbObjectId entityId) {
+  KyArray<int> all;
+  for (int k = 1; k <= 8; ++k) all.append(k);
+  return actionKindIn(entityId, all);
+}
+
+void KyAeUtil::compatibleParameterKinds(int actionKind, KyArray<int>& out) {
+  out.setLogicalLength(0);
+  // Action kinds 1..8; parameter kinds in the order the pick prompts offer them.
+  static const std::vector<int> kKinds[] = {
+      {},            // no action
+      {7, 3, 4},     // array
+      {10},          // lookup
+      {5},           // flip
+      {7, 6, 3, 4},  // move
+      {8},           // rotate
+      {7, 3, 4},     // scale
+      {7, 6, 3, 4},  // stretch
+      {4},           // polar stretch
+  };
+  if (actionKind < 1 || actionKind > 8) return;
+  for (int k : kKinds[actionKind]) out.append(k);
+}
+
+unsigned KyAeUtil::wrongParameterMessageId(int actionKind) {
+  switch (actionKind) {
+    case 1:
+      return KyAeRes::kStrWrongParameterArray;
+    case 2:
+      return KyAeRes::kStrWrongParameterLookup;
+    case 3:
+      return KyAeRes::kStrWrongParameterFlip;
+    case 4:
+      return KyAeRes::kStrWrongParameterMove;
+    case 5:
+      return KyAeRes::kStrWrongParameterRotate;
+    case 6:
+      return KyAeRes::kStrWrongParameterScale;
+    case 7:
+      return KyAeRes::kStrWrongParameterStretch;
+    case 8:
+      return KyAeRes::kStrWrongParameterPolarStretch;
+    default:
+      return KyAeRes::kStrNotAParameter;
+  }
+}
+
+bool KyAeUtil::isScriptOrLispActive() {
+  KyResBuf rb;
+  if (kyedGetVar(L"CMDACTIVE", &rb) != KyRt::kNorm) return false;
+  if (rb.restype == KyRb::kString) {
+    delete[] rb.resval.rstring;
+    return false;
+  }
+  return rb.restype == KyRb::kShort &&
+         (rb.resval.rint & (KyEdCmdActive::kScript | KyEdCmdActive::kExpression)) != 0;
+}
+
+bool KyAeUtil::sendCommand(const wchar_t* command, bool echo) {
+  KyApDocManager* mgr = kyDocManagerPtr();
+  KyDbDatabase* db = workingDb();
+  KyApDocument* doc = mgr && db ? mgr->document(db) : nullptr;
+  if (!doc || !command) return false;
+  if (mgr->lockDocument(doc, KyAp::kWrite, nullptr, nullptr, true) != Zelv::eOk) return false;
+  Zelv::ErrorStatus es = mgr->sendStringToExecute(doc, command, false, true, echo);
+  mgr->unlockDocument(doc);
+  return es == Zelv::eOk;
+}
+
+int KyAeUtil::parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowed) {
+  const KyRxClass* cls = nullptr;
+  {
+    KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk) return 0;
+    if (!ent->isKindOf(KyDbBlockGripEntity::desc())) {
+      cls = ent->isA();
+    } else {
+      const KyDbObjectId parameterEntity = gripParameterEntity(*ent);
+      KyDbObjectPointer<KyDbBlockElementEntity> target(parameterEntity, KyDb::kForRead);
+      if (target.openStatus() != Zelv::eOk) return 0;
+      entityId = parameterEntity;
+      cls = target->isA();
+    }
+  }
+  const int kind = kindByExactClass(cls, kParameterKinds);
+  return allowedKind(kind, allowed) ? kind : 0;
+}
+
+int KyAeUtil::parameterKind(KyDbObjectId& entityId) {
+  KyArray<int> all;
+  for (int k : {7, 3, 15, 13, 14, 16, 17, 18, 4, 6, 8, 10, 5, 2, 9, 11}) all.append(k);
+  return parameterKindIn(entityId, all);
+}
+
+void KyAeUtil::refreshActionElements() {
+  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyDbBlockElementEntityMgr* mgr = doc ? kydbGetBlockElementEntityMgr(doc->database()) : nullptr;
+  const KyRxClass* actionClass = KyDbBlockActionEntity::desc();
+  if (!mgr) return;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return;
+  for (int i = 0; i < entities.length() && i < elements.length(); ++i) {
+    const KyRxClass* cls = entities[i].objectClass();
+    if (!cls || !cls->isDerivedFrom(actionClass)) continue;
+    KyDbObjectPointer<KyDbBlockElement> element(elements[i], KyDb::kForRead);
+    if (element.openStatus() == Zelv::eOk) element->refresh();
+  }
+}
+
+double KyAeUtil::distance(const KyGePoint3d& a, const KyGePoint3d& b) {
+  return a.distanceTo(b);
+}
+
+bool KyAeUtil::pickFirstIds(KyDbObjectIdArray& out) {
+  std::vector<KyDbObjectId> ids;
+  int members = 0;
+  if (!readPickFirst(ids, &members)) return false;
+  for (const KyDbObjectId& id : ids) out.append(id);
+  return members > 0;
+}
+
+bool KyAeUtil::singlePickFirstId(KyDbObjectId& id) {
+  std::vector<KyDbObjectId> ids;
+  int members = 0;
+  if (!readPickFirst(ids, &members) || members != 1 || ids.size() != 1) return false;
+  id = ids[0];
+  return true;
+}
+
+bool KyAeUtil::pickFirstAllElementEntities() {
+  std::vector<KyDbObjectId> ids;
+  if (!readPickFirst(ids) || ids.empty()) return false;
+  // A set none of whose members opens says nothing about element entities.
+  bool anyOpened = false;
+  for (const KyDbObjectId& id : ids) {
+    KyDbEntity* ent = nullptr;
+    if (kydbOpenKyDbEntity(ent, id, KyDb::kForRead) != Zelv::eOk) continue;
+    bool element = KyDbBlockElementEntity::cast(ent) != nullptr;
+    ent->close();
+    if (!element) return false;
+    anyOpened = true;
+  }
+  return anyOpened;
+}
+
+void KyAeUtil::removeFromPickFirst(KyDbObjectId id) {
+  KyResBuf* pset = nullptr;
+  if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm || !pset) return;
+  if (pset->restype == KyRb::kSelection) {
+    KyEName name;
+    if (kydbGetAdsName(name, id) == Zelv::eOk &&
+        kyedSSDel(name, pset->resval.rlname) == KyRt::kNorm) {
+      kyedSSSetFirst(nullptr, nullptr);
+      kyedSSSetFirst(nullptr, pset->resval.rlname);
+    }
+    kyedSSFree(pset->resval.rlname);
+  }
+  kyutRelRb(pset);
+}
+
+bool KyAeUtil::collectActionObjects(KyDbObjectId skipId, const KyRxClass* actionClass,
+                                    KyDbObjectIdArray& out) {
+  out.setLogicalLength(0);
+  KyDbDatabase* db = workingDb();
+  KyDbBlockElementEntityMgr* mgr = db ? kydbGetBlockElementEntityMgr(db) : nullptr;
+  if (!mgr) return false;
+  KyDbObjectIdArray elements, entities;
+  if (mgr->getAll(elements, entities) != Zelv::eOk) return false;
+  for (int i = 0; i < entities.length(); ++i) {
+    if (!entities[i].isValid() || entities[i] == skipId) continue;
+    KyDbObjectPointer<KyDbBlockActionEntity> action(entities[i], KyDb::kForRead);
+    if (action.openStatus() != Zelv::eOk) continue;
+    if (actionClass && !action->isKindOf(actionClass)) continue;
+    const KyDbObjectIdArray selection = action->selectionSet();
+    for (int j = 0; j < selection.length(); ++j) out.append(selection[j]);
+  }
+  return true;
+}
+
+bool KyAeUtil::isConstruction(KyDbObjectId entityId) {
+  KyDbEntity* ent = nullptr;
+  const Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead);
+  if (es == Zelv::eOk) {
+    const bool construction = ent->isConstruction();
+    ent->close();
+    return construction;
+  }
+  // Open elsewhere: the flag is read where the object stands, and nothing else is touched.
+  if (es != Zelv::eWasOpenForWrite && es != Zelv::eWasOpenForRead) return false;
+  const KyDbEntity* inPlace = KyDbEntity::cast(entityId.objectInPlace());
+  return inPlace && inPlace->isConstruction();
+}
