@@ -10,7 +10,7 @@
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 #include "bench_entities.h"
 

@@ -15,8 +15,8 @@
 #include "ky/kydbclone.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
 #include "ky/kyrx.h"
 
 #include "bench_entities.h"

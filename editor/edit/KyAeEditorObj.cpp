@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ky/kydbfiler.h"
-#include "ky/kyhost.h"
 
 #include "editor/frame/KyAeClassRegistration.h"
 #include "editor/state/KyAeDocStateMgr.h"
@@ -171,12 +170,14 @@ void KyAeEditorObj::resyncEditor() {
                                    idMap_ ? idMap_->destination : nullptr);
 }
 
+// One line per read-back, so that the replay order can be followed in the host's event log.
+KyDbObject::UndoReplay KyAeEditorObj::undoReplay() const {
+  return {L"marker", std::to_wstring(previousState_) + L"->" + std::to_wstring(state_) + L" " +
+                         replayName(replayFor(previousState_, state_))};
+}
+
 void KyAeEditorObj::applyStateChange() {
-  const Replay step = replayFor(previousState_, state_);
-  // One line per read-back, so that the replay order can be followed in the host's event log.
-  kyHostEvent(L"undo marker " + getDbHandle().toString() + L" " + std::to_wstring(previousState_) +
-              L"->" + std::to_wstring(state_) + L" " + replayName(step));
-  switch (step) {
+  switch (replayFor(previousState_, state_)) {
     case Replay::kLeave:
       leaveEditor();
       break;

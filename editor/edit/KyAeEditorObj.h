@@ -73,6 +73,7 @@ class KyAeEditorObj : public KyDbObject {
   // file or a copy.
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
+  UndoReplay undoReplay() const override;
 
   virtual void leaveEditor();
   virtual void reenterEditor();

@@ -446,14 +446,11 @@ bool KyAeUtil::collectActionObjects(KyDbObjectId skipId, const KyRxClass* action
 
 bool KyAeUtil::isConstruction(KyDbObjectId entityId) {
   KyDbEntity* ent = nullptr;
-  const Zelv::ErrorStatus es = kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead);
-  if (es == Zelv::eOk) {
-    const bool construction = ent->isConstruction();
-    ent->close();
-    return construction;
-  }
-  // Open elsewhere: the flag is read where the object stands, and nothing else is touched.
-  if (es != Zelv::eWasOpenForWrite && es != Zelv::eWasOpenForRead) return false;
-  const KyDbEntity* inPlace = KyDbEntity::cast(entityId.objectInPlace());
-  return inPlace && inPlace->isConstruction();
+  // Open for write elsewhere: a notify open nests inside the holder's and reads what it has now.
+  if (kydbOpenKyDbEntity(ent, entityId, KyDb::kForRead) == Zelv::eWasOpenForWrite)
+    kydbOpenKyDbEntity(ent, entityId, KyDb::kForNotify);
+  if (!ent) return false;
+  const bool construction = ent->isConstruction();
+  ent->close();
+  return construction;
 }

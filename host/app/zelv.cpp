@@ -18,10 +18,10 @@
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
 #include "ky/kyrx.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kytranscript.h"
 #include "ky/kyui.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbObjectContext)
 KY_RX_DEFINE_MEMBERS(KyDbAnnotationScale)

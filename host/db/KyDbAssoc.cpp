@@ -4,7 +4,7 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbassoc.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The block swap and the copy of a block's own data (decisions in ky/kydbswap.h).
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 #include "ky/kydbswap.h"
 
 #include <utility>

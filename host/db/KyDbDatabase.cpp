@@ -13,7 +13,8 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyhost.h"
 
 KyRxClass* KyDbDatabase::gpDesc = nullptr;
 KyRxClass* KyDbDatabase::desc() {

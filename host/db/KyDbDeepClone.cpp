@@ -6,10 +6,11 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbents.h"
-#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
 
 // ---- Id map ----------------------------------------------------------------------------------
 
@@ -290,7 +291,7 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
     ~CallGuard() { gMade = nullptr; }
   } guard;
   Zelv::ErrorStatus es = Zelv::eOk;
-  if (ed) ed->fireBeginDeepClone(dest, idMap);
+  if (ed) KyEdFire::beginDeepClone(*ed, dest, idMap);
 
   KyDbObject* ownerObj = nullptr;
   es = kydbOpenKyDbObject(ownerObj, owner, KyDb::kForWrite);
@@ -306,7 +307,7 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
   if (ownerObj) ownerObj->close();
   if (es == Zelv::eOk && beforeXlation) es = beforeXlation();
 
-  if (es == Zelv::eOk && ed) ed->fireBeginDeepCloneXlation(idMap, &es);
+  if (es == Zelv::eOk && ed) KyEdFire::beginDeepCloneXlation(*ed, idMap, &es);
 
   if (es == Zelv::eOk) {
     HandleMap byHandle;
@@ -337,10 +338,10 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
   gMade = nullptr;
   if (es != Zelv::eOk) {
     eraseClones(made);
-    if (ed) ed->fireAbortDeepClone(idMap);
+    if (ed) KyEdFire::abortDeepClone(*ed, idMap);
     return es;
   }
-  if (ed) ed->fireEndDeepClone(idMap);
+  if (ed) KyEdFire::endDeepClone(*ed, idMap);
   return Zelv::eOk;
 }
 

@@ -7,7 +7,7 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbdynblk.h"
 #include "ky/kydbents.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 

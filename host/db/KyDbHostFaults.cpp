@@ -1,8 +1,8 @@
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 
 #include <array>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 

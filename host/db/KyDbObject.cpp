@@ -5,9 +5,10 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
-#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbObject)
 
@@ -113,10 +114,6 @@ KyRxClass* KyDbObjectId::objectClass() const {
   return stub_ && stub_->obj ? stub_->obj->isA() : nullptr;
 }
 
-const KyDbObject* KyDbObjectId::objectInPlace() const {
-  return stub_ ? stub_->obj : nullptr;
-}
-
 Zelv::ErrorStatus kydbGetAdsName(KyEName name, KyDbObjectId id) {
   if (id.isNull()) return Zelv::eNullObjectId;
   name[0] = reinterpret_cast<std::intptr_t>(id.stub());
@@ -208,7 +205,7 @@ void kydbNotifyCopied(const KyDbObject* from, const KyDbObject* to) {
 // ---- Opening ---------------------------------------------------------------------------------
 
 Zelv::ErrorStatus KyDbOpenAccess::open(KyDbObject* o, KyDb::OpenMode mode) {
-  if (o->writer_) return Zelv::eWasOpenForWrite;
+  if (o->writer_ && mode != KyDb::kForNotify) return Zelv::eWasOpenForWrite;
   switch (mode) {
     case KyDb::kForRead:
       ++o->readers_;

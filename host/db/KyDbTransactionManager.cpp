@@ -1,4 +1,5 @@
 #include "ky/kydbtrans.h"
+#include "kyhost/kydbctl.h"
 
 namespace {
 int gFlushes = 0;
@@ -11,7 +12,7 @@ Zelv::ErrorStatus KyDbTransactionManager::flushGraphics() {
   return Zelv::eOk;
 }
 
-int KyDbTransactionManager::flushCount() {
+int kydbHostFlushCount() {
   return gFlushes;
 }
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "db/KyDbInternal.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 
@@ -118,6 +118,9 @@ void KyDbUndoController::Impl::replayOne(Record& r) {
       if (es != Zelv::eOk)
         kyHostDiag(KyDiag::kOther, L"undo read back " + kydbi::describe(o) + L" with status " +
                                        std::to_wstring(static_cast<int>(es)));
+      if (const KyDbObject::UndoReplay replay = o->undoReplay(); !replay.what.empty())
+        kyHostEvent(L"undo " + replay.what + L" " + o->getDbHandle().toString() + L" " +
+                    replay.how);
       // Each read-back is told at once, so that a reactor sees every state in replay order.
       KyDbOpenAccess::fireModifyUndone(o);
       o->close();

@@ -3,7 +3,8 @@
 
 #include "ed/edstate.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhost.h"
 
 KyEdCommand::KyEdCommand(const wchar_t* group, const wchar_t* global, const wchar_t* local,
                          int flags, KyRxFunctionPtr fn, KyEdUIContext* ctx, int fcode,

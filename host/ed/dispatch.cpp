@@ -7,10 +7,12 @@
 #include "ky/kyap.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
-#include "ky/kytranscript.h"
 #include "ky/kyui.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
+#include "kyhost/kytranscript.h"
 
 namespace {
 
@@ -116,7 +118,7 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   int open0 = kyedPeerOpenObjectCount();
   int sets0 = kyedPeerOpenSelectionSets();
 
-  s.editor->fireCommandWillStart(r.global.c_str());
+  KyEdFire::commandWillStart(*s.editor, r.global.c_str());
   // Every command is an undo group, except those that replay groups; a transparent command
   // records into the group of the command it interrupts.
   KyDbDatabase* undoDb = nested || kyedIsUndoCommand(r.global) ? nullptr : doc->database();
@@ -144,9 +146,9 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   // A command whose handler threw has failed; one that ran to its end has ended, also when its
   // answers were cancels.
   if (ok)
-    s.editor->fireCommandEnded(r.global.c_str());
+    KyEdFire::commandEnded(*s.editor, r.global.c_str());
   else
-    s.editor->fireCommandFailed(r.global.c_str());
+    KyEdFire::commandFailed(*s.editor, r.global.c_str());
   kyedPeerFlushRegen();
 
   int depth1 = kyedPeerResourceStackDepth();

@@ -6,8 +6,9 @@
 #include "ky/kydb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kytranscript.h"
 
 namespace {
 
@@ -53,16 +54,16 @@ Zelv::ErrorStatus KyEdInputPointManager::removeSubSelectFilter(KyEdSubSelectFilt
   return removeFrom(filters_, f);
 }
 
-void KyEdInputPointManager::fireBeginDragSequence(const wchar_t* prompt) {
+void KyEdFire::beginDragSequence(KyEdInputPointManager& m, const wchar_t* prompt) {
   kyHostEvent(L"beginDragSequence");
-  kyedCallEachListed(reactors_, L"beginDragSequence", [&](KyEdInputContextReactor* r) {
-    r->beginDragSequence(prompt ? prompt : L"");
-  });
+  kyedCallEachListed(
+      m.inputContextReactors(), L"beginDragSequence",
+      [&](KyEdInputContextReactor* r) { r->beginDragSequence(prompt ? prompt : L""); });
 }
 
-void KyEdInputPointManager::fireEndDragSequence(int status, const KyGePoint3d& pickPoint) {
+void KyEdFire::endDragSequence(KyEdInputPointManager& m, int status, const KyGePoint3d& pickPoint) {
   kyHostEvent(L"endDragSequence " + std::to_wstring(status));
-  kyedCallEachListed(reactors_, L"endDragSequence",
+  kyedCallEachListed(m.inputContextReactors(), L"endDragSequence",
                      [&](KyEdInputContextReactor* r) { r->endDragSequence(status, pickPoint); });
 }
 

@@ -4,8 +4,10 @@
 
 #include "ed/edstate.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kytranscript.h"
 
 KY_RX_DEFINE_MEMBERS(KyEdUIContext)
 KY_RX_DEFINE_MEMBERS(KyEditor)
@@ -26,77 +28,78 @@ void KyEditor::removeReactor(KyEditorReactor* r) {
   kyedListRemove(reactors_, r);
 }
 
-void KyEditor::notify(const std::wstring& eventLine,
-                      const std::function<void(KyEditorReactor*)>& call) {
-  kyHostEvent(eventLine);
-  kyedCallEachListed(reactors_, eventLine.c_str(), call);
-}
-
 namespace {
 std::wstring str(const wchar_t* s) {
   return s ? s : L"";
 }
+
+void notify(KyEditor& e, const std::wstring& eventLine,
+            const std::function<void(KyEditorReactor*)>& call) {
+  kyHostEvent(eventLine);
+  kyedCallEachListed(e.reactors(), eventLine.c_str(), call);
+}
 }  // namespace
 
-void KyEditor::fireCommandWillStart(const wchar_t* cmd) {
-  notify(L"commandWillStart " + str(cmd), [&](KyEditorReactor* r) { r->commandWillStart(cmd); });
+void KyEdFire::commandWillStart(KyEditor& e, const wchar_t* cmd) {
+  notify(e, L"commandWillStart " + str(cmd), [&](KyEditorReactor* r) { r->commandWillStart(cmd); });
 }
-void KyEditor::fireCommandEnded(const wchar_t* cmd) {
-  notify(L"commandEnded " + str(cmd), [&](KyEditorReactor* r) { r->commandEnded(cmd); });
+void KyEdFire::commandEnded(KyEditor& e, const wchar_t* cmd) {
+  notify(e, L"commandEnded " + str(cmd), [&](KyEditorReactor* r) { r->commandEnded(cmd); });
 }
-void KyEditor::fireCommandCancelled(const wchar_t* cmd) {
-  notify(L"commandCancelled " + str(cmd), [&](KyEditorReactor* r) { r->commandCancelled(cmd); });
+void KyEdFire::commandCancelled(KyEditor& e, const wchar_t* cmd) {
+  notify(e, L"commandCancelled " + str(cmd), [&](KyEditorReactor* r) { r->commandCancelled(cmd); });
 }
-void KyEditor::fireCommandFailed(const wchar_t* cmd) {
-  notify(L"commandFailed " + str(cmd), [&](KyEditorReactor* r) { r->commandFailed(cmd); });
+void KyEdFire::commandFailed(KyEditor& e, const wchar_t* cmd) {
+  notify(e, L"commandFailed " + str(cmd), [&](KyEditorReactor* r) { r->commandFailed(cmd); });
 }
-void KyEditor::fireSysVarWillChange(const wchar_t* name) {
-  notify(L"sysVarWillChange " + str(name), [&](KyEditorReactor* r) { r->sysVarWillChange(name); });
+void KyEdFire::sysVarWillChange(KyEditor& e, const wchar_t* name) {
+  notify(e, L"sysVarWillChange " + str(name),
+         [&](KyEditorReactor* r) { r->sysVarWillChange(name); });
 }
-void KyEditor::fireSysVarChanged(const wchar_t* name, bool ok) {
-  notify(L"sysVarChanged " + str(name) + (ok ? L" 1" : L" 0"),
+void KyEdFire::sysVarChanged(KyEditor& e, const wchar_t* name, bool ok) {
+  notify(e, L"sysVarChanged " + str(name) + (ok ? L" 1" : L" 0"),
          [&](KyEditorReactor* r) { r->sysVarChanged(name, ok); });
 }
-void KyEditor::firePickfirstModified() {
-  notify(L"pickfirstModified", [&](KyEditorReactor* r) { r->pickfirstModified(); });
+void KyEdFire::pickfirstModified(KyEditor& e) {
+  notify(e, L"pickfirstModified", [&](KyEditorReactor* r) { r->pickfirstModified(); });
 }
-void KyEditor::fireViewChanged() {
-  notify(L"viewChanged", [&](KyEditorReactor* r) { r->viewChanged(); });
+void KyEdFire::viewChanged(KyEditor& e) {
+  notify(e, L"viewChanged", [&](KyEditorReactor* r) { r->viewChanged(); });
 }
-void KyEditor::fireBeginSave(KyDbDatabase* db, const wchar_t* intendedName) {
-  notify(L"beginSave " + str(intendedName),
+void KyEdFire::beginSave(KyEditor& e, KyDbDatabase* db, const wchar_t* intendedName) {
+  notify(e, L"beginSave " + str(intendedName),
          [&](KyEditorReactor* r) { r->beginSave(db, intendedName); });
 }
-void KyEditor::fireSaveComplete(KyDbDatabase* db, const wchar_t* actualName) {
-  notify(L"saveComplete " + str(actualName),
+void KyEdFire::saveComplete(KyEditor& e, KyDbDatabase* db, const wchar_t* actualName) {
+  notify(e, L"saveComplete " + str(actualName),
          [&](KyEditorReactor* r) { r->saveComplete(db, actualName); });
 }
-void KyEditor::fireAbortSave(KyDbDatabase* db) {
-  notify(L"abortSave", [&](KyEditorReactor* r) { r->abortSave(db); });
+void KyEdFire::abortSave(KyEditor& e, KyDbDatabase* db) {
+  notify(e, L"abortSave", [&](KyEditorReactor* r) { r->abortSave(db); });
 }
-void KyEditor::fireBeginDeepClone(KyDbDatabase* to, KyDbIdMapping& idMap) {
-  notify(L"beginDeepClone", [&](KyEditorReactor* r) { r->beginDeepClone(to, idMap); });
+void KyEdFire::beginDeepClone(KyEditor& e, KyDbDatabase* to, KyDbIdMapping& idMap) {
+  notify(e, L"beginDeepClone", [&](KyEditorReactor* r) { r->beginDeepClone(to, idMap); });
 }
-void KyEditor::fireBeginDeepCloneXlation(KyDbIdMapping& idMap, Zelv::ErrorStatus* status) {
-  notify(L"beginDeepCloneXlation",
+void KyEdFire::beginDeepCloneXlation(KyEditor& e, KyDbIdMapping& idMap, Zelv::ErrorStatus* status) {
+  notify(e, L"beginDeepCloneXlation",
          [&](KyEditorReactor* r) { r->beginDeepCloneXlation(idMap, status); });
 }
-void KyEditor::fireAbortDeepClone(KyDbIdMapping& idMap) {
-  notify(L"abortDeepClone", [&](KyEditorReactor* r) { r->abortDeepClone(idMap); });
+void KyEdFire::abortDeepClone(KyEditor& e, KyDbIdMapping& idMap) {
+  notify(e, L"abortDeepClone", [&](KyEditorReactor* r) { r->abortDeepClone(idMap); });
 }
-void KyEditor::fireEndDeepClone(KyDbIdMapping& idMap) {
-  notify(L"endDeepClone", [&](KyEditorReactor* r) { r->endDeepClone(idMap); });
+void KyEdFire::endDeepClone(KyEditor& e, KyDbIdMapping& idMap) {
+  notify(e, L"endDeepClone", [&](KyEditorReactor* r) { r->endDeepClone(idMap); });
 }
-void KyEditor::fireModelessOperationWillStart(const wchar_t* ctx) {
-  notify(L"modelessOperationWillStart " + str(ctx),
+void KyEdFire::modelessOperationWillStart(KyEditor& e, const wchar_t* ctx) {
+  notify(e, L"modelessOperationWillStart " + str(ctx),
          [&](KyEditorReactor* r) { r->modelessOperationWillStart(ctx); });
 }
-void KyEditor::fireModelessOperationEnded(const wchar_t* ctx) {
-  notify(L"modelessOperationEnded " + str(ctx),
+void KyEdFire::modelessOperationEnded(KyEditor& e, const wchar_t* ctx) {
+  notify(e, L"modelessOperationEnded " + str(ctx),
          [&](KyEditorReactor* r) { r->modelessOperationEnded(ctx); });
 }
-void KyEditor::fireBeginDoubleClick(const KyGePoint3d& pt) {
-  notify(L"beginDoubleClick", [&](KyEditorReactor* r) { r->beginDoubleClick(pt); });
+void KyEdFire::beginDoubleClick(KyEditor& e, const KyGePoint3d& pt) {
+  notify(e, L"beginDoubleClick", [&](KyEditorReactor* r) { r->beginDoubleClick(pt); });
 }
 
 KyEditor* kyedEditor() {
@@ -146,7 +149,7 @@ void kyedHostSetView(KyApDocument* doc, double height) {
     return;
   }
   kyedDocSetViewHeight(doc, height);
-  if (KyEditor* e = kyedEditor()) e->fireViewChanged();
+  if (KyEditor* e = kyedEditor()) KyEdFire::viewChanged(*e);
 }
 
 bool kyedIsDragging() {

@@ -9,7 +9,7 @@
 
 #include "ky/kyap.h"
 #include "ky/kyed.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 struct KyEdActiveCommand {
   std::wstring global;

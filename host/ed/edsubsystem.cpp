@@ -3,8 +3,10 @@
 #include "ed/edstate.h"
 #include "ky/kyap.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kytranscript.h"
 
 namespace {
 
@@ -128,7 +130,7 @@ KyHostSubsystemRegistrar gRegistrar({"ed", 30, init, nullptr, closeDocuments, nu
 // The input part starts after the editor and clears its hooks on starting; the editor's hook
 // goes in once the input part is up.
 void firePickfirst() {
-  if (gState) gState->editor->firePickfirstModified();
+  if (gState) KyEdFire::pickfirstModified(*gState->editor);
 }
 void hooksInit() {
   kyedHostSetPickfirstHook(firePickfirst);

@@ -10,9 +10,10 @@
 #include "ky/kydb.h"
 #include "ky/kyed.h"
 #include "ky/kyedview.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyedframectl.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
+#include "kyhost/kytranscript.h"
 
 namespace {
 
@@ -84,6 +85,10 @@ KyEdZelvDwgView* kyedGetZelvDwgView(KyApDocument* doc) {
 
 KyEdDialogBar::~KyEdDialogBar() = default;
 
+struct KyEdDialogBarAccess {
+  static void createWindow(KyEdDialogBar* bar) { bar->createWindow(); }
+};
+
 void KyEdDialogBar::createWindow() {
   if (!window_) kyHostEvent(L"dialogBar window created");
   window_ = true;
@@ -111,7 +116,7 @@ bool kyedSetChildFrameSettings(const tagChildFrmSettings* settings, KyApDocument
     return false;
   }
   f->settings = *settings;
-  if (settings->dialogBar) settings->dialogBar->createWindow();
+  if (settings->dialogBar) KyEdDialogBarAccess::createWindow(settings->dialogBar);
   kyHostEvent(std::wstring(L"childFrameSettings ") + doc->docTitle() + L" editing=" +
               std::to_wstring(settings->editingWindow) + L" bar=" +
               (settings->dialogBar ? L"1" : L"0"));

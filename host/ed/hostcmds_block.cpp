@@ -6,7 +6,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbfiler.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 namespace {

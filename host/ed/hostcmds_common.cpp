@@ -9,8 +9,8 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyedinput.h"
 #include "ky/kyformat.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 

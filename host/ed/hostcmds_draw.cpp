@@ -4,7 +4,7 @@
 
 #include "hostcmds_common.h"
 #include "ky/kydbents.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 namespace {

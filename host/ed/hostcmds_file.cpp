@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "hostcmds_common.h"
-#include "ky/kyhostcmd.h"
 #include "ky/kyui.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 namespace {
@@ -54,7 +55,7 @@ std::vector<std::pair<const wchar_t*, KyHostValue>> recordSaveSettings(KyDbDatab
 // as abortSave, so that listeners undo what they did for the write.
 bool save(KyApDocument* doc, const std::wstring& path) {
   KyDbDatabase* db = doc->database();
-  kyedEditor()->fireBeginSave(db, path.c_str());
+  KyEdFire::beginSave(*kyedEditor(), db, path.c_str());
   const auto previous = recordSaveSettings(db);
   std::wstring error;
   Zelv::ErrorStatus es = db->saveAs(path.c_str(), &error);
@@ -62,10 +63,10 @@ bool save(KyApDocument* doc, const std::wstring& path) {
     for (const auto& [name, value] : previous) db->setHeaderVar(name, value);
     if (error.empty()) error = kyFormat(L"error %d", static_cast<int>(es));
     kyutPrintf(L"\nThe drawing could not be saved to \"%s\": %s", path.c_str(), error.c_str());
-    kyedEditor()->fireAbortSave(db);
+    KyEdFire::abortSave(*kyedEditor(), db);
     return false;
   }
-  kyedEditor()->fireSaveComplete(db, path.c_str());
+  KyEdFire::saveComplete(*kyedEditor(), db, path.c_str());
   setModified(db, false);
   kyutPrintf(L"\nSaved \"%s\".", path.c_str());
   return true;

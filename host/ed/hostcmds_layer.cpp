@@ -5,7 +5,7 @@
 
 #include "hostcmds_common.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 namespace {

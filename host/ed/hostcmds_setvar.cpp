@@ -3,7 +3,8 @@
 #include <string>
 
 #include "hostcmds_common.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 namespace {

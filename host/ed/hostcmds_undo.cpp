@@ -4,8 +4,8 @@
 #include "hostcmds_common.h"
 #include "ky/kydbundo.h"
 #include "ky/kyedinput.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace KyHostCmds {
 namespace {

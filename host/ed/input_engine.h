@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ky/kyedinput.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kytranscript.h"
 
 namespace KyEdInputEngine {
 

@@ -3,7 +3,8 @@
 #include <numbers>
 
 #include "ed/input_engine.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhost.h"
 
 using KyEdInput::Match;
 using Token = KyEdInputStream::Token;

@@ -4,7 +4,8 @@
 #include <map>
 
 #include "ed/input_engine.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhost.h"
 
 using namespace KyEdInputEngine;
 using Token = KyEdInputStream::Token;

@@ -1,7 +1,7 @@
 // The input part of the editor starts and ends clean with the host: no one-shot setup, keyword
 // callback or selection set survives into the next session.
 #include "ed/input_engine.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kyrx.h"
 
 namespace {

@@ -5,13 +5,15 @@
 #include "ky/kydbclone.h"
 #include "ky/kyedsvc.h"
 #include "ky/kyedview.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyedsvcctl.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 
 struct Services {
   KyEdDatabaseGlobals globals;
   KyEdInternalServices services;
+  KyEdInternalServicesRecord record;
 };
 Services* gServices = nullptr;
 
@@ -47,14 +49,14 @@ KyEdInternalServices* kyedInternalServices(const KyDbHostApplicationServices* se
 }
 
 void KyEdInternalServices::afterModelSpaceSwap() {
-  ++afterSwapCalls;
+  ++gServices->record.afterSwapCalls;
   kyHostEvent(L"internalServices afterModelSpaceSwap");
 }
 
 void KyEdInternalServices::takeIdMap(const KyDbIdMapping& idMap) {
-  ++idMapCalls;
-  lastIdMapSize = idMap.size();
-  kyHostEvent(L"internalServices idMap " + std::to_wstring(lastIdMapSize));
+  ++gServices->record.idMapCalls;
+  gServices->record.lastIdMapSize = idMap.size();
+  kyHostEvent(L"internalServices idMap " + std::to_wstring(idMap.size()));
 }
 
 const KyApDocument::View* KyEdInternalServices::currentViewport() const {
@@ -75,11 +77,16 @@ bool KyEdInternalServices::regenAll() {
   if (!doc || !g) return false;
   const bool was = g->displayFlag();
   g->setDisplayFlag(false);
-  ++regenCalls;
+  ++gServices->record.regenCalls;
   kyHostEvent(std::wstring(L"internalServices regenAll ") + doc->docTitle() + L" displayFlag " +
               (g->displayFlag() ? L"on" : L"off"));
   g->setDisplayFlag(was);
   return true;
+}
+
+const KyEdInternalServicesRecord& kyedHostInternalServicesRecord() {
+  static const KyEdInternalServicesRecord none;
+  return gServices ? gServices->record : none;
 }
 
 bool kyedHostViewportPendingUpdate(const KyApDocument* doc) {

@@ -8,7 +8,9 @@
 #include "ed/input_engine.h"
 #include "ky/kyap.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
 
 using namespace KyEdInputEngine;
 using Token = KyEdInputStream::Token;
@@ -44,7 +46,7 @@ KyEdJig::DragStatus KyEdJig::drag() {
   }
   KyEdInputPointManager* ipm = currentInputPointManager();
   const bool wasDragging = kyedIsDragging();
-  if (ipm) ipm->fireBeginDragSequence(prompt_.c_str());
+  if (ipm) KyEdFire::beginDragSequence(*ipm, prompt_.c_str());
   kyedHostSetDragging(true);
   if (!prompt_.empty()) env->write(KyHostTranscript::kPrompt, prompt_);
   inDrag_ = true;
@@ -67,7 +69,7 @@ KyEdJig::DragStatus KyEdJig::drag() {
   }
   inDrag_ = false;
   kyedHostSetDragging(wasDragging);
-  if (ipm) ipm->fireEndDragSequence(answer, lastPoint_);
+  if (ipm) KyEdFire::endDragSequence(*ipm, answer, lastPoint_);
   return answer;
 }
 

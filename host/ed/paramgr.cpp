@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kyparam.h"
 
 namespace {
@@ -127,10 +127,4 @@ KyParameterCmdContextService::Counts KyParameterCmdContextService::counts(
     const wchar_t* name) const {
   auto it = counts_.find(upper(name));
   return it == counts_.end() ? Counts{} : it->second;
-}
-
-void KyParameterCmdContextService::reset() {
-  counts_.clear();
-  registered_.clear();
-  active_.clear();
 }

@@ -8,13 +8,16 @@
 #include "ky/kyedinput.h"
 #include "ky/kytypes.h"
 #include "ky/kywin.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
 
 // The pick-first set is the document's own, held by its input stream. An empty set stays as it
 // is: clearing it would tell the reactors of a change that is none.
 void kyedPeerClearPickFirst(KyEdInputStream* in) {
   if (!in || in->pickfirst().isEmpty()) return;
   in->setPickfirst(KyDbObjectIdArray());
-  if (KyEditor* e = kyedEditor()) e->firePickfirstModified();
+  if (KyEditor* e = kyedEditor()) KyEdFire::pickfirstModified(*e);
 }
 
 int kyedPeerOpenSelectionSets() {

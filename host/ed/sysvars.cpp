@@ -10,8 +10,11 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
 #include "ky/kysiblings.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kysiblingsctl.h"
 
 namespace {
 
@@ -198,9 +201,9 @@ void setDrawingVar(KyDbDatabase* db, const std::wstring& name, const KyHostValue
   if (!db->getHeaderVar(name.c_str(), old)) old = KyHostValue{};
   db->undoController()->recordRevert(L"variable " + name, [db, name, old] {
     KyEdState* s = kyedState();
-    if (s) s->editor->fireSysVarWillChange(name.c_str());
+    if (s) KyEdFire::sysVarWillChange(*s->editor, name.c_str());
     setDrawingVar(db, name, old);
-    if (s) s->editor->fireSysVarChanged(name.c_str(), true);
+    if (s) KyEdFire::sysVarChanged(*s->editor, name.c_str(), true);
   });
   db->setHeaderVar(name.c_str(), v);
 }
@@ -231,7 +234,7 @@ int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
     v = scale.name();
   }
   // Setting a value equal to the current one still notifies.
-  s->editor->fireSysVarWillChange(d->name);
+  KyEdFire::sysVarWillChange(*s->editor, d->name);
   bool ok = true;
   if (isLayer)
     ok = db->setClayer(layer) == Zelv::eOk;
@@ -239,7 +242,7 @@ int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
     setDrawingVar(db, d->name, v);
   else
     s->appVars[d->name] = v;
-  s->editor->fireSysVarChanged(d->name, ok);
+  KyEdFire::sysVarChanged(*s->editor, d->name, ok);
   return ok ? KyRt::kNorm : KyRt::kError;
 }
 

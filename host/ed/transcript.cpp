@@ -1,5 +1,5 @@
 // The command-line transcript and its rendering as a command-line window shows it.
-#include "ky/kytranscript.h"
+#include "kyhost/kytranscript.h"
 
 #include <cstdio>
 

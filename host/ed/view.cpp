@@ -3,6 +3,7 @@
 #include "ed/edstate.h"
 #include "ky/kyed.h"
 #include "ky/kyedview.h"
+#include "kyhost/kyedfire.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int kyedSetCurrentView(const KyEdViewRecord& view) {
   v.target = view.target();
   kyedDocSetView(d, v);
   if (v.height != oldHeight)
-    if (KyEditor* e = kyedEditor()) e->fireViewChanged();
+    if (KyEditor* e = kyedEditor()) KyEdFire::viewChanged(*e);
   return KyRt::kNorm;
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ky/kydi.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ky/kyformat.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 

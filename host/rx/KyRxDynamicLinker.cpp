@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "KyRxImpl.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kyrx.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "KyRxImpl.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kyrx.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Result buffers, owned strings, case folding and UTF-8 conversion.
 #include <cstdarg>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kytypes.h"
 
 namespace {

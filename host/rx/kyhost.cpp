@@ -1,5 +1,5 @@
 // Host start and quit, diagnostics, the event log and the leak-scanner registry.
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 #include <dlfcn.h>
 

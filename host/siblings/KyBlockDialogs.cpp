@@ -5,7 +5,8 @@
 
 #include "KySiblingsImpl.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kysiblingsctl.h"
 
 namespace {
 

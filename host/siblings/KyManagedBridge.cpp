@@ -1,7 +1,8 @@
 // "KyMgd.dll", the managed bridge: a plain library reached with LoadLibraryW. Its entries are
 // logged; the ribbon's visibility is a host switch.
 #include "KySiblingsImpl.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kysiblingsctl.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // "KyParameter.kcx": the parameters module, built into the host and reached by name. It agrees
 // to every message and may be unloaded, which is all its callers rely on for now.
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kyrx.h"
 
 namespace {

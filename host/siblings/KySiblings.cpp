@@ -4,7 +4,8 @@
 #include <list>
 
 #include "KySiblingsImpl.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kysiblingsctl.h"
 
 namespace {
 

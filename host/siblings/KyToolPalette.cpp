@@ -4,7 +4,8 @@
 
 #include "KySiblingsImpl.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kysiblingsctl.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 
 #include "ky/kyap.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kytranscript.h"
 
 KyHostUi& KyHostUi::get() {
   static KyHostUi ui;

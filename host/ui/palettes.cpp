@@ -1,8 +1,9 @@
 // The control bars of the host's main window: its two palette sets and the bars a test adds.
 #include <memory>
 
-#include "ky/kyhost.h"
 #include "ky/kyui.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyuictl.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // String resources of CString, image lists and the extension-module chain.
 #include <algorithm>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kymfc.h"
 
 HICON kyWinAdoptIcon(KyWinIcon* icon);  // KyWinModules.cpp

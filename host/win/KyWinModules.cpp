@@ -11,7 +11,7 @@
 #include <set>
 
 #include "../rx/KyRxImpl.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kymfc.h"
 #include "ky/kyut.h"
 

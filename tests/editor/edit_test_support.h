@@ -17,6 +17,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyedframe.h"
+#include "kyhost/kyedframectl.h"
 
 #include "editor/events/KyAeEditReactor.h"
 #include "KyAeResIds.h"

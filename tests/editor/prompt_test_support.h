@@ -7,9 +7,10 @@
 #include <string>
 
 #include "ky/kyedinput.h"
+#include "ky/kymfc.h"
 #include "ky/kyrx.h"
 #include "ky/kysiblings.h"
-#include "ky/kymfc.h"
+#include "kyhost/kysiblingsctl.h"
 
 #include "KyAeResIds.h"
 #include "editor/prompt/KyAePrompt.h"

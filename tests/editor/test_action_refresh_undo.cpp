@@ -13,7 +13,8 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyhostcmd.h"
 
 #include "editor/util/KyAeUtilElement.h"
 #include "host_session.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ky/kyformat.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 #include "edit_test_support.h"
 

@@ -9,7 +9,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 #include "kytestrecords.h"
 #include "module_test_support.h"

@@ -8,11 +8,13 @@
 
 #include "ky/kydbanno.h"
 #include "ky/kydbents.h"
-#include "ky/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyedframe.h"
 #include "ky/kyparam.h"
 #include "ky/kysiblings.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyedframectl.h"
+#include "kyhost/kysiblingsctl.h"
 
 #include "kytestrecords.h"
 #include "kytestsysvars.h"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ky/kydbclone.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kydbfault.h"
 
 #include "edit_test_support.h"
 

@@ -2,7 +2,7 @@
 // graph left on a saved block, and an edit taken up again from undo data.
 #include <gtest/gtest.h>
 
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 
 #include "edit_test_support.h"
 

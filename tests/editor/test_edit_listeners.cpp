@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ky/kydbdyn.h"
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 
 #include "editor/events/KyAeEnvironment.h"
 #include "edit_test_support.h"

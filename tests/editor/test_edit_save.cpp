@@ -2,8 +2,9 @@
 // the self-reference refusal, and the commit around a drawing save.
 #include <gtest/gtest.h>
 
-#include "ky/kydbfault.h"
 #include "ky/kyui.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kydbfault.h"
 
 #include "edit_test_support.h"
 

@@ -10,6 +10,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbgroup.h"
 #include "ky/kyedview.h"
+#include "kyhost/kydbctl.h"
 
 #include "edit_test_support.h"
 

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "ky/kydbanno.h"
-#include "ky/kydbfault.h"
 #include "ky/kyedframe.h"
 #include "ky/kyedview.h"
 #include "ky/kygi.h"
 #include "ky/kysiblings.h"
 #include "ky/kyui.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyedframectl.h"
+#include "kyhost/kysiblingsctl.h"
+#include "kyhost/kyuictl.h"
 
 #include "edit_test_support.h"
 #include "kytestsysvars.h"

@@ -12,7 +12,7 @@
 #include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
 

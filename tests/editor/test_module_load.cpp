@@ -4,6 +4,7 @@
 
 #include "ky/kydi.h"
 #include "ky/kyformat.h"
+#include "kyhost/kyedctl.h"
 
 #include "module_test_support.h"
 

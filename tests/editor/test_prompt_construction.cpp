@@ -9,6 +9,7 @@
 #include "ky/kydbdyn.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kyedctl.h"
 
 #include "editor/frame/KyAeModule.h"
 #include "editor/prompt/KyAePmtBConstruction.h"

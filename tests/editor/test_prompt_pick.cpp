@@ -10,6 +10,7 @@
 #include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kyedctl.h"
 
 #include "editor/prompt/KyAePrompt.h"
 #include "editor/prompt/KyAePromptInput.h"

@@ -6,6 +6,7 @@
 
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kyedctl.h"
 
 #include "editor/prompt/KyAePrompt.h"
 #include "prompt_test_support.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ky/kyrx.h"
+#include "kyhost/kysiblingsctl.h"
 
 #include "editor/prompt/KyAeKeywordTables.h"
 #include "editor/prompt/KyAePromptState.h"

@@ -9,7 +9,9 @@
 #include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhostcmd.h"
 
 #include "editor/events/KyAeEnvironment.h"
 #include "module_test_support.h"

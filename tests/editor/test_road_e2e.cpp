@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 
 #include "editor/events/KyAeEditReactor.h"
 #include "edit_test_support.h"

@@ -12,6 +12,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kyedctl.h"
 
 #include "kytestrecords.h"
 #include "kytestsysvars.h"

@@ -20,7 +20,9 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyedinput.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhostcmd.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
 #include "editor/util/KyAeUtilElement.cpp"

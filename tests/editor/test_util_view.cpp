@@ -21,6 +21,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbctl.h"
 
 // The helpers are host-only code: compiled in here so that they are called directly.
 #include "editor/util/KyAeUtilView.cpp"

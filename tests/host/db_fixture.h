@@ -9,7 +9,8 @@
 #include "ky/kydbdict.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kyhost.h"
 
 #include "kytestrecords.h"
 

@@ -19,7 +19,7 @@
 
 #include "KyAeResIds.h"
 #include "ky/kyformat.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kywin.h"
 #include "ky/kyres.h"
 

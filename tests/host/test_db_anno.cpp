@@ -12,6 +12,7 @@
 #include "ky/kydbanno.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbswap.h"
+#include "kyhost/kydbctl.h"
 
 namespace {
 

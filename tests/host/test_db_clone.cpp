@@ -4,6 +4,7 @@
 #include "db_fixture.h"
 #include "ky/kydbclone.h"
 #include "ky/kyed.h"
+#include "kyhost/kydbfault.h"
 
 namespace {
 

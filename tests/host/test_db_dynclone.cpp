@@ -5,6 +5,7 @@
 #include "ky/kydbblockrep.h"
 #include "ky/kydbdynblk.h"
 #include "ky/kyed.h"
+#include "kyhost/kydbfault.h"
 
 namespace {
 

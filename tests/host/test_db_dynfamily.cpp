@@ -9,13 +9,14 @@
 #include "host_session.h"
 #include "kytestrecords.h"
 #include "ky/kydbclone.h"
-#include "ky/kydbfault.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbctl.h"
+#include "kyhost/kydbfault.h"
 
 namespace {
 
@@ -512,9 +513,9 @@ TEST_F(DbDynFamily, TheConstructionFlagIsTheApplicationsExtendedData) {
     EXPECT_EQ(rb->rbnext->resval.rint, 1);
     EXPECT_EQ(rb->rbnext->rbnext, nullptr);
     kyutRelRb(rb);
-    // Read in place while the entity is open for write here.
-    const KyDbEntity* seen = KyDbEntity::cast(ln.objectInPlace());
-    ASSERT_EQ(seen, e.object());
+    // Read through a notify open while the entity is open for write here.
+    KyDbObjectPointer<KyDbEntity> seen(ln, KyDb::kForNotify);
+    ASSERT_EQ(seen.object(), e.object());
     EXPECT_TRUE(seen->isConstruction());
   }
   EXPECT_TRUE(construction(ln));
@@ -536,16 +537,23 @@ TEST_F(DbDynFamily, TheConstructionFlagIsTheApplicationsExtendedData) {
   EXPECT_TRUE(construction(map.valueOf(ln)));
 }
 
-TEST_F(DbDynFamily, ObjectInPlaceAnswersOnlyForALiveObject) {
+// A notify open nests inside a write open; it answers only for a live object.
+TEST_F(DbDynFamily, ANotifyOpenReadsWhatTheWriterHas) {
   KyDbObjectId ln = line();
-  EXPECT_EQ(KyDbObjectId::kNull.objectInPlace(), nullptr);
+  KyDbObject* o = nullptr;
+  EXPECT_EQ(kydbOpenKyDbObject(o, KyDbObjectId::kNull, KyDb::kForNotify), Zelv::eNullObjectId);
   {
     KyDbObjectPointer<KyDbLine> l(ln, KyDb::kForWrite);
-    EXPECT_EQ(ln.objectInPlace(), l.object());
+    ASSERT_EQ(kydbOpenKyDbObject(o, ln, KyDb::kForNotify), Zelv::eOk);
+    EXPECT_EQ(o, l.object());
+    EXPECT_TRUE(o->isNotifyEnabled());
+    EXPECT_EQ(o->close(), Zelv::eOk);
+    EXPECT_TRUE(l->isWriteEnabled());  // still the writer's
   }
+  EXPECT_EQ(kydbHostOpenObjectCount(), 0);
   KyDbObjectId id;
   ASSERT_EQ(db()->getKyDbObjectId(id, true, KyDbHandle(0xFFFFF)), Zelv::eOk);
-  EXPECT_EQ(id.objectInPlace(), nullptr);  // a handle with no object behind it
+  EXPECT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForNotify), Zelv::eKeyNotFound);  // nothing behind it
 }
 
 TEST_F(DbDynFamily, TheConstraintGroupIsFoundOrMadeInModelSpace) {

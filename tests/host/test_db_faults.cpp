@@ -9,7 +9,7 @@
 #include "ky/kydbclone.h"
 #include "ky/kydbdyn.h"
 #include "ky/kydbevalgraph.h"
-#include "ky/kydbfault.h"
+#include "kyhost/kydbfault.h"
 #include "ky/kydbswap.h"
 
 namespace {

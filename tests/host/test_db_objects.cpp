@@ -3,6 +3,7 @@
 
 #include "db_fixture.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbctl.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ TEST_P(DbOpenStatus, AnswersTheStatusOfTheTable) {
   EXPECT_EQ(es, c.expected);
   if (es == Zelv::eOk) {
     ASSERT_EQ(got, held ? held : got);
-    EXPECT_EQ(got->isWriteEnabled(), c.asked == KyDb::kForWrite);
+    // A notify open nests inside the holder's write open.
+    EXPECT_EQ(got->isWriteEnabled(), c.asked == KyDb::kForWrite || c.first == KyDb::kForWrite);
     got->close();
   } else {
     EXPECT_EQ(got, nullptr);
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"WriteWhileWrite", M::kForWrite, M::kForWrite, false, false, false, false,
                  Zelv::eWasOpenForWrite},
         OpenCase{"NotifyWhileWrite", M::kForWrite, M::kForNotify, false, false, false, false,
-                 Zelv::eWasOpenForWrite},
+                 Zelv::eOk},
         OpenCase{"ErasedRefused", M::kNotOpen, M::kForRead, true, false, false, false,
                  Zelv::eWasErased},
         OpenCase{"ErasedAllowed", M::kNotOpen, M::kForRead, true, true, false, false, Zelv::eOk},

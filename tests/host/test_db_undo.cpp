@@ -13,7 +13,7 @@
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
-#include "ky/kyhostcmd.h"
+#include "kyhost/kyhostcmd.h"
 
 namespace {
 
@@ -136,6 +136,63 @@ TEST_F(DbUndo, AnObjectOpenedTwiceInACommandComesBackThroughBothStates) {
 
   KyDbObject* o = nullptr;
   ASSERT_EQ(kydbOpenKyDbObject(o, line, KyDb::kForRead), Zelv::eOk);
+  o->removeReactor(&watch);
+  o->close();
+}
+
+// A line that names its replays, as a module's object does; a plain line names none.
+struct NamedReplayLine : KyDbLine {
+  using KyDbLine::KyDbLine;
+  UndoReplay undoReplay() const override {
+    return {L"line", L"start " + std::to_wstring(static_cast<int>(startPoint().x))};
+  }
+};
+
+TEST_F(DbUndo, TheHostLogsEachReplayAnObjectNamesBeforeItsReactorsHearIt) {
+  KyDbObjectId plain = appendLine({0, 0, 0}, {9, 0, 0});
+  KyDbObjectId named;
+  {
+    KyDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+    auto* line = new NamedReplayLine(KyGePoint3d{0, 0, 0}, KyGePoint3d{9, 0, 0});
+    ASSERT_EQ(ms->appendKyDbEntity(named, line), Zelv::eOk);
+    line->close();
+    ms->close();
+  }
+  StartPointWatch watch;
+  {
+    KyDbObject* o = nullptr;
+    ASSERT_EQ(kydbOpenKyDbObject(o, named, KyDb::kForRead), Zelv::eOk);
+    o->addReactor(&watch);
+    o->close();
+  }
+  undo()->beginGroup(L"EDIT");
+  moveStart(named, {1, 0, 0});
+  moveStart(named, {2, 0, 0});
+  moveStart(plain, {3, 0, 0});
+  undo()->endGroup();
+
+  const std::wstring h = named.handle().toString();
+  auto replays = [&](size_t from) {
+    std::vector<std::wstring> v;
+    for (const std::wstring& e : eventsSince(from))
+      if (e.rfind(L"undo ", 0) == 0 || e.rfind(L"modifyUndone ", 0) == 0) v.push_back(e);
+    return v;
+  };
+  size_t events = KyHostEventLog::get().mark();
+  type(L"U\n");
+  EXPECT_EQ(replays(events), (std::vector<std::wstring>{
+                                 L"undo line " + h + L" start 1", L"modifyUndone KyDbLine " + h,
+                                 L"undo line " + h + L" start 0", L"modifyUndone KyDbLine " + h}));
+  EXPECT_EQ(watch.startX, (std::vector<double>{1.0, 0.0}));
+  events = KyHostEventLog::get().mark();
+  type(L"REDO\n");
+  EXPECT_EQ(replays(events), (std::vector<std::wstring>{
+                                 L"undo line " + h + L" start 1", L"modifyUndone KyDbLine " + h,
+                                 L"undo line " + h + L" start 2", L"modifyUndone KyDbLine " + h}));
+
+  KyDbObject* o = nullptr;
+  ASSERT_EQ(kydbOpenKyDbObject(o, named, KyDb::kForRead), Zelv::eOk);
   o->removeReactor(&watch);
   o->close();
 }

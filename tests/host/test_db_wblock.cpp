@@ -8,6 +8,7 @@
 #include "ky/kydbdyn.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kyed.h"
+#include "kyhost/kydbfault.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "host_session.h"
 #include "ky/kyed.h"
+#include "kyhost/kyedctl.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // a notification), locks and queued strings.
 #include "host_session.h"
 #include "ky/kyed.h"
+#include "kyhost/kyedctl.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ky/kyedframe.h"
 #include "ky/kyedview.h"
 #include "ky/kygi.h"
+#include "kyhost/kyedframectl.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // and what CVPORT and VPMAXIMIZEDSTATE read.
 #include "host_session.h"
 #include "ky/kyedframe.h"
+#include "kyhost/kyedframectl.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include "host_session.h"
 #include "ky/kyed.h"
 #include "ky/kyrx.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
 
 namespace {
 
@@ -179,8 +181,8 @@ TEST_F(Lifecycle, DragNotificationsSkipReactorsRemovedMeanwhile) {
   a.other = &b;
   ipm->addInputContextReactor(&a);
   ipm->addInputContextReactor(&b);
-  ipm->fireBeginDragSequence(L"Pick");
-  ipm->fireEndDragSequence(0, KyGePoint3d{});
+  KyEdFire::beginDragSequence(*ipm, L"Pick");
+  KyEdFire::endDragSequence(*ipm, 0, KyGePoint3d{});
   EXPECT_EQ(a.seen, (std::vector<std::wstring>{L"begin Pick", L"end"}));
   EXPECT_TRUE(b.seen.empty());
   EXPECT_EQ(ipm->inputContextReactors(), (std::vector<KyEdInputContextReactor*>{&a}));

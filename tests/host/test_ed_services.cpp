@@ -6,6 +6,8 @@
 #include "ky/kyedsvc.h"
 #include "ky/kyedview.h"
 #include "ky/kyparam.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyedsvcctl.h"
 
 namespace {
 
@@ -24,9 +26,9 @@ TEST_F(Services, InternalServicesAreReachedThroughTheApplicationServices) {
   KyDbIdMapping map;
   map.assign(KyDbIdPair(db()->modelSpaceId(), db()->paperSpaceId(), true));
   s->takeIdMap(map);
-  EXPECT_EQ(s->afterSwapCalls, 1);
-  EXPECT_EQ(s->idMapCalls, 1);
-  EXPECT_EQ(s->lastIdMapSize, 1);
+  EXPECT_EQ(kyedHostInternalServicesRecord().afterSwapCalls, 1);
+  EXPECT_EQ(kyedHostInternalServicesRecord().idMapCalls, 1);
+  EXPECT_EQ(kyedHostInternalServicesRecord().lastIdMapSize, 1);
   EXPECT_EQ(eventsSince(e), (std::vector<std::wstring>{L"internalServices afterModelSpaceSwap",
                                                        L"internalServices idMap 1"}));
 }
@@ -56,10 +58,10 @@ TEST_F(Services, FullRegenerationHoldsTheDisplayFlagOffAndPutsItBack) {
                                          std::wstring(doc()->docTitle()) + L" displayFlag off"}));
     EXPECT_EQ(g->displayFlag(), before);
   }
-  EXPECT_EQ(s->regenCalls, 2);
+  EXPECT_EQ(kyedHostInternalServicesRecord().regenCalls, 2);
   kyDocManagerPtr()->closeDocument(doc());
   EXPECT_FALSE(s->regenAll());
-  EXPECT_EQ(s->regenCalls, 2);
+  EXPECT_EQ(kyedHostInternalServicesRecord().regenCalls, 2);
 }
 
 TEST_F(Services, DynamicInputHearsTheContextOfTheCurrentViewport) {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "ky/kyedinput.h"
-#include "ky/kyhost.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyedctl.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kytranscript.h"
 
 // Names for table cases that a test list can show: letters and digits kept, the rest as "_".
 inline std::string caseName(const std::wstring& text) {

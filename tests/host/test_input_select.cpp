@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ky/kyrx.h"
+#include "kyhost/kyedctl.h"
 #include "test_input_env.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 class FreshHost : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "host_session.h"
 #include "ky/kymfc.h"
 #include "ky/kysiblings.h"
+#include "kyhost/kysiblingsctl.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The host starts and quits cleanly with nothing loaded.
 #include <gtest/gtest.h>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 TEST(HostLifecycle, StartAndQuitLeaveNoDiagnostic) {
   kyHostStart();

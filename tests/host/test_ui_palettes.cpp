@@ -1,6 +1,7 @@
 // The host's control bars: its two palette sets, docked or floating, their auto-rollup and
 // enabled state, and a floating bar of another kind added by a test.
 #include "host_session.h"
+#include "kyhost/kyuictl.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "ky/kyap.h"
 #include "ky/kyed.h"
-#include "ky/kyhost.h"
-#include "ky/kyhostcmd.h"
-#include "ky/kytranscript.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyhostcmd.h"
+#include "kyhost/kytranscript.h"
 #include "ky/kyui.h"
 #include "kyinvariant.h"
 

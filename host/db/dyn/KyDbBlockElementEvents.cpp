@@ -1,6 +1,6 @@
 // The edit notifications of a block element: the stand-in element only reports them.
 #include "ky/kydbdyn.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbdyn.h"
-#include "ky/kydbfault.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbBlockElement)
 KY_RX_DEFINE_MEMBERS(KyDbBlockElementEntity)
@@ -179,11 +179,10 @@ Zelv::ErrorStatus KyDbBlockElementEntityMgr::getAll(KyDbObjectIdArray& elementId
                                                     KyDbObjectIdArray& entityIds) const {
   elementIds.setLogicalLength(0);
   entityIds.setLogicalLength(0);
-  const KyDbBlockTableRecord* space =
-      KyDbBlockTableRecord::cast(blockTableRecordId().objectInPlace());
+  const KyDbBlockTableRecord* space = kydbi::peekAs<KyDbBlockTableRecord>(blockTableRecordId());
   if (!space) return Zelv::eNullObjectId;
   for (const KyDbObjectId& id : space->entityIds()) {
-    const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(id.objectInPlace());
+    const KyDbBlockElementEntity* ent = kydbi::peekAs<KyDbBlockElementEntity>(id);
     if (!ent || id.isEffectivelyErased()) continue;
     KyDbObjectId element = ent->elementId();
     if (!element.isValid() || element.isErased()) continue;
@@ -195,7 +194,7 @@ Zelv::ErrorStatus KyDbBlockElementEntityMgr::getAll(KyDbObjectIdArray& elementId
 
 KyDbObjectId KyDbBlockElementEntityMgr::findElement(KyDbObjectId entityId) const {
   if (entityId.database() != db_) return KyDbObjectId::kNull;
-  const KyDbBlockElementEntity* ent = KyDbBlockElementEntity::cast(entityId.objectInPlace());
+  const KyDbBlockElementEntity* ent = kydbi::peekAs<KyDbBlockElementEntity>(entityId);
   if (!ent || entityId.isErased()) return KyDbObjectId::kNull;
   KyDbObjectId element = ent->elementId();
   return element.isValid() && !element.isErased() ? element : KyDbObjectId::kNull;
@@ -203,7 +202,7 @@ KyDbObjectId KyDbBlockElementEntityMgr::findElement(KyDbObjectId entityId) const
 
 KyDbObjectId KyDbBlockElementEntityMgr::findEntity(KyDbObjectId elementId) const {
   if (elementId.database() != db_) return KyDbObjectId::kNull;
-  const KyDbBlockElement* el = KyDbBlockElement::cast(elementId.objectInPlace());
+  const KyDbBlockElement* el = kydbi::peekAs<KyDbBlockElement>(elementId);
   if (!el || elementId.isErased()) return KyDbObjectId::kNull;
   KyDbObjectId ent = el->elementEntityId();
   return ent.isValid() && !ent.isErased() ? ent : KyDbObjectId::kNull;

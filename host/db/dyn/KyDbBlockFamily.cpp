@@ -4,7 +4,7 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbdynelem.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbBlockUserParameter)
 KY_RX_DEFINE_MEMBERS(KyDbBlockGrip)

@@ -1,7 +1,7 @@
 #include "ky/kydbblockrep.h"
 
 #include "ky/kydbents.h"
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbBlockRepresentation)
 

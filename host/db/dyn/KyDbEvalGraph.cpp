@@ -7,8 +7,8 @@
 #include <set>
 
 #include "db/KyDbInternal.h"
-#include "ky/kydbfault.h"
-#include "ky/kyhost.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbEvalExpr)
 KY_RX_DEFINE_MEMBERS(KyDbEvalGraph)

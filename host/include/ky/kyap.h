@@ -80,10 +80,6 @@ class KY_HOST_API KyEdInputPointManager {
   const std::vector<KyEdInputContextReactor*>& inputContextReactors() const { return reactors_; }
   const std::vector<KyEdSubSelectFilter*>& subSelectFilters() const { return filters_; }
 
-  // Host side: the drag notifications (jigs), inside KyHostModuleCall, one event line each.
-  void fireBeginDragSequence(const wchar_t* prompt);
-  void fireEndDragSequence(int status, const KyGePoint3d& pickPoint);
-
  private:
   std::vector<KyEdInputPointMonitor*> monitors_;
   std::vector<KyEdInputContextReactor*> reactors_;

@@ -55,10 +55,6 @@ class KY_HOST_API KyDbObjectId {
   KyDbHandle handle() const;
   KyDbObjectId objectLeftOnDisk() const { return *this; }
   KyRxClass* objectClass() const;  // class of the object, null when none
-  // The object behind the id whatever its open state; null when the id names nothing live. It
-  // may be half-changed by the holder that has it open, so nothing but reads of a flag (and the
-  // element manager's reads of one link) may use it, and never to change it.
-  const KyDbObject* objectInPlace() const;
   KyDbStub* stub() const { return stub_; }
   bool operator==(const KyDbObjectId& o) const { return stub_ == o.stub_; }
   bool operator!=(const KyDbObjectId& o) const { return stub_ != o.stub_; }
@@ -145,6 +141,13 @@ class KY_HOST_API KyDbObject : public KyRxObject {
 
   // Undo notification: the filer holds the state recorded before the change.
   virtual Zelv::ErrorStatus applyPartialUndo(KyDbDwgFiler* filer, KyRxClass* cls);
+  // How the host's event log names an undo replay of this object's filed state: once the state
+  // is read back and before modifyUndone is told, the host writes "undo <what> <handle> <how>".
+  // An empty `what` (the default) writes nothing.
+  struct UndoReplay {
+    std::wstring what, how;
+  };
+  virtual UndoReplay undoReplay() const { return {}; }
 
   // The objects this one owns (records of a table, entities of a block, attributes, entries
   // of a dictionary, the extension dictionary), in their order.
@@ -232,10 +235,11 @@ class KY_HOST_API KyDbIdSnapshotIterator {
   long pos_ = 0;
 };
 
-// Opening by id. Statuses: 0; 80 erased (unless openErased); 83 asked in any mode while open
-// for write; 86 asked for write while open for read; 87 an entity on a locked layer opened for
-// write through kydbOpenKyDbEntity; 46 not of the asked class; 16 a null id; 22 an id whose
-// object does not exist.
+// Opening by id. Statuses: 0; 80 erased (unless openErased); 83 asked for read or write while
+// open for write (a notify open nests inside a write open and reads what the holder has); 86 asked
+// for write while open for read; 87 an entity on a locked layer opened for write through
+// kydbOpenKyDbEntity; 46 not of the asked class; 16 a null id; 22 an id whose object does not
+// exist.
 KY_HOST_API Zelv::ErrorStatus kydbOpenKyDbObject(KyDbObject*& obj, KyDbObjectId id,
                                                  KyDb::OpenMode mode, bool openErased = false);
 class KyDbEntity;
@@ -438,13 +442,6 @@ KY_HOST_API Zelv::ErrorStatus kydbRegAppIn(KyDbDatabase* db, const wchar_t* appN
 
 // Regeneration requests are a set, flushed by the editor at the end of each command.
 KY_HOST_API Zelv::ErrorStatus kydbQueueForRegen(const KyDbObjectId* ids, int count);
-// Answers the queued ids not erased by then, in handle order, and logs "regen <handle>" for
-// each as an event; the set is empty afterwards.
-KY_HOST_API std::vector<KyDbObjectId> kydbHostFlushRegen();
-
-// Objects open now in any database; the editor reports those left open after a command.
-KY_HOST_API int kydbHostOpenObjectCount();
-KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects();  // "KyDbLine 2F open for write"
 
 // While one of these lives, annotative objects are not scaled automatically.
 class KY_HOST_API KyDbDisableAnnoAutoScale {

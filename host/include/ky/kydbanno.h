@@ -124,9 +124,3 @@ class KY_HOST_API KyDbObjectContextDataIterNoLock {
 };
 
 // KyDbDisableAnnoAutoScale (kydb.h) is the scope that holds annotation auto-scaling off.
-
-// Calls of the recorded block-record operations since host start, one line each:
-// "postProcessAnnotativeBTR <name> <ignorePolicy> <addAnnoScales>" and
-// "addAnnoScalestoBlkRefs <name> <scale>", booleans as 0 or 1.
-KY_HOST_API std::vector<std::wstring> kydbHostAnnoCalls();
-KY_HOST_API void kydbHostClearAnnoCalls();

@@ -78,7 +78,3 @@ class KY_HOST_API KyDbIdMappingIter {
   const KyDbIdMapping* map_;
   size_t pos_ = 0;
 };
-
-// Test hook: the n-th object copied from now on (1 = the next, sub-objects counted) fails
-// with eOutOfMemory, once; 0 disarms it. Host start and quit disarm it.
-KY_HOST_API void kydbHostFailCloneAt(int n);

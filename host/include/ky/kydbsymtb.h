@@ -142,7 +142,7 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
   Zelv::ErrorStatus getPreviewIcon(std::vector<unsigned char>& icon) const;
   Zelv::ErrorStatus setPreviewIcon(const std::vector<unsigned char>& icon);
   // Annotation post-processing after the block's content changed, and adding the block's
-  // annotation scales to its references: recorded (kydbHostAnnoCalls in kydbanno.h), nothing
+  // annotation scales to its references: recorded for the host, nothing
   // else; the record must be open for write. stripCount answers 0.
   Zelv::ErrorStatus postProcessAnnotativeBTR(int& stripCount, bool ignorePolicy = false,
                                              bool addAnnoScales = true);

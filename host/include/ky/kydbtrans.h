@@ -6,10 +6,8 @@
 
 class KY_HOST_API KyDbTransactionManager {
  public:
-  // Draws every queued regeneration now (kydbHostFlushRegen) and counts the flush.
+  // Draws every queued regeneration now and counts the flush.
   Zelv::ErrorStatus flushGraphics();
-  // Host side: flushes since host start.
-  static int flushCount();
 };
 
 // The database's transaction manager; null for a null database.

@@ -100,9 +100,6 @@ KY_HOST_API KyEdCommandStack* kyedRegCmds();
 KY_HOST_API int kyedSetFunHelp(const wchar_t* functionName, const wchar_t* helpFile,
                                const wchar_t* topic, int command);
 KY_HOST_API int kyedHelp(const wchar_t* helpFile, const wchar_t* topic, int command);
-// Host side: what kyedSetFunHelp stored; false when nothing.
-KY_HOST_API bool kyedHostFunHelp(const wchar_t* functionName, std::wstring& helpFile,
-                                 std::wstring& topic);
 
 // The invocation's command version: typed and script input kyHostOptions().commandVersion,
 // strings queued by a module 2 (or the version given to queueString), (command ...) 1.
@@ -150,28 +147,6 @@ class KY_HOST_API KyEditor : public KyRxObject {
   void removeReactor(KyEditorReactor* r);
   const std::vector<KyEditorReactor*>& reactors() const { return reactors_; }
 
-  // Host side. Each writes one event line ("commandWillStart LINE") and calls every reactor of a
-  // snapshot that is still added, inside KyHostModuleCall.
-  void notify(const std::wstring& eventLine, const std::function<void(KyEditorReactor*)>& call);
-  void fireCommandWillStart(const wchar_t* cmd);
-  void fireCommandEnded(const wchar_t* cmd);
-  void fireCommandCancelled(const wchar_t* cmd);
-  void fireCommandFailed(const wchar_t* cmd);
-  void fireSysVarWillChange(const wchar_t* name);
-  void fireSysVarChanged(const wchar_t* name, bool ok);
-  void firePickfirstModified();
-  void fireViewChanged();
-  void fireBeginSave(KyDbDatabase* db, const wchar_t* intendedName);
-  void fireSaveComplete(KyDbDatabase* db, const wchar_t* actualName);
-  void fireAbortSave(KyDbDatabase* db);
-  void fireBeginDeepClone(KyDbDatabase* to, KyDbIdMapping& idMap);
-  void fireBeginDeepCloneXlation(KyDbIdMapping& idMap, Zelv::ErrorStatus* status);
-  void fireAbortDeepClone(KyDbIdMapping& idMap);
-  void fireEndDeepClone(KyDbIdMapping& idMap);
-  void fireModelessOperationWillStart(const wchar_t* ctx);
-  void fireModelessOperationEnded(const wchar_t* ctx);
-  void fireBeginDoubleClick(const KyGePoint3d& pt);
-
  private:
   std::vector<KyEditorReactor*> reactors_;
 };
@@ -187,9 +162,6 @@ KY_HOST_API int kyedGetVar(const wchar_t* name, KyResBuf* result);
 // 5100, or -5001 (nothing changes) for an unknown name, a read-only variable, a value of another
 // type than the variable's or out of its range. Fires sysVarWillChange and sysVarChanged.
 KY_HOST_API int kyedSetVar(const wchar_t* name, const KyResBuf* value);
-
-// The host program's own module handle: the only setter that may write BLOCKTESTWINDOW.
-KY_HOST_API HINSTANCE kyedHostProgramHandle();
 
 class KY_HOST_API KyRxVariable {
  public:
@@ -219,10 +191,6 @@ class KY_HOST_API KyRxVariablesDictionary : public KyRxObject {
   std::vector<KyRxVariable*> vars_;
 };
 
-// Host side: the names of every variable of the table, and whether one is known.
-KY_HOST_API std::vector<std::wstring> kyedHostSysVarNames();
-KY_HOST_API bool kyedHostIsSysVar(const wchar_t* name);
-
 // ---- Output ---------------------------------------------------------------------------------
 
 // Prints to the current document's command line. Answers 5100.
@@ -244,18 +212,14 @@ KY_HOST_API int kyedSetBlockEditMode(int mode);  // eOk, eNoDatabase without a d
 
 // The current viewport's size of one pixel in drawing units.
 KY_HOST_API int kyedGetCurVportPixelToDisplay(double& x, double& y);
-// Host side: a zoom of the document's view to the given height; fires viewChanged.
-KY_HOST_API void kyedHostSetView(KyApDocument* doc, double height);
 
 // True inside a jig's drag; the jigs of the input area set it.
 KY_HOST_API bool kyedIsDragging();
-KY_HOST_API void kyedHostSetDragging(bool on);
 
 // Named recorders: nothing the module sees depends on them beyond reading them back.
 KY_HOST_API void kyedEnableStatusBarItem(int item);
 KY_HOST_API void kydbEnableConstraintParameterDragReactor(bool on);
 KY_HOST_API void kyedSetDynInputDisplayMessage(bool on);
-KY_HOST_API bool kyedHostConstraintParameterDragReactor();
 
 // Idle callbacks run when the current document has no input left and no command runs.
 typedef void (*KyEdIdleFn)();
@@ -270,6 +234,3 @@ constexpr int kScript = 4;
 constexpr int kDialog = 8;
 constexpr int kExpression = 32;
 }  // namespace KyEdCmdActive
-KY_HOST_API int kyedHostCmdActive();
-// Host side: a modal dialog is up (CMDACTIVE 8) while the counter is above 0.
-KY_HOST_API void kyedHostDialogDepth(int delta);

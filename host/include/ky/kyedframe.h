@@ -34,7 +34,6 @@ class KY_HOST_API KyEdDialogBar {
  public:
   virtual ~KyEdDialogBar();
   bool hasWindow() const { return window_; }
-  void createWindow();  // host side: the settings that name the bar were applied
   void destroyWindow();
   int height() const { return height_; }
   void setHeight(int h) { height_ = h; }
@@ -42,6 +41,9 @@ class KY_HOST_API KyEdDialogBar {
  private:
   bool window_ = false;
   int height_ = 26;
+  // The window comes only from applying settings that name the bar.
+  void createWindow();
+  friend struct KyEdDialogBarAccess;
 };
 
 // A drawing window's frame settings. Which values a window shows is the host's; modules change
@@ -79,8 +81,6 @@ inline bool kyedGetChildFrameSettings(KyApDocument* doc, tagChildFrmSettings* se
 inline bool kyedSetChildFrameSettings(KyApDocument* doc, const tagChildFrmSettings* settings) {
   return kyedSetChildFrameSettings(settings, doc);
 }
-// Host side: the next application of settings fails.
-KY_HOST_API void kyedHostFailChildFrameSettings();
 
 // ---- Window configuration (BLOCKEDITOR) -------------------------------------------------------
 
@@ -95,22 +95,6 @@ KY_HOST_API void kyedMDIMetricsChanged(int left, int top, int right, int bottom)
 KY_HOST_API void trackEntHighlightOverride(bool on);
 KY_HOST_API void kyedSuppressNewViewRegen();
 KY_HOST_API void kyedEnableStatusBarItem(int item, bool enable);
-
-struct KyEdHostWindowRecord {
-  int metrics[4] = {0, 0, 0, 0};  // last kyedMDIMetricsChanged
-  int metricsCalls = 0;
-  bool highlightOverride = false;
-  int suppressedViewRegens = 0;
-};
-KY_HOST_API const KyEdHostWindowRecord& kyedHostWindowRecord();
-// Status-bar items are enabled until disabled.
-KY_HOST_API bool kyedHostStatusBarItemEnabled(int item);
-
-// ---- Block-edit mode -------------------------------------------------------------------------
-
-// Host side: marks the document as opened for block editing (block-edit mode flag 2), as the
-// host does before it runs the block editor on a drawing opened for that.
-KY_HOST_API void kyedHostOpenForBlockEditing(KyApDocument* doc);
 
 // ---- Layouts and viewports -------------------------------------------------------------------
 
@@ -143,5 +127,3 @@ class KY_HOST_API KyEdLayout {
 
 // The current layout of the document (the current one when null); null without a document.
 KY_HOST_API KyEdLayout* kyedGetCurrentLayout(KyApDocument* doc = nullptr);
-// Host side: adds a floating viewport to the document's paper layout; its number (1..).
-KY_HOST_API int kyedHostAddFloatingViewport(KyApDocument* doc);

@@ -127,9 +127,6 @@ class KY_HOST_API KyEdInputEnv {
   // A token "'NAME" read by a request: true when NAME ran as a transparent command.
   virtual bool runTransparent(const std::wstring& token) { return false; }
 };
-// Null restores the binding to the current document.
-KY_HOST_API void kyedHostSetInputEnv(KyEdInputEnv* env);
-KY_HOST_API KyEdInputEnv* kyedHostInputEnv();
 
 // ---- Requests (statuses KyRt::*) -------------------------------------------------------------
 // Flags: 1 refuses Enter, 2 refuses zero, 4 refuses negatives, 128 takes any text as an answer
@@ -180,7 +177,3 @@ KY_HOST_API int kyedSSSetFirst(const KyEName gset, const KyEName pset);
 typedef KyResBuf* (*KyEdSSKeywordCallback)(const wchar_t* keyword);
 KY_HOST_API KyEdSSKeywordCallback kyedSSGetKeywordCallback();
 KY_HOST_API int kyedSSSetKeywordCallback(KyEdSSKeywordCallback fn);
-// The editor area fires the editor reactors' pickfirstModified through this hook.
-KY_HOST_API void kyedHostSetPickfirstHook(void (*hook)());
-// Selection sets made and not freed yet; the editor area checks it after every command.
-KY_HOST_API int kyedHostOpenSelectionSets();

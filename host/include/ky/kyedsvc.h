@@ -40,17 +40,9 @@ class KY_HOST_API KyEdInternalServices {
   // A full regeneration of the current document, with the globals' display flag held off
   // meanwhile and put back afterwards. False without a document.
   bool regenAll();
-
-  int afterSwapCalls = 0;
-  int idMapCalls = 0;
-  int regenCalls = 0;
-  int lastIdMapSize = 0;
 };
 KY_HOST_API KyEdInternalServices* kyedInternalServices(
     const KyDbHostApplicationServices* services = kydbHostApplicationServices());
-
-// Host side: the current viewport's pending-update field, which every view change sets.
-KY_HOST_API bool kyedHostViewportPendingUpdate(const KyApDocument* doc);
 
 // The dynamic-input manager of the current document.
 class KY_HOST_API CKyDynInput {

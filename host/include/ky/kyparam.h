@@ -42,9 +42,6 @@ class KY_HOST_API KyParameterCmdContextService {
   };
   Counts counts(const wchar_t* name) const;
 
-  // Host side: forgets every context and count.
-  void reset();
-
  private:
   std::map<std::wstring, Counts> counts_;  // by upper-case name
   std::vector<std::wstring> registered_;

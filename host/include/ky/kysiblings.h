@@ -18,8 +18,6 @@ typedef wchar_t* BSTR;
 KY_HOST_API BSTR SysAllocString(const wchar_t* text);  // null for null
 KY_HOST_API void SysFreeString(BSTR s);                // null is fine
 KY_HOST_API UINT SysStringLen(BSTR s);                 // 0 for null
-// Strings allocated and not freed yet, so that a test can see a leak at once.
-KY_HOST_API int kyHostLiveBstrCount();
 
 // ---- The palette tool being executed ---------------------------------------------------------
 // {05A5D1A0-1F38-4BDB-87DE-D879F3EE4C2E}
@@ -75,43 +73,3 @@ class KY_HOST_API CPuUiQuickStartLinkHost {
   static CPuUiQuickStartLinkHost* GetCurrent();
   void OpenTopic(const wchar_t* topic);
 };
-
-// ---- Host side: state and test switches -------------------------------------------------------
-namespace KySiblings {
-
-// Removes a sibling from the host's name table, or puts it back. A module already loaded stays
-// loaded; the switch decides what the next load finds.
-KY_HOST_API void setAvailable(const wchar_t* module, bool available);
-// Drops one exported symbol of a sibling for its next load.
-KY_HOST_API void removeSymbol(const wchar_t* module, const char* symbol);
-// One line per call of an entry point: "KyTpShowScheme AuthorPaletteScheme 1 -> 1".
-KY_HOST_API const std::vector<std::wstring>& log();
-
-// The palette tool that starts the next command; cleared when that command ends.
-struct ToolData {
-  std::wstring parameterType, actionType, actionList;
-  long gripCount = 0;
-};
-KY_HOST_API void setExecutingTool(const ToolData& tool);
-KY_HOST_API void clearExecutingTool();
-// Palette tool objects handed out and not yet released to 0, and their references in total.
-KY_HOST_API int liveToolObjects();
-KY_HOST_API int toolReferences();
-
-// Whether the authoring palette is shown: what APSTATE reads.
-KY_HOST_API bool authorPaletteShown();
-
-// The preview kydbMakeDrawingPreview made for a database, dropped with the database.
-struct DrawingPreview {
-  int width = 256, height = 256;
-  int entities = 0;  // model-space entities drawn
-  KyDbExtents extents;
-};
-KY_HOST_API bool drawingPreview(const KyDbDatabase* db, DrawingPreview& out);
-
-KY_HOST_API void setRibbonVisible(bool visible);
-// Calls of the managed bridge's visibility-parameter event.
-KY_HOST_API int visibilityEventCount();
-KY_HOST_API void setQuickStartHost(bool present);
-
-}  // namespace KySiblings

@@ -113,11 +113,3 @@ class KY_HOST_API CPuUiUtility {
   // host owns them.
   static const std::vector<CPuUiControlBar*>& GetPuUiControlBars();
 };
-
-// Host side. The bars with the GUID (one palette set of the host's, or any the test added);
-// null when none.
-KY_HOST_API CPuUiControlBar* kyuiHostControlBar(const std::wstring& guid);
-// Adds a bar of another kind than a palette set (or a palette set, when paletteSet), owned by
-// the host until it quits.
-KY_HOST_API CPuUiControlBar* kyuiHostAddControlBar(const std::wstring& guid, bool floating,
-                                                   bool paletteSet);

@@ -2,7 +2,7 @@
 // at initialisation and takes it back at unload and pre-quit, and can be told to refuse unload.
 #include <dlfcn.h>
 
-#include "ky/kyhost.h"
+#include "kyhost/kyhost.h"
 #include "ky/kymfc.h"
 #include "ky/kyrx.h"
 

@@ -1,8 +1,11 @@
 // Failure injection for tests: the n-th call of a named host step from now fails once. A fired
 // hook answers the step's usual failure status and changes nothing. Host start and quit disarm
-// every hook. (kydbHostFailCloneAt in kydbclone.h fails the n-th object copied inside a clone
+// every hook. (kydbHostFailCloneAt below fails the n-th object copied inside a clone
 // instead, once the clone has begun.)
 #pragma once
+#ifndef KY_HOST_INTERNAL
+#error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
+#endif
 
 #include "ky/kydb.h"
 
@@ -29,3 +32,7 @@ KY_HOST_API int kydbHostFaultsFired(KyDbHostStep step);
 // Called once at the top of each hooked host function: true when this call is to fail.
 KY_HOST_API bool kydbHostFaultFires(KyDbHostStep step);
 KY_HOST_API bool kydbHostOpenFaultFires(KyDbObjectId id);
+
+// The n-th object copied inside a clone from now on (1 = the next, sub-objects counted) fails
+// with eOutOfMemory, once; 0 disarms it. Host start and quit disarm it.
+KY_HOST_API void kydbHostFailCloneAt(int n);

@@ -1,6 +1,9 @@
 // The stand-in host's own surface: start and quit, options, diagnostics, the event log and the
 // leak check. The module does not use this header; the host program and the tests do.
 #pragma once
+#ifndef KY_HOST_INTERNAL
+#error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
+#endif
 
 #include <functional>
 #include <string>

@@ -1,5 +1,8 @@
 // The command-line transcript: every prompt, echoed answer and printed line, per document.
 #pragma once
+#ifndef KY_HOST_INTERNAL
+#error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
+#endif
 
 #include <string>
 #include <vector>

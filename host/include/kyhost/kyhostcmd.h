@@ -1,5 +1,8 @@
 // Host built-in commands and running the command line (the host program and tests use these).
 #pragma once
+#ifndef KY_HOST_INTERNAL
+#error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
+#endif
 
 #include "ky/kytypes.h"
 

@@ -1,0 +1,45 @@
+// The editor area as the host program and the tests drive and read it: help topics, the variable
+// table, views, dragging and dialog depth, the input binding, selection-set and recorder counts.
+#pragma once
+#ifndef KY_HOST_INTERNAL
+#error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
+#endif
+
+#include <string>
+#include <vector>
+#include "ky/kyap.h"
+#include "ky/kyed.h"
+#include "ky/kyedinput.h"
+
+// What kyedSetFunHelp stored; false when nothing.
+KY_HOST_API bool kyedHostFunHelp(const wchar_t* functionName, std::wstring& helpFile,
+                                 std::wstring& topic);
+
+// The host program's own module handle: the only setter that may write BLOCKTESTWINDOW.
+KY_HOST_API HINSTANCE kyedHostProgramHandle();
+
+// The names of every variable of the table, and whether one is known.
+KY_HOST_API std::vector<std::wstring> kyedHostSysVarNames();
+KY_HOST_API bool kyedHostIsSysVar(const wchar_t* name);
+
+// A zoom of the document's view to the given height; fires viewChanged.
+KY_HOST_API void kyedHostSetView(KyApDocument* doc, double height);
+// What kyedIsDragging answers; the jigs of the input area set it.
+KY_HOST_API void kyedHostSetDragging(bool on);
+// What kydbEnableConstraintParameterDragReactor recorded last.
+KY_HOST_API bool kyedHostConstraintParameterDragReactor();
+
+// CMDACTIVE now (KyEdCmdActive bits).
+KY_HOST_API int kyedHostCmdActive();
+// A modal dialog is up (KyEdCmdActive::kDialog) while the counter is above 0.
+KY_HOST_API void kyedHostDialogDepth(int delta);
+
+// Binds the requests to another front end than the current document; null restores the binding
+// to the current document.
+KY_HOST_API void kyedHostSetInputEnv(KyEdInputEnv* env);
+KY_HOST_API KyEdInputEnv* kyedHostInputEnv();
+
+// The editor area fires the editor reactors' pickfirstModified through this hook.
+KY_HOST_API void kyedHostSetPickfirstHook(void (*hook)());
+// Selection sets made and not freed yet; the editor area checks it after every command.
+KY_HOST_API int kyedHostOpenSelectionSets();

@@ -1,0 +1,6 @@
+// Compiled as the module is: a kyhost/ header must stop the compile.
+#include "kyhost/kyhost.h"
+
+int kySeamProbe() {
+  return 0;
+}
