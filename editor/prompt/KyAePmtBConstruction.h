@@ -1,11 +1,10 @@
 // The object selection of BCONSTRUCTION, with its keyword callback: the keywords typed during
-// the selection end it and are handed to the prompt. The rest of the dialogue arrives with the
-// construction geometry.
+// the selection end it and are handed to the prompt.
 #pragma once
 
 #include "ky/kytypes.h"
 
-#include "editor/prompt/KyAePrompt.h"
+#include "editor/prompt/KyAeCmdPrompt.h"
 
 class KyAePmtBConstruction : public KyAeCmdPrompt {
  public:
@@ -22,7 +21,14 @@ class KyAePmtBConstruction : public KyAeCmdPrompt {
 // selection (a new buffer of type 5006, which the host frees).
 KyResBuf* kyAeConstructionKeywordCallback(const wchar_t* keyword);
 
+// What BCONSTRUCTION does to the objects it toggles; any other mode is the neutral one.
+enum KyAeConstructionMode {
+  kKyAeConstructionAny = 0,
+  kKyAeConstructionConvert = 1,
+  kKyAeConstructionRevert = 2
+};
+
 // Whether BCONSTRUCTION may toggle the entity: never a block element entity or an entity that
-// does not open; in convert mode (1) only what is not construction geometry yet, in revert mode
-// (2) only what is, in any other mode every other entity.
+// does not open; in convert mode only what is no construction geometry, in revert mode only
+// what is, in any other mode every other entity.
 bool kyAeCanToggleConstruction(KyDbObjectId entityId, int mode);

@@ -22,7 +22,6 @@ class KyAePmtBlockName : public KyAePrompt {
 
   const CString& chosenName() const { return chosen_; }
   void setChosenName(const CString& name) { chosen_ = name; }
-  const CString& initialName() const { return initial_; }
 
  protected:
   int step() override;

@@ -3,15 +3,17 @@
 // the runtime's "DynamicLinker" by service and name.
 #include "editor/util/KyAeSiblingBridges.h"
 
-#include "editor/frame/KyAeModuleGlobals.h"
+#include <memory>
+#include <optional>
+
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyrx.h"
 
-namespace {
+#include "editor/frame/KyAeModuleGlobals.h"
+#include "editor/util/KyAeUtilHost.h"
 
-// The preview's answer when the block dialogs cannot be reached.
-constexpr auto kPreviewUnavailable = static_cast<Zelv::ErrorStatus>(393);
+namespace {
 
 bool serviceAvailable(const wchar_t* service, const wchar_t* module) {
   if (kyrxServiceIsRegistered(service)) return true;
@@ -32,13 +34,13 @@ Fn lookup(const wchar_t* service, const char* symbol) {
 KyDbObjectIdArray spaceEntityIds(KyDbObjectId spaceId) {
   KyDbObjectIdArray ids;
   KyDbObjectPointer<KyDbBlockTableRecord> space(spaceId, KyDb::kForRead);
-  KyDbBlockTableRecordIterator* it = nullptr;
-  if (space.openStatus() != Zelv::eOk || space->newIterator(it) != Zelv::eOk) return ids;
+  KyDbBlockTableRecordIterator* made = nullptr;
+  if (space.openStatus() != Zelv::eOk || space->newIterator(made) != Zelv::eOk || !made) return ids;
+  const std::unique_ptr<KyDbBlockTableRecordIterator> it(made);
   for (; !it->done(); it->step()) {
     KyDbObjectId id;
     if (it->getEntityId(id) == Zelv::eOk) ids.append(id);
   }
-  delete it;
   return ids;
 }
 
@@ -61,10 +63,8 @@ int KyAeUtil::showAuthorPalette(int option) {
 }
 
 int KyAeUtil::isAuthorPaletteVisible() {
-  KyResBuf rb;
-  if (kyedGetVar(L"APSTATE", &rb) != KyRt::kNorm) return 0;
-  if (rb.restype == KyRb::kString) delete[] rb.resval.rstring;
-  return rb.restype == KyRb::kShort && rb.resval.rint != 0 ? 1 : 0;
+  const std::optional<short> state = readVarAs<short>(L"APSTATE");
+  return state && *state != 0 ? 1 : 0;
 }
 
 void KyAeUtil::learnBlockEditor() {
