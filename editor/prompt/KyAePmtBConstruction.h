@@ -8,8 +8,8 @@
 
 class KyAePmtBConstruction : public KyAeCmdPrompt {
  public:
-  // Answers 5100 with the objects taken, -5005 with a keyword typed during the selection,
-  // 5000 on Enter with nothing selected; entities on locked layers are counted, not taken.
+  // Answers kNorm with the objects taken, kKeyword with a keyword typed during the selection,
+  // kNone on Enter with nothing selected; entities on locked layers are counted, not taken.
   int selectObjects(CString& keyword);
   const KyDbObjectIdArray& objects() const { return objects_; }
 
@@ -18,7 +18,7 @@ class KyAePmtBConstruction : public KyAeCmdPrompt {
 };
 
 // Remembers "Show" or "Hide" in the module's construction keyword; every answer ends the
-// selection (a new buffer of type 5006, which the host frees).
+// selection (a new buffer of type KyRb::kEntityName, which the host frees).
 KyResBuf* kyAeConstructionKeywordCallback(const wchar_t* keyword);
 
 // What BCONSTRUCTION does to the objects it toggles; any other mode is the neutral one.

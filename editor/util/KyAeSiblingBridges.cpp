@@ -3,7 +3,6 @@
 // the runtime's "DynamicLinker" by service and name.
 #include "editor/util/KyAeSiblingBridges.h"
 
-#include <memory>
 #include <optional>
 
 #include "ky/kydbsymtb.h"
@@ -11,6 +10,7 @@
 #include "ky/kyrx.h"
 
 #include "editor/frame/KyAeModuleGlobals.h"
+#include "editor/util/KyAeUtilElement.h"
 #include "editor/util/KyAeUtilHost.h"
 
 namespace {
@@ -28,20 +28,6 @@ Fn lookup(const wchar_t* service, const char* symbol) {
   if (!obj || !obj->isKindOf(KyRxDynamicLinker::desc())) return nullptr;
   auto* linker = static_cast<KyRxDynamicLinker*>(obj);
   return reinterpret_cast<Fn>(linker->getSymbolAddress(service, symbol));
-}
-
-// The entities of a space, erased ones left out.
-KyDbObjectIdArray spaceEntityIds(KyDbObjectId spaceId) {
-  KyDbObjectIdArray ids;
-  KyDbObjectPointer<KyDbBlockTableRecord> space(spaceId, KyDb::kForRead);
-  KyDbBlockTableRecordIterator* made = nullptr;
-  if (space.openStatus() != Zelv::eOk || space->newIterator(made) != Zelv::eOk || !made) return ids;
-  const std::unique_ptr<KyDbBlockTableRecordIterator> it(made);
-  for (; !it->done(); it->step()) {
-    KyDbObjectId id;
-    if (it->getEntityId(id) == Zelv::eOk) ids.append(id);
-  }
-  return ids;
 }
 
 struct RibbonBridge {
@@ -83,7 +69,9 @@ KyAeUtil::BlockReferenceCheck KyAeUtil::checkBlockReferenced(KyDbObjectId blockI
   auto fn =
       lookup<KyEdIsBlockReferencedFn>(KySibling::kBlockDialogsKcxService, "kyedIsBlockReferenced");
   if (!fn) return kCannotCheck;
-  return fn(blockId, spaceEntityIds(spaceId)) ? kReferenced : kUnreferenced;
+  KyDbObjectIdArray entities;
+  KyAeUtil::blockEntityIds(spaceId, entities);
+  return fn(blockId, entities) ? kReferenced : kUnreferenced;
 }
 
 bool KyAeUtil::isBlockReferenced(KyDbObjectId blockId, KyDbObjectId spaceId) {

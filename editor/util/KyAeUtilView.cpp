@@ -23,6 +23,10 @@ namespace {
 using KyAeUtil::sameNoCase;
 using KyAeUtil::workingDb;
 
+// A side of the extents no longer than this is no size to zoom to.
+constexpr double kNoViewSize = 1e-10;
+constexpr wchar_t kDxfExtension[] = L".DXF";
+
 // EXTMIN or EXTMAX; false when it is not a finite point.
 bool readPoint(const wchar_t* var, KyGePoint3d& p) {
   const std::optional<KyGePoint3d> read = KyAeUtil::readVarAs<KyGePoint3d>(var);
@@ -110,19 +114,18 @@ Zelv::ErrorStatus KyAeUtil::getOrCreateLinetypeRecord(const wchar_t* name, KyDbO
     if (es == Zelv::eOk) id = found;
     return es;
   }
-  auto* rec = new KyDbLinetypeTableRecord();
+  auto rec = std::make_unique<KyDbLinetypeTableRecord>();
   rec->setName(name);
   rec->setPatternLength(dashed ? 0.2 : 0.25);
   rec->setNumDashes(2);
   rec->setDashLengthAt(0, dashed ? 0.2 : 0.0);
   rec->setDashLengthAt(1, dashed ? -0.2 : -0.25);
   KyDbObjectId made;
-  es = table->add(made, rec);
+  es = table->add(made, rec.get());
+  // Added, the record belongs to the database; refused, it goes with the pointer.
   if (es == Zelv::eOk) {
-    rec->close();
+    rec.release()->close();
     id = made;
-  } else {
-    delete rec;
   }
   table->close();
   return es;
@@ -181,9 +184,9 @@ bool KyAeUtil::zoomToExtents(bool useExtents, double factor) {
     if (kyedTrans(lo, 0, 2, a) == KyRt::kNorm && kyedTrans(hi, 0, 2, b) == KyRt::kNorm) {
       centre = {(a.x + b.x) / 2, (a.y + b.y) / 2};
       double w = std::fabs(b.x - a.x) * factor, h = std::fabs(b.y - a.y) * factor;
-      if (w > 1e-10 || h > 1e-10) {
-        v.setWidth(w > 1e-10 ? w : h);
-        v.setHeight(h > 1e-10 ? h : w);
+      if (w > kNoViewSize || h > kNoViewSize) {
+        v.setWidth(w > kNoViewSize ? w : h);
+        v.setHeight(h > kNoViewSize ? h : w);
       }
     }
   }
@@ -256,8 +259,9 @@ bool KyAeUtil::isEditableBlockName(const wchar_t* name) {
 bool KyAeUtil::isDxfPath(const wchar_t* path) {
   if (!path) return false;
   std::wstring p(path);
-  if (p.size() < 4) return false;
-  return sameNoCase(p.substr(p.size() - 4).c_str(), L".DXF");
+  const size_t n = std::char_traits<wchar_t>::length(kDxfExtension);
+  if (p.size() < n) return false;
+  return sameNoCase(p.substr(p.size() - n).c_str(), kDxfExtension);
 }
 
 bool KyAeUtil::validateBlockName(CString& name, unsigned& messageId, CString& badCharacters) {
