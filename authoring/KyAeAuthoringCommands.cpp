@@ -1,5 +1,4 @@
-// The first step of the authoring commands: each works only in the block editor. What each
-// command does there arrives with its feature.
+// The authoring commands: each works only in the block editor, and outside it says so.
 #include "KyAeResIds.h"
 #include "editor/frame/KyAeCommands.h"
 

@@ -1,15 +1,16 @@
 #include "authoring/KyAeUsageKeywords.h"
 
+#include <memory>
+
 namespace {
-CStringArray* g_usageKeywords = nullptr;
+std::unique_ptr<CStringArray> g_usageKeywords;
 }
 
 CStringArray& kyAeUsageKeywords() {
-  if (!g_usageKeywords) g_usageKeywords = new CStringArray;
+  if (!g_usageKeywords) g_usageKeywords = std::make_unique<CStringArray>();
   return *g_usageKeywords;
 }
 
 void kyAeFreeUsageKeywords() {
-  delete g_usageKeywords;
-  g_usageKeywords = nullptr;
+  g_usageKeywords.reset();
 }

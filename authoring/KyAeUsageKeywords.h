@@ -1,5 +1,5 @@
-// The keywords the type prompts of the authoring commands report to the host's usage recorder.
-// The prompts fill the list once their features arrive; the module frees it when unloaded.
+// The keywords the type prompts of the authoring commands report to the host's usage recorder:
+// one list for the module, made on first use and freed when the module is unloaded.
 #pragma once
 
 #include "ky/kymfc.h"

@@ -1,5 +1,5 @@
-// Watched objects whose changes wait for delivery to the host's parameters manager. Watching
-// and delivery arrive with the parameters-manager feature; the set starts empty.
+// Watched objects whose changes wait for delivery to the host's parameters manager; one set
+// for the module, empty at load.
 #pragma once
 
 #include <set>
@@ -17,6 +17,6 @@ class KyAePendingWatchSet {
 
 KyAePendingWatchSet& kyAePendingWatchSet();
 
-// Switches the block editor's context of the parameters manager off. The context itself is
-// made by the parameters-manager feature; before that there is none to switch off.
+// Switches the block editor's context of the parameters manager off. The module activates no
+// such context, so there is nothing to switch off.
 inline void kyAeDeactivateParameterContext() {}

@@ -5,10 +5,15 @@
 
 KY_RX_DEFINE_MEMBERS(BEditContext)
 
+namespace {
+constexpr int kIconSize = 16;
+constexpr int kGrowBy = 4;
+}  // namespace
+
 void BEditContext::createImageList() {
   deleteImageList();
   images_ = std::make_unique<CImageList>();
-  images_->Create(16, 16, ILC_COLOR32, 15, 4);
+  images_->Create(kIconSize, kIconSize, ILC_COLOR32, KyAeRes::kIconActionBarCount, kGrowBy);
   for (unsigned id = KyAeRes::kIconActionBarFirst; id <= KyAeRes::kIconActionBarLast; ++id) {
     HICON icon = LoadIconW(kyAeResourceInstance(), MAKEINTRESOURCEW(id));
     if (!icon) continue;

@@ -1,6 +1,4 @@
-// The block editor's user-interface context: its context menus and the image list of the
-// action bars. The menus arrive with the editor's context-menu feature; until then the context
-// only holds the image list.
+// The block editor's user-interface context, holding the image list of the action bars.
 #pragma once
 
 #include "ky/kyed.h"
@@ -13,8 +11,8 @@ class BEditContext : public KyEdUIContext {
   BEditContext() = default;
   ~BEditContext() override = default;
 
-  // Sixteen 16x16 icons of the resource module, 814 to 829 in order. Called with the module's
-  // resource handle pushed.
+  // The action-bar icons of the resource module (kIconActionBarFirst to kIconActionBarLast, in
+  // order), 16x16. Called with the module's resource handle pushed.
   void createImageList();
   void deleteImageList();
   CImageList* imageList() { return images_.get(); }

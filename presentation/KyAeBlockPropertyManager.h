@@ -1,5 +1,5 @@
-// Block properties of the edited block in the host's property palette. The palette connection
-// arrives with that feature; the manager now keeps its (empty) list and its flag.
+// Block properties of the edited block in the host's property palette: one manager for the
+// module, started with the module's reactors and stopped before they go.
 #pragma once
 
 #include "ky/kytypes.h"

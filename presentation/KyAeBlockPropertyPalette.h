@@ -1,7 +1,6 @@
 // The COM interface that the block property palette holds while block properties are shown.
-// Showing them arrives with that feature. The module releases the interface when it is
-// unloaded, while the component that made it still exists; the release at exit then finds
-// nothing left to do.
+// The module releases the interface when it is unloaded, while the component that made it
+// still exists; the release at exit then finds nothing left to do.
 #pragma once
 
 #include "ky/kyatl.h"

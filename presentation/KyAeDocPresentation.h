@@ -1,6 +1,5 @@
-// The per-document parts of the editor's presentation that the editor-state registry makes and
-// owns. Each one's behaviour arrives with its own feature; until then they hold nothing but
-// their document, and the registry only creates, registers and deletes them.
+// The per-document parts of the editor's presentation that the editor-state registry makes,
+// registers and deletes with the document's editor state; each knows its document.
 #pragma once
 
 #include "ky/kyap.h"

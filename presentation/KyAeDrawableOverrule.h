@@ -1,6 +1,5 @@
-// The display overrule of the block editor and its three drawing proxies. What they draw
-// (constraint-status colours, construction geometry) arrives with the editor's display feature;
-// until then the overrule is never switched on.
+// The display overrule of the block editor and its three drawing proxies, registered with the
+// module's classes; the overrule is never switched on, so the host draws every entity itself.
 #pragma once
 
 #include "ky/kygi.h"

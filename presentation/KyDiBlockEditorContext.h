@@ -1,5 +1,5 @@
-// The dynamic-input context "BLOCKEDITOR". Its properties and reactors arrive with the
-// dynamic-input feature; until then it only stands in the host's context manager.
+// The dynamic-input context "BLOCKEDITOR", registered in the host's context manager so that
+// the block editor's dynamic input has a context of its own.
 #pragma once
 
 #include "ky/kydi.h"

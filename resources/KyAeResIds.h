@@ -36,8 +36,8 @@ constexpr unsigned kCmdBActionBar = 2228;
 constexpr unsigned kStrNotInBlockEditor = 501;
 
 // Block names: the display name under which the drawing's own model space is listed, the
-// refusals of a block name (505 has one %s: the refused characters) and the tool tip of the
-// edited block's name.
+// refusals of a block name (kStrBlockNameBadCharacters has one %s: the refused characters) and
+// the tool tip of the edited block's name.
 constexpr unsigned kStrDrawingDisplayName = 207;
 constexpr unsigned kStrBlockNameInvalidCompatible = 502;
 constexpr unsigned kStrBlockNameInvalid = 503;
@@ -154,7 +154,7 @@ constexpr unsigned kStrNoMatchingBlocks = 427;
 // the global ones are appended (so the list ends with a blank).
 constexpr unsigned kStrAskSaveChanges = 431;
 constexpr unsigned kKwAskSaveChangesLocal = 432;
-// BSAVEAS onto an existing block: redefine it? (keyword list 355).
+// BSAVEAS onto an existing block: redefine it? (keyword list kKwYesNo).
 constexpr unsigned kStrRedefineBlock = 375;
 // The block cannot be edited; block editing is locked (BLOCKEDITLOCK).
 constexpr unsigned kStrBlockNotEditable = 507;

@@ -6,6 +6,8 @@
 #include "ky/kydb.h"
 #include "ky/kyge.h"
 
+#include "editor/util/KyAeUtilHost.h"
+
 class KyApDocument;
 
 namespace KyAeEdit {
@@ -13,9 +15,9 @@ namespace KyAeEdit {
 constexpr wchar_t kMarkerApp[] = L"KYAUTHENVIRON";
 constexpr wchar_t kGraphKey[] = L"ZELV_ENHANCEDBLOCK";
 
-KyDbDatabase* workingDb();
+using KyAeUtil::sameNoCase;
+using KyAeUtil::workingDb;
 KyDbObjectId modelSpaceId();
-bool sameNoCase(const wchar_t* a, const wchar_t* b);
 // A new anonymous record "*U" (the host numbers it) in the working database's block table.
 KyDbObjectId addAnonymousBlock();
 // Opens the record for write and erases it; false when it does not open.

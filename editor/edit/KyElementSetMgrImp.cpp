@@ -19,17 +19,9 @@ using namespace KyAeEdit;
 
 // ---- shared steps -----------------------------------------------------------------------------
 
-KyDbDatabase* KyAeEdit::workingDb() {
-  return kydbHostApplicationServices()->workingDatabase();
-}
-
 KyDbObjectId KyAeEdit::modelSpaceId() {
   KyDbDatabase* db = workingDb();
   return db ? db->modelSpaceId() : KyDbObjectId::kNull;
-}
-
-bool KyAeEdit::sameNoCase(const wchar_t* a, const wchar_t* b) {
-  return a && b && kyutCompareNoCase(a, b) == 0;
 }
 
 KyDbObjectId KyAeEdit::addAnonymousBlock() {

@@ -4,10 +4,14 @@
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
 
-#include "editor/util/KyAeUtilElement.h"
-#include "editor/frame/KyAeModule.h"
+#include <optional>
+
 #include "KyAeResIds.h"
+#include "editor/frame/KyAeModule.h"
 #include "editor/frame/KyAeResourceScope.h"
+#include "editor/util/KyAeHostGuards.h"
+#include "editor/util/KyAeUtilElement.h"
+#include "editor/util/KyAeUtilHost.h"
 
 using namespace KyAeRes;
 
@@ -28,31 +32,11 @@ class KeywordCallbackScope {
   KyEdSSKeywordCallback previous_;
 };
 
-class SelectionSet {
- public:
-  SelectionSet() = default;
-  ~SelectionSet() { free(); }
-  SelectionSet(const SelectionSet&) = delete;
-  SelectionSet& operator=(const SelectionSet&) = delete;
-  void free() {
-    if (name[0] || name[1]) kyedSSFree(name);
-    name[0] = name[1] = 0;
-  }
-  KyEName name = {0, 0};
-};
-
 bool setErrno(short value) {
   KyResBuf rb;
   rb.restype = KyRb::kShort;
   rb.resval.rint = value;
   return kyedSetVar(L"ERRNO", &rb) == KyRt::kNorm;
-}
-
-bool readErrno(short& value) {
-  KyResBuf rb;
-  if (kyedGetVar(L"ERRNO", &rb) != KyRt::kNorm || rb.restype != KyRb::kShort) return false;
-  value = rb.resval.rint;
-  return true;
 }
 
 void printCount(unsigned id, int n) {
@@ -81,7 +65,7 @@ int KyAePmtBConstruction::selectObjects(CString& keyword) {
   const wchar_t* const prompts[2] = {prompt, prompt};
   objects_.setLogicalLength(0);
   kyedSSSetFirst(nullptr, nullptr);
-  SelectionSet ss;
+  KyAeSelectionSet ss;
   for (;;) {
     ss.free();
     kyedSSSetFirst(nullptr, nullptr);
@@ -98,17 +82,16 @@ int KyAePmtBConstruction::selectObjects(CString& keyword) {
       remembered.Empty();
       return KyRt::kKeyword;
     }
-    short errnoValue = 0;
-    if (!readErrno(errnoValue)) return KyRt::kError;
+    const std::optional<short> errnoValue = KyAeUtil::readVarAs<short>(L"ERRNO");
+    if (!errnoValue) return KyRt::kError;
     if (status == KyRt::kError) {
       // ERRNO 0: the callback ended the selection without a keyword worth keeping.
-      if (errnoValue == 0) continue;
-      return (ss.name[0] || ss.name[1]) ? KyRt::kError : KyRt::kNone;
+      if (*errnoValue == 0) continue;
+      return ss.held() ? KyRt::kError : KyRt::kNone;
     }
     if (status != KyRt::kNorm) return status;
 
-    int n = 0;
-    kyedSSLength(ss.name, &n);
+    const int n = ss.length();
     int found = 0, locked = 0, duplicates = 0;
     KyDbObjectIdArray taken;
     for (int i = 0; i < n; ++i) {
@@ -149,7 +132,7 @@ bool kyAeCanToggleConstruction(KyDbObjectId entityId, int mode) {
     if (ent.openStatus() != Zelv::eOk || ent->isKindOf(KyDbBlockElementEntity::desc()))
       return false;
   }
-  if (mode == 1) return !KyAeUtil::isConstruction(entityId);
-  if (mode == 2) return KyAeUtil::isConstruction(entityId);
+  if (mode == kKyAeConstructionConvert) return !KyAeUtil::isConstruction(entityId);
+  if (mode == kKyAeConstructionRevert) return KyAeUtil::isConstruction(entityId);
   return true;
 }

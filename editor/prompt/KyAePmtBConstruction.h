@@ -1,16 +1,15 @@
 // The object selection of BCONSTRUCTION, with its keyword callback: the keywords typed during
-// the selection end it and are handed to the prompt. The rest of the dialogue arrives with the
-// construction geometry.
+// the selection end it and are handed to the prompt.
 #pragma once
 
 #include "ky/kytypes.h"
 
-#include "editor/prompt/KyAePrompt.h"
+#include "editor/prompt/KyAeCmdPrompt.h"
 
 class KyAePmtBConstruction : public KyAeCmdPrompt {
  public:
-  // Answers 5100 with the objects taken, -5005 with a keyword typed during the selection,
-  // 5000 on Enter with nothing selected; entities on locked layers are counted, not taken.
+  // Answers kNorm with the objects taken, kKeyword with a keyword typed during the selection,
+  // kNone on Enter with nothing selected; entities on locked layers are counted, not taken.
   int selectObjects(CString& keyword);
   const KyDbObjectIdArray& objects() const { return objects_; }
 
@@ -19,10 +18,17 @@ class KyAePmtBConstruction : public KyAeCmdPrompt {
 };
 
 // Remembers "Show" or "Hide" in the module's construction keyword; every answer ends the
-// selection (a new buffer of type 5006, which the host frees).
+// selection (a new buffer of type KyRb::kEntityName, which the host frees).
 KyResBuf* kyAeConstructionKeywordCallback(const wchar_t* keyword);
 
+// What BCONSTRUCTION does to the objects it toggles; any other mode is the neutral one.
+enum KyAeConstructionMode {
+  kKyAeConstructionAny = 0,
+  kKyAeConstructionConvert = 1,
+  kKyAeConstructionRevert = 2
+};
+
 // Whether BCONSTRUCTION may toggle the entity: never a block element entity or an entity that
-// does not open; in convert mode (1) only what is not construction geometry yet, in revert mode
-// (2) only what is, in any other mode every other entity.
+// does not open; in convert mode only what is no construction geometry, in revert mode only
+// what is, in any other mode every other entity.
 bool kyAeCanToggleConstruction(KyDbObjectId entityId, int mode);

@@ -7,11 +7,13 @@
 #include "ky/kyedinput.h"
 #include "ky/kyut.h"
 
-#include "editor/util/KyAeUtilElement.h"
-#include "editor/prompt/KyAePromptInput.h"
+#include <memory>
+
 #include "KyAeResIds.h"
 #include "editor/frame/KyAeResourceScope.h"
+#include "editor/prompt/KyAePromptInput.h"
 #include "editor/util/KyAeUtil.h"
+#include "editor/util/KyAeUtilElement.h"
 #include "editor/util/KyAeUtilView.h"
 
 using namespace KyAeRes;
@@ -34,10 +36,6 @@ bool isEmptyAnswer(int status, const CString& text) {
 
 void printMessage(const CString& message) {
   if (!message.IsEmpty()) kyutPrintf(L"\n%s", message.GetString());
-}
-
-KyDbDatabase* workingDatabase() {
-  return kydbHostApplicationServices()->workingDatabase();
 }
 
 }  // namespace
@@ -127,12 +125,13 @@ int KyAePmtBlockName::askOnCommandLine() {
 }
 
 int KyAePmtBlockName::listBlocks(bool listAll) {
-  KyDbDatabase* db = workingDatabase();
+  KyDbDatabase* db = KyAeUtil::workingDb();
   KyDbBlockTable* table = nullptr;
   if (!db || db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk || !table) return KyRt::kError;
   CStringArray names;
-  KyDbSymbolTableIterator* it = nullptr;
-  if (table->newIterator(it) == Zelv::eOk && it) {
+  KyDbSymbolTableIterator* made = nullptr;
+  if (table->newIterator(made) == Zelv::eOk && made) {
+    const std::unique_ptr<KyDbSymbolTableIterator> it(made);
     for (; !it->done(); it->step()) {
       KyDbObjectId id;
       if (it->getRecordId(id) != Zelv::eOk) continue;
@@ -144,7 +143,6 @@ int KyAePmtBlockName::listBlocks(bool listAll) {
       if (!listAll && !kyutWcMatchEx(name.c_str(), chosen_.GetString(), true)) continue;
       names.Add(CString(name.c_str()));
     }
-    delete it;
   }
   table->close();
   KyAeUtil::sortNoCase(names);

@@ -12,17 +12,16 @@ class KyAePmtBlockName : public KyAePrompt {
   explicit KyAePmtBlockName(const CString& initialName);
   ~KyAePmtBlockName() override;
 
-  // Reads a name until one is answered: 5100 with the chosen name, -5002 on cancel and after a
-  // "?" listing (the command ends there), -5001 when a prompt string is missing.
+  // Reads a name until one is answered: kNorm with the chosen name, kCancel on cancel and
+  // after a "?" listing (the command ends there), kError when a prompt string is missing.
   int askOnCommandLine();
   // Prints the named blocks of the working database, sorted without regard to case: all of
-  // them, or those whose names match the chosen name as a wildcard pattern. 5100, or -5001 when
+  // them, or those whose names match the chosen name as a wildcard pattern. kNorm, or kError when
   // the block table does not open.
   int listBlocks(bool listAll);
 
   const CString& chosenName() const { return chosen_; }
   void setChosenName(const CString& name) { chosen_ = name; }
-  const CString& initialName() const { return initial_; }
 
  protected:
   int step() override;

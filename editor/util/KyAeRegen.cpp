@@ -3,8 +3,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyedsvc.h"
 
-#include "editor/edit/KyAeEditHelpers.h"
-#include "editor/util/KyAeUtil.h"
+#include "editor/util/KyAeUtilHost.h"
 
 // The stand-in's graphics keep no model of their own to invalidate.
 void kyAeInvalidateGsModel() {}
@@ -15,7 +14,7 @@ void kyAeRegenCurrentSpace(bool full) {
     if (KyEdInternalServices* services = kyedInternalServices()) services->regenAll();
     return;
   }
-  KyDbDatabase* db = KyAeEdit::workingDb();
+  KyDbDatabase* db = KyAeUtil::workingDb();
   if (!db) return;
   KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForRead);
   if (space.openStatus() != Zelv::eOk) return;
@@ -28,5 +27,5 @@ void kyAeRegenKeepingFlag() {
   kyAeRegenCurrentSpace(true);
 }
 
-// Visibility states are not kept by the module yet: everything stays shown.
+// The module keeps no visibility states of its own: every entity of the edited block stays shown.
 void kyAeApplyVisibilityState() {}

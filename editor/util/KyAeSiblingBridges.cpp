@@ -3,15 +3,17 @@
 // the runtime's "DynamicLinker" by service and name.
 #include "editor/util/KyAeSiblingBridges.h"
 
-#include "editor/frame/KyAeModuleGlobals.h"
+#include <optional>
+
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyrx.h"
 
-namespace {
+#include "editor/frame/KyAeModuleGlobals.h"
+#include "editor/util/KyAeUtilElement.h"
+#include "editor/util/KyAeUtilHost.h"
 
-// The preview's answer when the block dialogs cannot be reached.
-constexpr auto kPreviewUnavailable = static_cast<Zelv::ErrorStatus>(393);
+namespace {
 
 bool serviceAvailable(const wchar_t* service, const wchar_t* module) {
   if (kyrxServiceIsRegistered(service)) return true;
@@ -26,20 +28,6 @@ Fn lookup(const wchar_t* service, const char* symbol) {
   if (!obj || !obj->isKindOf(KyRxDynamicLinker::desc())) return nullptr;
   auto* linker = static_cast<KyRxDynamicLinker*>(obj);
   return reinterpret_cast<Fn>(linker->getSymbolAddress(service, symbol));
-}
-
-// The entities of a space, erased ones left out.
-KyDbObjectIdArray spaceEntityIds(KyDbObjectId spaceId) {
-  KyDbObjectIdArray ids;
-  KyDbObjectPointer<KyDbBlockTableRecord> space(spaceId, KyDb::kForRead);
-  KyDbBlockTableRecordIterator* it = nullptr;
-  if (space.openStatus() != Zelv::eOk || space->newIterator(it) != Zelv::eOk) return ids;
-  for (; !it->done(); it->step()) {
-    KyDbObjectId id;
-    if (it->getEntityId(id) == Zelv::eOk) ids.append(id);
-  }
-  delete it;
-  return ids;
 }
 
 struct RibbonBridge {
@@ -61,10 +49,8 @@ int KyAeUtil::showAuthorPalette(int option) {
 }
 
 int KyAeUtil::isAuthorPaletteVisible() {
-  KyResBuf rb;
-  if (kyedGetVar(L"APSTATE", &rb) != KyRt::kNorm) return 0;
-  if (rb.restype == KyRb::kString) delete[] rb.resval.rstring;
-  return rb.restype == KyRb::kShort && rb.resval.rint != 0 ? 1 : 0;
+  const std::optional<short> state = readVarAs<short>(L"APSTATE");
+  return state && *state != 0 ? 1 : 0;
 }
 
 void KyAeUtil::learnBlockEditor() {
@@ -83,7 +69,9 @@ KyAeUtil::BlockReferenceCheck KyAeUtil::checkBlockReferenced(KyDbObjectId blockI
   auto fn =
       lookup<KyEdIsBlockReferencedFn>(KySibling::kBlockDialogsKcxService, "kyedIsBlockReferenced");
   if (!fn) return kCannotCheck;
-  return fn(blockId, spaceEntityIds(spaceId)) ? kReferenced : kUnreferenced;
+  KyDbObjectIdArray entities;
+  KyAeUtil::blockEntityIds(spaceId, entities);
+  return fn(blockId, entities) ? kReferenced : kUnreferenced;
 }
 
 bool KyAeUtil::isBlockReferenced(KyDbObjectId blockId, KyDbObjectId spaceId) {

@@ -9,8 +9,10 @@
 #define KYAE_EXPORT_CPP __attribute__((visibility("default")))
 
 namespace KyAeUtil {
-// The authoring palette's scheme shown (option 1) or hidden (option 2); 0 when the tool palette
-// stays missing or has no "KyTpShowScheme".
+// The options of showAuthorPalette, as the tool palette's "KyTpShowScheme" takes them.
+enum AuthorPaletteOption { kShowAuthorPalette = 1, kHideAuthorPalette = 2 };
+// The authoring palette's scheme shown or hidden (an AuthorPaletteOption); 0 when the tool
+// palette stays missing or has no "KyTpShowScheme".
 KYAE_EXPORT_CPP int showAuthorPalette(int option);
 // 1 while APSTATE is not 0.
 KYAE_EXPORT_CPP int isAuthorPaletteVisible();
@@ -23,7 +25,9 @@ bool isBlockReferenced(KyDbObjectId blockId, KyDbObjectId spaceId);
 // to itself refuses on kCannotCheck instead of taking it as "unreferenced".
 enum BlockReferenceCheck { kUnreferenced, kReferenced, kCannotCheck };
 BlockReferenceCheck checkBlockReferenced(KyDbObjectId blockId, KyDbObjectId spaceId);
-// 3 for a null database; 393 when the block dialogs are missing.
+// The preview's answer when the block dialogs cannot be reached.
+constexpr auto kPreviewUnavailable = static_cast<Zelv::ErrorStatus>(393);
+// eInvalidInput for a null database; kPreviewUnavailable when the block dialogs are missing.
 Zelv::ErrorStatus makeDrawingPreview(KyDbDatabase* db);
 }  // namespace KyAeUtil
 

@@ -13,19 +13,10 @@
 #include "KyAeResIds.h"
 
 bool kyAeGetShortVar(const wchar_t* name, short& value) {
-  KyResBuf rb;
-  if (kyedGetVar(name, &rb) != KyRt::kNorm) return false;
-  if (rb.restype != KyRb::kShort) {
-    if (rb.restype == KyRb::kString && rb.resval.rstring) delete[] rb.resval.rstring;
-    return false;
-  }
-  value = rb.resval.rint;
+  const std::optional<short> read = KyAeUtil::readVarAs<short>(name);
+  if (!read) return false;
+  value = *read;
   return true;
-}
-
-KyApDocument* kyAeCurrentDocument() {
-  KyApDocManager* mgr = kyDocManagerPtr();
-  return mgr ? mgr->curDocument() : nullptr;
 }
 
 KyElementSetMgrImp* kyAeElementSetMgr(KyApDocument* doc) {
@@ -65,10 +56,6 @@ int KyAeUtil::regenAllEntities() {
   return regenAllEntities(doc->database(), dragging);
 }
 
-bool KyAeUtil::hasEditSession(KyApDocument* doc) {
-  return kyAeElementSetMgr(doc) != nullptr;
-}
-
 bool KyAeUtil::validateBlockName(CString& name, CString& message) {
   KyAeResourceScope resources;
   unsigned id = 0;
@@ -91,7 +78,7 @@ CString KyAeUtil::getBlockName() {
   KyElementSetMgrImp* edit = kyAeElementSetMgr(kyAeCurrentDocument());
   if (!edit) return CString();
   // Without regard to case, as the name checks accept the drawing's own space.
-  if (kyutCompareNoCase(edit->blockName().c_str(), KyDb::kModelSpace) == 0)
+  if (sameNoCase(edit->blockName().c_str(), KyDb::kModelSpace))
     return kyAeLoadString(KyAeRes::kStrDrawingDisplayName);
   return CString(edit->blockName().c_str());
 }

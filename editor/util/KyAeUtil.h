@@ -6,15 +6,13 @@
 #include "ky/kymfc.h"
 
 #include "editor/util/KyAeSiblingBridges.h"
+#include "editor/util/KyAeUtilHost.h"
 
 class KyElementSetMgrImp;
 
 // Reads a 16-bit system variable. Answers false, leaving value as it was, when the host does
-// not answer 5100 with a 16-bit value: callers keep their default then.
+// not answer it with a 16-bit value: callers keep their default then.
 bool kyAeGetShortVar(const wchar_t* name, short& value);
-
-// The current document of the host's document manager, null when there is none.
-KyApDocument* kyAeCurrentDocument();
 
 // The edit state of a registered document, null otherwise.
 KyElementSetMgrImp* kyAeElementSetMgr(KyApDocument* doc);
@@ -28,8 +26,6 @@ int regenEntitiesOfClass(const KyRxClass* cls);
 // Queues the current document's model space for regeneration, unless a drag is under way (the
 // host's, or one the document's input-context reactor reports). Answers how many were queued.
 int regenAllEntities();
-// True when the document is registered and holds an edit state.
-bool hasEditSession(KyApDocument* doc);
 // The block-name check with its message loaded (see validateBlockName of KyAeUtilView.h).
 bool validateBlockName(CString& name, CString& message);
 // 0 when the name is the drawing's display name (without regard to case); 1 otherwise and when

@@ -2,6 +2,8 @@
 // begins or is written.
 #include "editor/util/KyAeUtilElement.h"
 
+#include <memory>
+
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 
@@ -14,19 +16,19 @@ bool KyAeUtil::getConstructionEntities(KyDbObjectIdArray& ids) {
   if (!db) return false;
   KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
   if (space.openStatus() != Zelv::eOk) return false;
-  KyDbBlockTableRecordIterator* it = nullptr;
-  if (space->newIterator(it, true, true) != Zelv::eOk || !it) return false;
+  KyDbBlockTableRecordIterator* made = nullptr;
+  if (space->newIterator(made, true, true) != Zelv::eOk || !made) return false;
+  const std::unique_ptr<KyDbBlockTableRecordIterator> it(made);
   for (; !it->done(); it->step()) {
     KyDbObjectId id;
     if (it->getEntityId(id) == Zelv::eOk && isConstruction(id)) ids.append(id);
   }
-  delete it;
   return !ids.isEmpty();
 }
 
 bool KyAeUtil::resetConstructionGeometry() {
   KyApDocument* doc = kyAeCurrentDocument();
-  KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
+  KyDbDatabase* db = workingDb();
   if (!doc || !db) return false;
   KyDbObjectId layerZero;
   {

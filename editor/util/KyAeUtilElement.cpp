@@ -1,8 +1,7 @@
 #include "editor/util/KyAeUtilElement.h"
 
-#include "KyAeResIds.h"
-
-#include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "ky/kydbdyn.h"
@@ -10,11 +9,14 @@
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
 
+#include "KyAeResIds.h"
+#include "editor/prompt/KyAeKeywordTables.h"
+#include "editor/util/KyAeHostGuards.h"
+#include "editor/util/KyAeUtilHost.h"
+
 namespace {
 
-KyDbDatabase* workingDb() {
-  return kydbHostApplicationServices()->workingDatabase();
-}
+using KyAeUtil::workingDb;
 
 bool allowedKind(int kind, const KyArray<int>& allowed) {
   for (int i = 0; i < allowed.length(); ++i)
@@ -37,30 +39,34 @@ int kindByExactClass(const KyRxClass* cls, const KindOfClass (&table)[N]) {
 }
 
 const KindOfClass kActionKinds[] = {
-    {&KyDbBlockArrayActionEntity::desc, 1},   {&KyDbBlockLookupActionEntity::desc, 2},
-    {&KyDbBlockFlipActionEntity::desc, 3},    {&KyDbBlockMoveActionEntity::desc, 4},
-    {&KyDbBlockRotateActionEntity::desc, 5},  {&KyDbBlockScaleActionEntity::desc, 6},
-    {&KyDbBlockStretchActionEntity::desc, 7}, {&KyDbBlockPolarStretchActionEntity::desc, 8},
+    {&KyDbBlockArrayActionEntity::desc, kKyAeActionArray},
+    {&KyDbBlockLookupActionEntity::desc, kKyAeActionLookup},
+    {&KyDbBlockFlipActionEntity::desc, kKyAeActionFlip},
+    {&KyDbBlockMoveActionEntity::desc, kKyAeActionMove},
+    {&KyDbBlockRotateActionEntity::desc, kKyAeActionRotate},
+    {&KyDbBlockScaleActionEntity::desc, kKyAeActionScale},
+    {&KyDbBlockStretchActionEntity::desc, kKyAeActionStretch},
+    {&KyDbBlockPolarStretchActionEntity::desc, kKyAeActionPolarStretch},
 };
 
 // In the order the classes are tried; the kinds are those of the shared parameter kinds.
 const KindOfClass kParameterKinds[] = {
-    {&KyDbBlockXYParameterEntity::desc, 7},
-    {&KyDbBlockLinearParameterEntity::desc, 3},
-    {&KyDbBlockAlignedConstraintParameterEntity::desc, 15},
-    {&KyDbBlockHorizontalConstraintParameterEntity::desc, 13},
-    {&KyDbBlockVerticalConstraintParameterEntity::desc, 14},
-    {&KyDbBlockAngularConstraintParameterEntity::desc, 16},
-    {&KyDbBlockRadialConstraintParameterEntity::desc, 17},
-    {&KyDbBlockDiametricConstraintParameterEntity::desc, 18},
-    {&KyDbBlockPolarParameterEntity::desc, 4},
-    {&KyDbBlockPointParameterEntity::desc, 6},
-    {&KyDbBlockRotationParameterEntity::desc, 8},
-    {&KyDbBlockLookupParameterEntity::desc, 10},
-    {&KyDbBlockFlipParameterEntity::desc, 5},
-    {&KyDbBlockAlignmentParameterEntity::desc, 2},
-    {&KyDbBlockVisibilityParameterEntity::desc, 9},
-    {&KyDbBlockBasepointParameterEntity::desc, 11},
+    {&KyDbBlockXYParameterEntity::desc, kKyAeParamXY},
+    {&KyDbBlockLinearParameterEntity::desc, kKyAeParamLinear},
+    {&KyDbBlockAlignedConstraintParameterEntity::desc, kKyAeConstraintAligned},
+    {&KyDbBlockHorizontalConstraintParameterEntity::desc, kKyAeConstraintHorizontal},
+    {&KyDbBlockVerticalConstraintParameterEntity::desc, kKyAeConstraintVertical},
+    {&KyDbBlockAngularConstraintParameterEntity::desc, kKyAeConstraintAngular},
+    {&KyDbBlockRadialConstraintParameterEntity::desc, kKyAeConstraintRadius},
+    {&KyDbBlockDiametricConstraintParameterEntity::desc, kKyAeConstraintDiameter},
+    {&KyDbBlockPolarParameterEntity::desc, kKyAeParamPolar},
+    {&KyDbBlockPointParameterEntity::desc, kKyAeParamPoint},
+    {&KyDbBlockRotationParameterEntity::desc, kKyAeParamRotation},
+    {&KyDbBlockLookupParameterEntity::desc, kKyAeParamLookup},
+    {&KyDbBlockFlipParameterEntity::desc, kKyAeParamFlip},
+    {&KyDbBlockAlignmentParameterEntity::desc, kKyAeParamAlignment},
+    {&KyDbBlockVisibilityParameterEntity::desc, kKyAeParamVisibility},
+    {&KyDbBlockBasepointParameterEntity::desc, kKyAeParamBase},
 };
 
 // The authoring entity of the parameter a grip entity belongs to; null when any link of the
@@ -75,26 +81,39 @@ KyDbObjectId gripParameterEntity(const KyDbBlockElementEntity& grip) {
   return parameter->elementEntityId();
 }
 
+// The pick-first set as the host hands it out: a result buffer naming a selection set, both
+// released at the end of the scope.
+struct PickFirst {
+  KyAeResBufChain buffer;
+  KyAeSelectionSet selection;
+  // False when the host cannot answer; an empty pick-first set is read as one without members.
+  bool read() {
+    KyResBuf* pset = nullptr;
+    if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm) return false;
+    buffer.reset(pset);
+    if (pset && pset->restype == KyRb::kSelection) {
+      selection.name[0] = pset->resval.rlname[0];
+      selection.name[1] = pset->resval.rlname[1];
+    }
+    return true;
+  }
+};
+
 // The pick-first set as the ids of its members that convert, the set and its buffer released
 // again; members counts every member, converted or not. False when it cannot be read.
 bool readPickFirst(std::vector<KyDbObjectId>& ids, int* members = nullptr) {
   if (members) *members = 0;
-  KyResBuf* pset = nullptr;
-  if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm) return false;
-  if (!pset) return true;
-  int n = 0;
-  if (pset->restype == KyRb::kSelection && kyedSSLength(pset->resval.rlname, &n) == KyRt::kNorm) {
-    if (members) *members = n;
-    for (int i = 0; i < n; ++i) {
-      KyEName name;
-      KyDbObjectId id;
-      if (kyedSSName(pset->resval.rlname, i, name) == KyRt::kNorm &&
-          kydbGetObjectId(id, name) == Zelv::eOk)
-        ids.push_back(id);
-    }
+  PickFirst set;
+  if (!set.read()) return false;
+  const int n = set.selection.length();
+  if (members) *members = n;
+  for (int i = 0; i < n; ++i) {
+    KyEName name;
+    KyDbObjectId id;
+    if (kyedSSName(set.selection.name, i, name) == KyRt::kNorm &&
+        kydbGetObjectId(id, name) == Zelv::eOk)
+      ids.push_back(id);
   }
-  if (pset->restype == KyRb::kSelection) kyedSSFree(pset->resval.rlname);
-  kyutRelRb(pset);
   return true;
 }
 
@@ -145,13 +164,13 @@ int KyAeUtil::removeErasedIds(KyDbObjectIdArray& ids) {
 bool KyAeUtil::blockEntityIds(KyDbObjectId btrId, KyDbObjectIdArray& out) {
   KyDbObjectPointer<KyDbBlockTableRecord> btr(btrId, KyDb::kForRead);
   if (btr.openStatus() != Zelv::eOk) return false;
-  KyDbBlockTableRecordIterator* it = nullptr;
-  if (btr->newIterator(it) != Zelv::eOk || !it) return false;
+  KyDbBlockTableRecordIterator* made = nullptr;
+  if (btr->newIterator(made) != Zelv::eOk || !made) return false;
+  const std::unique_ptr<KyDbBlockTableRecordIterator> it(made);
   for (; !it->done(); it->step()) {
     KyDbObjectId id;
     if (it->getEntityId(id) == Zelv::eOk) out.append(id);
   }
-  delete it;
   return true;
 }
 
@@ -267,45 +286,45 @@ int KyAeUtil::actionKindIn(KyDbObjectId entityId, const KyArray<int>& allowed) {
 
 int KyAeUtil::actionKind(KyDbObjectId entityId) {
   KyArray<int> all;
-  for (int k = 1; k <= 8; ++k) all.append(k);
+  for (const KindOfClass& row : kActionKinds) all.append(row.kind);
   return actionKindIn(entityId, all);
 }
 
 void KyAeUtil::compatibleParameterKinds(int actionKind, KyArray<int>& out) {
   out.setLogicalLength(0);
-  // Action kinds 1..8; parameter kinds in the order the pick prompts offer them.
+  // By action kind; parameter kinds in the order the pick prompts offer them.
   static const std::vector<int> kKinds[] = {
-      {},            // no action
-      {7, 3, 4},     // array
-      {10},          // lookup
-      {5},           // flip
-      {7, 6, 3, 4},  // move
-      {8},           // rotate
-      {7, 3, 4},     // scale
-      {7, 6, 3, 4},  // stretch
-      {4},           // polar stretch
+      {},                                                                  // no action
+      {kKyAeParamXY, kKyAeParamLinear, kKyAeParamPolar},                   // array
+      {kKyAeParamLookup},                                                  // lookup
+      {kKyAeParamFlip},                                                    // flip
+      {kKyAeParamXY, kKyAeParamPoint, kKyAeParamLinear, kKyAeParamPolar},  // move
+      {kKyAeParamRotation},                                                // rotate
+      {kKyAeParamXY, kKyAeParamLinear, kKyAeParamPolar},                   // scale
+      {kKyAeParamXY, kKyAeParamPoint, kKyAeParamLinear, kKyAeParamPolar},  // stretch
+      {kKyAeParamPolar},                                                   // polar stretch
   };
-  if (actionKind < 1 || actionKind > 8) return;
+  if (actionKind < int{kKyAeActionArray} || actionKind > int{kKyAeActionPolarStretch}) return;
   for (int k : kKinds[actionKind]) out.append(k);
 }
 
 unsigned KyAeUtil::wrongParameterMessageId(int actionKind) {
   switch (actionKind) {
-    case 1:
+    case kKyAeActionArray:
       return KyAeRes::kStrWrongParameterArray;
-    case 2:
+    case kKyAeActionLookup:
       return KyAeRes::kStrWrongParameterLookup;
-    case 3:
+    case kKyAeActionFlip:
       return KyAeRes::kStrWrongParameterFlip;
-    case 4:
+    case kKyAeActionMove:
       return KyAeRes::kStrWrongParameterMove;
-    case 5:
+    case kKyAeActionRotate:
       return KyAeRes::kStrWrongParameterRotate;
-    case 6:
+    case kKyAeActionScale:
       return KyAeRes::kStrWrongParameterScale;
-    case 7:
+    case kKyAeActionStretch:
       return KyAeRes::kStrWrongParameterStretch;
-    case 8:
+    case kKyAeActionPolarStretch:
       return KyAeRes::kStrWrongParameterPolarStretch;
     default:
       return KyAeRes::kStrNotAParameter;
@@ -313,14 +332,8 @@ unsigned KyAeUtil::wrongParameterMessageId(int actionKind) {
 }
 
 bool KyAeUtil::isScriptOrLispActive() {
-  KyResBuf rb;
-  if (kyedGetVar(L"CMDACTIVE", &rb) != KyRt::kNorm) return false;
-  if (rb.restype == KyRb::kString) {
-    delete[] rb.resval.rstring;
-    return false;
-  }
-  return rb.restype == KyRb::kShort &&
-         (rb.resval.rint & (KyEdCmdActive::kScript | KyEdCmdActive::kExpression)) != 0;
+  const std::optional<short> active = readVarAs<short>(L"CMDACTIVE");
+  return active && (*active & (KyEdCmdActive::kScript | KyEdCmdActive::kExpression)) != 0;
 }
 
 bool KyAeUtil::sendCommand(const wchar_t* command, bool echo) {
@@ -355,12 +368,12 @@ int KyAeUtil::parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowe
 
 int KyAeUtil::parameterKind(KyDbObjectId& entityId) {
   KyArray<int> all;
-  for (int k : {7, 3, 15, 13, 14, 16, 17, 18, 4, 6, 8, 10, 5, 2, 9, 11}) all.append(k);
+  for (const KindOfClass& row : kParameterKinds) all.append(row.kind);
   return parameterKindIn(entityId, all);
 }
 
 void KyAeUtil::refreshActionElements() {
-  KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
+  KyApDocument* doc = kyAeCurrentDocument();
   KyDbBlockElementEntityMgr* mgr = doc ? kydbGetBlockElementEntityMgr(doc->database()) : nullptr;
   const KyRxClass* actionClass = KyDbBlockActionEntity::desc();
   if (!mgr) return;
@@ -372,10 +385,6 @@ void KyAeUtil::refreshActionElements() {
     KyDbObjectPointer<KyDbBlockElement> element(elements[i], KyDb::kForRead);
     if (element.openStatus() == Zelv::eOk) element->refresh();
   }
-}
-
-double KyAeUtil::distance(const KyGePoint3d& a, const KyGePoint3d& b) {
-  return a.distanceTo(b);
 }
 
 bool KyAeUtil::pickFirstIds(KyDbObjectIdArray& out) {
@@ -411,18 +420,13 @@ bool KyAeUtil::pickFirstAllElementEntities() {
 }
 
 void KyAeUtil::removeFromPickFirst(KyDbObjectId id) {
-  KyResBuf* pset = nullptr;
-  if (kyedSSGetFirst(nullptr, &pset) != KyRt::kNorm || !pset) return;
-  if (pset->restype == KyRb::kSelection) {
-    KyEName name;
-    if (kydbGetAdsName(name, id) == Zelv::eOk &&
-        kyedSSDel(name, pset->resval.rlname) == KyRt::kNorm) {
-      kyedSSSetFirst(nullptr, nullptr);
-      kyedSSSetFirst(nullptr, pset->resval.rlname);
-    }
-    kyedSSFree(pset->resval.rlname);
+  PickFirst set;
+  if (!set.read() || !set.selection.held()) return;
+  KyEName name;
+  if (kydbGetAdsName(name, id) == Zelv::eOk && kyedSSDel(name, set.selection.name) == KyRt::kNorm) {
+    kyedSSSetFirst(nullptr, nullptr);
+    kyedSSSetFirst(nullptr, set.selection.name);
   }
-  kyutRelRb(pset);
 }
 
 bool KyAeUtil::collectActionObjects(KyDbObjectId skipId, const KyRxClass* actionClass,

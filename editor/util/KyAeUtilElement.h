@@ -71,7 +71,6 @@ bool resetConstructionGeometry();
 // Refreshes every action element whose authoring entity is an action entity. A refresh only
 // changes the display, so the elements are read, not written: the drawing stays unmodified.
 void refreshActionElements();
-double distance(const KyGePoint3d& a, const KyGePoint3d& b);
 
 // The pick-first set: its ids appended in its order (true when it has members, even ones that
 // do not convert), its only member (none when a second member does not convert), whether every

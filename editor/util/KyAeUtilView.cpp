@@ -1,10 +1,12 @@
 #include "editor/util/KyAeUtilView.h"
 
-#include "editor/util/KyAeUtilElement.h"
 #include "KyAeResIds.h"
+#include "editor/util/KyAeUtilElement.h"
+#include "editor/util/KyAeUtilHost.h"
 
 #include <cmath>
-#include <cwctype>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ky/kyap.h"
@@ -18,24 +20,19 @@
 
 namespace {
 
-KyDbDatabase* workingDb() {
-  return kydbHostApplicationServices()->workingDatabase();
-}
+using KyAeUtil::sameNoCase;
+using KyAeUtil::workingDb;
 
+// A side of the extents no longer than this is no size to zoom to.
+constexpr double kNoViewSize = 1e-10;
+constexpr wchar_t kDxfExtension[] = L".DXF";
+
+// EXTMIN or EXTMAX; false when it is not a finite point.
 bool readPoint(const wchar_t* var, KyGePoint3d& p) {
-  KyResBuf rb;
-  if (kyedGetVar(var, &rb) != KyRt::kNorm) return false;
-  if (rb.restype == KyRb::kString) {
-    delete[] rb.resval.rstring;
-    return false;
-  }
-  if (rb.restype != KyRb::kPoint3d) return false;
-  p = {rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]};
+  const std::optional<KyGePoint3d> read = KyAeUtil::readVarAs<KyGePoint3d>(var);
+  if (!read) return false;
+  p = *read;
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool sameNoCase(const wchar_t* a, const wchar_t* b) {
-  return kyutCompareNoCase(a, b) == 0;
 }
 
 bool isStretchAction(const KyDbObject* obj) {
@@ -117,19 +114,18 @@ Zelv::ErrorStatus KyAeUtil::getOrCreateLinetypeRecord(const wchar_t* name, KyDbO
     if (es == Zelv::eOk) id = found;
     return es;
   }
-  auto* rec = new KyDbLinetypeTableRecord();
+  auto rec = std::make_unique<KyDbLinetypeTableRecord>();
   rec->setName(name);
   rec->setPatternLength(dashed ? 0.2 : 0.25);
   rec->setNumDashes(2);
   rec->setDashLengthAt(0, dashed ? 0.2 : 0.0);
   rec->setDashLengthAt(1, dashed ? -0.2 : -0.25);
   KyDbObjectId made;
-  es = table->add(made, rec);
+  es = table->add(made, rec.get());
+  // Added, the record belongs to the database; refused, it goes with the pointer.
   if (es == Zelv::eOk) {
-    rec->close();
+    rec.release()->close();
     id = made;
-  } else {
-    delete rec;
   }
   table->close();
   return es;
@@ -188,9 +184,9 @@ bool KyAeUtil::zoomToExtents(bool useExtents, double factor) {
     if (kyedTrans(lo, 0, 2, a) == KyRt::kNorm && kyedTrans(hi, 0, 2, b) == KyRt::kNorm) {
       centre = {(a.x + b.x) / 2, (a.y + b.y) / 2};
       double w = std::fabs(b.x - a.x) * factor, h = std::fabs(b.y - a.y) * factor;
-      if (w > 1e-10 || h > 1e-10) {
-        v.setWidth(w > 1e-10 ? w : h);
-        v.setHeight(h > 1e-10 ? h : w);
+      if (w > kNoViewSize || h > kNoViewSize) {
+        v.setWidth(w > kNoViewSize ? w : h);
+        v.setHeight(h > kNoViewSize ? h : w);
       }
     }
   }
@@ -220,7 +216,7 @@ bool KyAeUtil::blockExtents(const wchar_t* name, KyDbExtents& ext, bool& hasAttr
       hasAttributeDefinitions = true;
     KyDbExtents e;
     es = ent->getGeomExtents(e);
-    if (es == Zelv::eNullHandle || static_cast<int>(es) == 312) continue;
+    if (es == Zelv::eNullHandle || es == Zelv::eInvalidExtents) continue;
     if (es != Zelv::eOk) break;
     if (!shift.isEqualTo(KyGeVector3d{0, 0, 0})) e.transformBy(move);
     if (any) {
@@ -263,8 +259,9 @@ bool KyAeUtil::isEditableBlockName(const wchar_t* name) {
 bool KyAeUtil::isDxfPath(const wchar_t* path) {
   if (!path) return false;
   std::wstring p(path);
-  if (p.size() < 4) return false;
-  return sameNoCase(p.substr(p.size() - 4).c_str(), L".DXF");
+  const size_t n = std::char_traits<wchar_t>::length(kDxfExtension);
+  if (p.size() < n) return false;
+  return sameNoCase(p.substr(p.size() - n).c_str(), kDxfExtension);
 }
 
 bool KyAeUtil::validateBlockName(CString& name, unsigned& messageId, CString& badCharacters) {
@@ -322,7 +319,7 @@ void KyAeUtil::showRememberedStretchFrame(KyDbObjectId& remembered, KyDbObjectId
     // The frame shown belongs to the remembered action: its document is the one to lock, the
     // caller may have no id at all.
     KyAxDocLock lock(remembered);
-    if (lock.lockStatus() != 0 || !isStretchAction(remembered)) return;
+    if (lock.lockStatus() != Zelv::eOk || !isStretchAction(remembered)) return;
     if (!writeFrameFlag(remembered, false)) return;
     changed = true;
     remembered = KyDbObjectId::kNull;
@@ -330,7 +327,7 @@ void KyAeUtil::showRememberedStretchFrame(KyDbObjectId& remembered, KyDbObjectId
   }
   if (actionId.isNull()) return;
   KyAxDocLock lock(actionId);
-  if (lock.lockStatus() != 0 || !isStretchAction(actionId)) return;
+  if (lock.lockStatus() != Zelv::eOk || !isStretchAction(actionId)) return;
   // One frame at a time: the one shown before is hidden rather than forgotten while shown.
   if (!remembered.isNull() && remembered != actionId) {
     bool hidden = false;
@@ -347,7 +344,7 @@ void KyAeUtil::setShowStretchFrame(KyDbObjectId actionId, bool show, bool& chang
   changed = false;
   if (actionId.isNull() || !isStretchAction(actionId)) return;
   KyAxDocLock lock(actionId);
-  if (lock.lockStatus() != 0) return;
+  if (lock.lockStatus() != Zelv::eOk) return;
   changed = writeFrameFlag(actionId, show);
 }
 
@@ -360,11 +357,12 @@ bool KyAeUtil::hasProxyObjects(const wchar_t* blockName) {
   const Zelv::ErrorStatus es = table->getAt(blockName, block, KyDb::kForRead);
   table->close();
   if (es != Zelv::eOk) return false;
-  KyDbBlockTableRecordIterator* it = nullptr;
-  if (block->newIterator(it) != Zelv::eOk || !it) {
+  KyDbBlockTableRecordIterator* made = nullptr;
+  if (block->newIterator(made) != Zelv::eOk || !made) {
     block->close();
     return false;
   }
+  const std::unique_ptr<KyDbBlockTableRecordIterator> it(made);
   bool found = false;
   for (; !found && !it->done(); it->step()) {
     KyDbEntity* ent = nullptr;
@@ -372,7 +370,6 @@ bool KyAeUtil::hasProxyObjects(const wchar_t* blockName) {
     found = ent->isAProxy() || ent->isKindOf(KyDbProxyEntity::desc());
     ent->close();
   }
-  delete it;
   if (!found) {
     KyDbEvalGraph* graph = nullptr;
     const Zelv::ErrorStatus ges =

@@ -1,7 +1,11 @@
 // The module's prompt framework, built into the editor test program, and the part of the
 // module frame it stands on.
+#include "authoring/prompt/KyAeAuthoringPrompt.cpp"
+#include "editor/edit/KyAeTaskDialogs.cpp"
+#include "editor/prompt/KyAeCmdPrompt.cpp"
 #include "editor/prompt/KyAeKeywordTables.cpp"
 #include "editor/prompt/KyAePrompt.cpp"
+#include "presentation/KyAeKeyPointHelper.cpp"
 #include "editor/prompt/KyAePromptInput.cpp"
 #include "editor/prompt/KyAePmtBConstruction.cpp"
 #include "editor/prompt/KyAePromptState.cpp"

@@ -13,7 +13,7 @@
 #include "kyhost/kysiblingsctl.h"
 
 #include "KyAeResIds.h"
-#include "editor/prompt/KyAePrompt.h"
+#include "authoring/prompt/KyAeAuthoringPrompt.h"
 #include "editor/prompt/KyAePromptState.h"
 #include "host_session.h"
 
@@ -71,7 +71,7 @@ class PaletteToolSession : public PromptSession {
 };
 
 // A prompt of one step that records the objects the framework reports as excluded.
-class OneStepPrompt : public KyAeCmdPrompt {
+class OneStepPrompt : public KyAeAuthoringPrompt {
  public:
   KyDbObjectIdArray reported;
   int reports = 0;

@@ -6,7 +6,7 @@
 
 #include "ky/kyed.h"
 
-#include "editor/prompt/KyAePrompt.h"
+#include "authoring/prompt/KyAeAuthoringPrompt.h"
 #include "editor/prompt/KyAePromptInput.h"
 #include "prompt_test_support.h"
 
@@ -34,7 +34,7 @@ struct Answer {
 // A prompt for the operations that belong to a prompt object.
 class InputPrompt : public OneStepPrompt {
  public:
-  using KyAeCmdPrompt::getGripCount;
+  using KyAeAuthoringPrompt::getGripCount;
 };
 
 }  // namespace

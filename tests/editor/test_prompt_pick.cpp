@@ -12,7 +12,7 @@
 #include "ky/kydbsymtb.h"
 #include "kyhost/kyedctl.h"
 
-#include "editor/prompt/KyAePrompt.h"
+#include "authoring/prompt/KyAeAuthoringPrompt.h"
 #include "editor/prompt/KyAePromptInput.h"
 #include "prompt_test_support.h"
 
@@ -20,7 +20,7 @@ using namespace KyAeRes;
 
 namespace {
 
-class PickPrompt : public KyAePrompt {
+class PickPrompt : public KyAeAuthoringPrompt {
  protected:
   int step() override { return KyRt::kNorm; }
   bool isDone() override { return doneAfter(1); }
@@ -209,7 +209,7 @@ namespace {
 // Asks where the parameter goes, the parameter, the key point it moves by, the action that acts
 // on it and the objects the action takes, then commits once. Each pick shows its own message
 // when the script picks the wrong object first.
-class DialoguePrompt : public KyAeCmdPrompt {
+class DialoguePrompt : public KyAeAuthoringPrompt {
  public:
   KyArray<int> allowedParameters, allowedActions;
   KyDbObjectIdArray exclusions, objects;
