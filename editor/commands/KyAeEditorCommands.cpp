@@ -1,8 +1,8 @@
 // The block editor's own commands: opening the editor on a block, saving the edited block,
 // leaving the editor, and what they share.
 //
-// Until the block browser dialog arrives, BEDIT at command version 2 and BSAVEAS's dialog path
-// take the command-line path: the name is asked with the block-name prompt.
+// BEDIT at command version 2 and BSAVEAS's dialog path ask the name with the block-name prompt,
+// as on the command line.
 #include "ky/kyap.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
@@ -335,7 +335,7 @@ void kyAeCmdBWBlockAs() {
   if (!requireEditState(kCmdBWBlockAs)) return;
 }
 
-// The attribute-order dialog arrives with its feature; outside the editor the command says so.
+// Outside the editor the command says so; inside it does nothing.
 void kyAeCmdBAttOrder() {
   if (!requireEditState(kCmdBAttOrder)) return;
 }

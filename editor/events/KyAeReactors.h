@@ -1,6 +1,6 @@
 // The three host reactors of the block editor that the registry owns. They pass on to the
 // registry what it keeps current (view changes, the end of commands, documents going away or
-// becoming active); the rest of what they watch arrives with the editor's reactor features.
+// becoming active).
 #pragma once
 
 #include "ky/kyap.h"
@@ -16,18 +16,12 @@ class KyAeEditorReactor : public KyEditorReactor {
   void beginSave(KyDbDatabase* db, const wchar_t* intendedName) override;
   void saveComplete(KyDbDatabase* db, const wchar_t* actualName) override;
   void abortSave(KyDbDatabase* db) override;
-
- private:
-  bool flag_ = false;
 };
 
 class KyAeDocReactor : public KyApDocManagerReactor {
  public:
   void documentToBeDestroyed(KyApDocument* doc) override;
   void documentActivated(KyApDocument* doc) override;
-
- private:
-  bool flag_ = false;
 };
 
 // Attached to each document's undo marker: every read-back of the marker by UNDO or REDO

@@ -76,7 +76,7 @@ KY_EXPORT bool kyAeTestEditFacts(KyAeTestEditFacts* out) {
                            edit->graphCreatedByEdit(),
                            edit->written(),
                            edit->closeDrawingAfterEdit(),
-                           edit->saveRefused(),
+                           false,  // no longer kept
                            edit->drawingSaveSwapped(),
                            edit->savedBlocks().length(),
                            edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};

@@ -50,7 +50,6 @@ bool KyAeDocStateMgr::enterEditorUi(const wchar_t* blockName) {
   KyAeDocState* state = docState(doc);
   if (!state) return false;
   KyAeUtil::showAuthorPalette(1);
-  // The editor's context menus are installed by the context-menu feature; the flag is kept.
   if (state->suppressAuthoringPalette()) KyAeUtil::showAuthorPalette(2);
   tileModeHandOver_ = TileModeHandOver{};
   // The parameters manager uses the module's own resource handle: the resource module is loaded
@@ -181,7 +180,6 @@ bool KyAeDocStateMgr::leaveEditorUi(bool afterUndo) {
     testBlock_ = TestBlockWindow{};
     kyDocManagerPtr()->closeDocument(testDoc);
   }
-  // Removing the editor's context menus belongs with installing them.
   return true;
 }
 

@@ -208,9 +208,8 @@ void KyAeDocStateMgr::documentToBeDestroyed(KyApDocument* doc) {
 }
 
 void KyAeDocStateMgr::documentActivated(KyApDocument* doc) {
-  // Installing the editor's context menus and BLOCKTESTWINDOW arrive with their features; the
-  // palette sets, the annotation-scale status item and the host's drag reactor follow the
-  // activated document now.
+  // The palette sets, the annotation-scale status item and the host's drag reactor follow the
+  // activated document.
   KyAeDocState* state = docState(kyAeCurrentDocument());
   const bool editingWindow = state && state->editingWindowSetUp();
   if (editingWindow != paletteSetsDisabled_) enablePaletteSets(!editingWindow);
