@@ -12,6 +12,7 @@
 #include "KyAeResIds.h"
 #include "constraints/KyAePendingWatchSet.h"
 #include "editor/frame/KyAeCommands.h"
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/events/KyAeEditReactor.h"
 #include "editor/frame/KyAeModule.h"
@@ -82,9 +83,12 @@ bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
     printString(kStrEditNotLeft);
     return false;
   }
+  KyApDocument* doc = kyAeCurrentDocument();
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (handOverTileMode) mgr->handOverTileMode();
-  mgr->leaveEditorUi(false);
+  if (handOverTileMode && mgr)
+    if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
+      record->displayState().handOverTileMode(mgr->tileModeHandOver());
+  kyAeLeaveEditorUi(doc, false);
   kyAeDeactivateParameterContext();
   return true;
 }
@@ -93,8 +97,7 @@ bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
 class TileModeHandBack {
  public:
   ~TileModeHandBack() {
-    if (!begun_)
-      if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->restoreHandedOverTileMode();
+    if (!begun_) kyAeRestoreHandedOverTileMode(kyAeCurrentDocument());
   }
   void editBegun() { begun_ = true; }
 
@@ -262,11 +265,11 @@ void kyAeBEdit() {
     printString(kStrBlockNotEditable);
     return;
   }
-  if (!mgr->enterEditorUi(name.GetString())) return;
+  if (kyAeEnterEditorUi(doc, name.GetString()) != Zelv::eOk) return;
   KyElementSetMgrImp* edit = kyAeElementSetMgr(doc);
   if (!edit || !edit->beginEdit(name.GetString(), closeAfterEdit)) {
     // The begin put the drawing back as it was; only the user interface is left to undo.
-    mgr->leaveEditorUi(false);
+    kyAeLeaveEditorUi(doc, false);
     printStringWith(kStrEditNotBegun, name.GetString());
     return;
   }

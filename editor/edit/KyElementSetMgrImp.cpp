@@ -234,7 +234,6 @@ int KyElementSetMgrImp::swapWithBlock(KyDbObjectId blockId) {
   if (blockId == stashId_ && drawingSaveSwapped_) {
     if (!swapStash(false)) return 0;
     drawingSaveSwapped_ = false;
-    kyAeDrawingSaveCommit().swapped = false;
     return 1;
   }
   {
@@ -243,11 +242,6 @@ int KyElementSetMgrImp::swapWithBlock(KyDbObjectId blockId) {
     if (ms.openStatus() != Zelv::eOk || other.openStatus() != Zelv::eOk) return 0;
   }
   return kydbSwapBlockEntities(modelSpaceId(), blockId) == Zelv::eOk ? 1 : 0;
-}
-
-KyAeDrawingSaveCommit& kyAeDrawingSaveCommit() {
-  static KyAeDrawingSaveCommit commit;
-  return commit;
 }
 
 KyDbBlockTableRecord* kyAeOpenBlockByName(KyDbBlockTableRecord*& record, const wchar_t* name,

@@ -20,6 +20,14 @@
 class KyDbBlockTableRecord;
 class KyDbAssocPersSubentManagerCloner;
 
+// The drawing-save commit as the end of the drawing save needs it: the block and space kept for
+// the listeners and whether the block was committed. The document's record keeps it.
+struct KyAeDrawingSaveCommit {
+  KyDbObjectId blockId;
+  KyDbObjectId spaceId;
+  bool committed = false;
+};
+
 class KyElementSetMgrImp {
  public:
   using IdPairs = std::vector<std::pair<KyDbObjectId, KyDbObjectId>>;
@@ -60,8 +68,9 @@ class KyElementSetMgrImp {
   // Before the host writes the drawing: commits the edit into the block and leaves the
   // drawing's own content in model space for the write. Whatever happens, model space holds
   // the drawing's content when it answers and the recovery marker is not on model space; see
-  // drawingSaveSwapped() for whether the edit must be swapped back after the write.
-  int commitForDrawingSave(bool beforeWrite = true);
+  // drawingSaveSwapped() for whether the edit must be swapped back after the write. `commit`
+  // receives what the end of the drawing save needs.
+  int commitForDrawingSave(KyAeDrawingSaveCommit& commit);
   int discardModelSpaceContent();
   int saveElementLayers();
   int restoreElementLayers();
@@ -150,20 +159,14 @@ class KyElementSetMgrImp {
   bool drawingExtSet_ = false;  // the drawing had extents when its content was moved aside
 };
 
-// The drawing-save commit as the end of the drawing save needs it: the block and space kept for
-// the listeners, whether the block was committed and whether the edit waits in the stash.
-struct KyAeDrawingSaveCommit {
-  KyDbObjectId blockId;
-  KyDbObjectId spaceId;
-  bool committed = false;
-  bool swapped = false;
-};
-KyAeDrawingSaveCommit& kyAeDrawingSaveCommit();
-
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;
 // finish() does nothing once done, otherwise tells every listener saveAborted (aborted) or
 // saveEnded, with the block and space the commit kept, and sets done. The destructor finishes.
 struct KyAeDrawingSaveEventGuard {
+  explicit KyAeDrawingSaveEventGuard(const KyAeDrawingSaveCommit& commit) : commit(commit) {}
+  KyAeDrawingSaveEventGuard(const KyAeDrawingSaveEventGuard&) = delete;
+  KyAeDrawingSaveEventGuard& operator=(const KyAeDrawingSaveEventGuard&) = delete;
+  const KyAeDrawingSaveCommit& commit;
   bool done = false;
   bool aborted = true;
   void finish();

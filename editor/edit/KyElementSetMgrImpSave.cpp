@@ -330,11 +330,10 @@ int KyElementSetMgrImp::postProcessAnnotative() {
 // takes the drawing's own content for the write, also after a failed step, so that the file
 // never holds the edit as the drawing. The marker is written before that last swap, so that it
 // travels into the stash with the edit's record data and the file's model space carries none.
-int KyElementSetMgrImp::commitForDrawingSave(bool) {
+int KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit& commit) {
   KyDbDatabase* db = workingDb();
   if (!editing() || !db || drawingSaveSwapped_) return 0;
-  KyAeDrawingSaveCommit& commit = kyAeDrawingSaveCommit();
-  commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false, false};
+  commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false};
   if (KyAeEditReactorMgr* listeners = kyAeEditReactorMgr())
     listeners->askSaveWillStart(commit.blockId, commit.spaceId);
   recordState(KyAeEditorObj::kSaving, blockModified());
@@ -357,7 +356,6 @@ int KyElementSetMgrImp::commitForDrawingSave(bool) {
   writeRecoveryMarker();
   if (!swapStash(true)) return 0;
   drawingSaveSwapped_ = true;
-  commit.swapped = true;
   commit.committed = ok;
   if (ok) {
     if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
@@ -373,7 +371,6 @@ void KyAeDrawingSaveEventGuard::finish() {
   done = true;
   KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
   if (!listeners) return;
-  const KyAeDrawingSaveCommit& commit = kyAeDrawingSaveCommit();
   if (aborted)
     listeners->fireSaveAborted(commit.blockId, commit.spaceId);
   else

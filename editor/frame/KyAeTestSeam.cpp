@@ -4,6 +4,7 @@
 
 #include "ky/kydbsymtb.h"
 
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/events/KyAeEditReactor.h"
 #include "editor/frame/KyAeModule.h"
