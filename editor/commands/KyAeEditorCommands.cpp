@@ -1,8 +1,8 @@
 // The block editor's own commands: opening the editor on a block, saving the edited block,
 // leaving the editor, and what they share.
 //
-// Until the block browser dialog arrives, BEDIT at command version 2 and BSAVEAS's dialog path
-// take the command-line path: the name is asked with the block-name prompt.
+// BEDIT at command version 2 and BSAVEAS's dialog path ask the name with the block-name prompt,
+// as on the command line.
 #include "ky/kyap.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
@@ -12,6 +12,7 @@
 #include "KyAeResIds.h"
 #include "constraints/KyAePendingWatchSet.h"
 #include "editor/frame/KyAeCommands.h"
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/events/KyAeEditReactor.h"
 #include "editor/frame/KyAeModule.h"
@@ -82,9 +83,12 @@ bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
     printString(kStrEditNotLeft);
     return false;
   }
+  KyApDocument* doc = kyAeCurrentDocument();
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (handOverTileMode) mgr->handOverTileMode();
-  mgr->leaveEditorUi(false);
+  if (handOverTileMode && mgr)
+    if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
+      record->displayState().handOverTileMode(mgr->tileModeHandOver());
+  kyAeLeaveEditorUi(doc, false);
   kyAeDeactivateParameterContext();
   return true;
 }
@@ -93,8 +97,7 @@ bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
 class TileModeHandBack {
  public:
   ~TileModeHandBack() {
-    if (!begun_)
-      if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->restoreHandedOverTileMode();
+    if (!begun_) kyAeRestoreHandedOverTileMode(kyAeCurrentDocument());
   }
   void editBegun() { begun_ = true; }
 
@@ -262,11 +265,11 @@ void kyAeBEdit() {
     printString(kStrBlockNotEditable);
     return;
   }
-  if (!mgr->enterEditorUi(name.GetString())) return;
+  if (kyAeEnterEditorUi(doc, name.GetString()) != Zelv::eOk) return;
   KyElementSetMgrImp* edit = kyAeElementSetMgr(doc);
   if (!edit || !edit->beginEdit(name.GetString(), closeAfterEdit)) {
     // The begin put the drawing back as it was; only the user interface is left to undo.
-    mgr->leaveEditorUi(false);
+    kyAeLeaveEditorUi(doc, false);
     printStringWith(kStrEditNotBegun, name.GetString());
     return;
   }
@@ -335,7 +338,7 @@ void kyAeCmdBWBlockAs() {
   if (!requireEditState(kCmdBWBlockAs)) return;
 }
 
-// The attribute-order dialog arrives with its feature; outside the editor the command says so.
+// Outside the editor the command says so; inside it does nothing.
 void kyAeCmdBAttOrder() {
   if (!requireEditState(kCmdBAttOrder)) return;
 }

@@ -38,7 +38,5 @@ bool isAnnotative(KyDbObjectId id);
 // Moves every live entry of a's extension dictionary into b's and b's into a's (each made when
 // missing). 1, or 0 when a record or dictionary cannot be had (nothing moved then).
 int exchangeDictionaries(KyDbObjectId a, KyDbObjectId b);
-// Erases every live entry of the record's extension dictionary; 1 or 0.
-int clearDictionary(KyDbObjectId record);
 
 }  // namespace KyAeEdit

@@ -5,6 +5,8 @@
 #include "ky/kydbfiler.h"
 
 #include "editor/frame/KyAeClassRegistration.h"
+#include "editor/events/KyAeObjectReactor.h"
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/edit/KyAeEditHelpers.h"
 #include "editor/frame/KyAeModule.h"
@@ -133,27 +135,27 @@ Zelv::ErrorStatus KyAeEditorObj::dwgInFields(KyDbDwgFiler* f) {
 void KyAeEditorObj::leaveEditor() {
   KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
-  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (!record || !mgr || !record->elementSetMgr() || !record->elementSetMgr()->editing()) return;
+  KyElementSetMgrImp* edit = record ? record->edit() : nullptr;
+  if (!edit) return;
   // The drawing's header is not part of the undo history: its extents, which the entry
   // replaced by the edit's, come back from the edit before its record goes.
-  KyElementSetMgrImp* edit = record->elementSetMgr();
   KyAeEdit::writeExtents(edit->reentry().drawingExtSet, edit->drawingExtMin(),
                          edit->drawingExtMax());
-  mgr->restoreDrawingView(true);
-  mgr->leaveEditorUi(true);
+  // A window that is not there to give back leaves the rest of the leaving as it is.
+  (void)record->editingWindow().restore(true);
+  kyAeLeaveEditorUi(doc, true);
 }
 
 void KyAeEditorObj::reenterEditor() {
   KyApDocument* doc = kyDocManagerPtr() ? kyDocManagerPtr()->curDocument() : nullptr;
   if (!doc || !kyAeDocStateMgr() || blockName_.isEmpty()) return;
   if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
-    if (record->elementSetMgr() && record->elementSetMgr()->editing()) return;
-  kyAeDocStateMgr()->enterEditorUi(blockName_.c_str());
+    if (record->edit()) return;
+  if (kyAeEnterEditorUi(doc, blockName_.c_str()) != Zelv::eOk) return;
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
-  if (!record || !record->elementSetMgr()) return;
   record->setUndoMarkerId(objectId());
-  kyAeDocStateMgr()->setUpEditorView(blockName_.c_str(), true);
+  // The edit is taken up again without its window when the window cannot be set up.
+  (void)record->editingWindow().setUp(blockName_.c_str(), true);
   const KyElementSetMgrImp::IdPairs none;
   record->elementSetMgr()->reenter(
       blockName_.c_str(), stashBlockId_, graphId_, modified_, idMap_ ? idMap_->pairs : none,

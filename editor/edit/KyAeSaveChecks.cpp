@@ -5,6 +5,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/frame/KyAeModule.h"
 #include "editor/frame/KyAeResourceScope.h"
@@ -80,10 +81,9 @@ KY_EXPORT int kyAeIsReferenceOwnerValid(KyDbObjectId referenceId) {
 
 KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor) {
   using namespace KyAeSaveCheck;
-  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (!doc || !mgr || mgr->indexOf(doc) < 0) return kNotAsked;
-  if (silencedByCmdActive()) return kNotAsked;
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
+  if (!state) return kNotAsked;
+  if (silencedByCmdActive()) return kNotAsked;
   KyElementSetMgrImp* edit = state ? state->elementSetMgr() : nullptr;
   if (!state || !state->askBeforeSave() || !edit || edit->blockName().isEmpty()) return kNotAsked;
   KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();

@@ -80,8 +80,7 @@ int kyAeCopyExtensionDictionary(KyDbObjectId sourceBlockId, KyDbIdMapping& idMap
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForWrite);
     if (ms.openStatus() != Zelv::eOk) return 0;
-    const Zelv::ErrorStatus es = ms->createExtensionDictionary();
-    if (es != Zelv::eOk && es != static_cast<Zelv::ErrorStatus>(26)) return 0;
+    if (ms->createExtensionDictionary() != Zelv::eOk) return 0;
     msDictId = ms->extensionDictionary();
   }
   KyDbObjectPointer<KyDbDictionary> msDict(msDictId, KyDb::kForWrite);

@@ -107,10 +107,8 @@ Zelv::ErrorStatus openOwnDictionary(KyDbObjectId record, KyDbDictionary*& dict) 
   dict = nullptr;
   KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForWrite);
   if (rec.openStatus() != Zelv::eOk) return rec.openStatus();
-  if (rec->extensionDictionary().isNull()) {
-    const Zelv::ErrorStatus es = rec->createExtensionDictionary();
-    if (es != Zelv::eOk && es != static_cast<Zelv::ErrorStatus>(26)) return es;  // 26: present
-  }
+  // The host answers eOk for a dictionary that is present already.
+  if (const Zelv::ErrorStatus es = rec->createExtensionDictionary(); es != Zelv::eOk) return es;
   const KyDbObjectId dictId = rec->extensionDictionary();
   rec.close();
   return kydbOpenObject(dict, dictId, KyDb::kForWrite);
@@ -161,21 +159,6 @@ int KyAeEdit::exchangeDictionaries(KyDbObjectId a, KyDbObjectId b) {
   return 1;
 }
 
-int KyAeEdit::clearDictionary(KyDbObjectId record) {
-  KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForRead);
-  if (rec.openStatus() != Zelv::eOk) return 0;
-  const KyDbObjectId dictId = rec->extensionDictionary();
-  rec.close();
-  if (dictId.isNull()) return 1;
-  KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
-  if (dict.openStatus() != Zelv::eOk) return 0;
-  for (const auto& [key, id] : dict->entries()) {
-    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite);
-    if (obj.openStatus() == Zelv::eOk) obj->erase();
-  }
-  return 1;
-}
-
 // ---- the edit state ---------------------------------------------------------------------------
 
 KyElementSetMgrImp::KyElementSetMgrImp() = default;
@@ -198,7 +181,6 @@ KyElementSetMgrImp::IdPairs KyElementSetMgrImp::cloneMap() const {
 }
 
 bool KyElementSetMgrImp::annotativeChanged() const {
-  if (annotativeChangedOverride_ >= 0) return annotativeChangedOverride_ != 0;
   return editing() && isAnnotative(modelSpaceId()) != blockAnnotative_;
 }
 
@@ -215,7 +197,6 @@ void KyElementSetMgrImp::clearEdit() {
   savedMaps_.setLogicalLength(0);
   savedBlocks_.setLogicalLength(0);
   written_ = blockCreated_ = graphCreated_ = false;
-  saveRefused_ = false;
   drawingSaveSwapped_ = false;
   drawingExtSet_ = false;
 }
@@ -245,7 +226,6 @@ int KyElementSetMgrImp::swapWithBlock(KyDbObjectId blockId) {
   if (blockId == stashId_ && drawingSaveSwapped_) {
     if (!swapStash(false)) return 0;
     drawingSaveSwapped_ = false;
-    kyAeDrawingSaveCommit().swapped = false;
     return 1;
   }
   {
@@ -254,28 +234,6 @@ int KyElementSetMgrImp::swapWithBlock(KyDbObjectId blockId) {
     if (ms.openStatus() != Zelv::eOk || other.openStatus() != Zelv::eOk) return 0;
   }
   return kydbSwapBlockEntities(modelSpaceId(), blockId) == Zelv::eOk ? 1 : 0;
-}
-
-int KyElementSetMgrImp::moveDictionaryEntries(KyDbObjectId from, KyDbObjectId to, bool skipGraph) {
-  KyDbDictionary* df = nullptr;
-  KyDbDictionary* dt = nullptr;
-  if (openOwnDictionary(from, df) != Zelv::eOk) return 0;
-  if (openOwnDictionary(to, dt) != Zelv::eOk) {
-    df->close();
-    return 0;
-  }
-  std::vector<std::pair<std::wstring, KyDbObjectId>> entries;
-  for (const auto& e : df->entries())
-    if (!skipGraph || !sameNoCase(e.first.c_str(), kGraphKey)) entries.push_back(e);
-  moveEntries(df, dt, entries);
-  df->close();
-  dt->close();
-  return 1;
-}
-
-KyAeDrawingSaveCommit& kyAeDrawingSaveCommit() {
-  static KyAeDrawingSaveCommit commit;
-  return commit;
 }
 
 KyDbBlockTableRecord* kyAeOpenBlockByName(KyDbBlockTableRecord*& record, const wchar_t* name,

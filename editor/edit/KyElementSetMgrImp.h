@@ -20,6 +20,14 @@
 class KyDbBlockTableRecord;
 class KyDbAssocPersSubentManagerCloner;
 
+// The drawing-save commit as the end of the drawing save needs it: the block and space kept for
+// the listeners and whether the block was committed. The document's record keeps it.
+struct KyAeDrawingSaveCommit {
+  KyDbObjectId blockId;
+  KyDbObjectId spaceId;
+  bool committed = false;
+};
+
 class KyElementSetMgrImp {
  public:
   using IdPairs = std::vector<std::pair<KyDbObjectId, KyDbObjectId>>;
@@ -60,8 +68,9 @@ class KyElementSetMgrImp {
   // Before the host writes the drawing: commits the edit into the block and leaves the
   // drawing's own content in model space for the write. Whatever happens, model space holds
   // the drawing's content when it answers and the recovery marker is not on model space; see
-  // drawingSaveSwapped() for whether the edit must be swapped back after the write.
-  int commitForDrawingSave(bool beforeWrite = true);
+  // drawingSaveSwapped() for whether the edit must be swapped back after the write. `commit`
+  // receives what the end of the drawing save needs.
+  int commitForDrawingSave(KyAeDrawingSaveCommit& commit);
   int discardModelSpaceContent();
   int saveElementLayers();
   int restoreElementLayers();
@@ -110,31 +119,17 @@ class KyElementSetMgrImp {
   bool blockCreatedByEdit() const { return blockCreated_; }
   bool graphCreatedByEdit() const { return graphCreated_; }
   bool closeDrawingAfterEdit() const { return closeDrawingAfterBClose_; }
-  bool saveRefused() const { return saveRefused_; }
-  void setSaveRefused(bool on) { saveRefused_ = on; }
-  std::uint32_t placingNodeId() const { return placingNodeId_; }
-  void setPlacingNodeId(std::uint32_t id) { placingNodeId_ = id; }
   bool blockAnnotative() const { return blockAnnotative_; }
   // Whether model space's annotative state differs from the block's at the begin.
   bool annotativeChanged() const;
-  void setAnnotativeChanged(bool on) { annotativeChangedOverride_ = on ? 1 : 0; }
   // The drawing's EXTMIN/EXTMAX kept when its content was moved aside; valid when max.x > min.x.
   const KyGePoint3d& drawingExtMin() const { return drawingExtMin_; }
   const KyGePoint3d& drawingExtMax() const { return drawingExtMax_; }
   // True from a drawing-save commit that left the edit in the stash until the swap back.
   bool drawingSaveSwapped() const { return drawingSaveSwapped_; }
-  // The block an edit works on, without entering it (tests of other features).
-  void setEditedBlock(const KyString& name, KyDbObjectId block, KyDbObjectId graph,
-                      bool graphCreated) {
-    blockName_ = name;
-    blockId_ = block;
-    graphId_ = graph;
-    graphCreated_ = graphCreated;
-  }
 
  private:
   int swapStash(bool toDrawing);
-  int moveDictionaryEntries(KyDbObjectId from, KyDbObjectId to, bool skipGraph);
   void rollBackEntry();
   void clearEdit();
   int saveUnderName(const wchar_t* newName, bool& userDeclined);
@@ -153,34 +148,25 @@ class KyElementSetMgrImp {
   bool blockCreated_ = false;
   bool graphCreated_ = false;
   bool closeDrawingAfterBClose_ = false;
-  bool saveRefused_ = false;
-  std::uint32_t placingNodeId_ = 0;
   KyGePoint3d drawingExtMin_{0, 0, 0};
   KyGePoint3d drawingExtMax_{-1, -1, -1};
   bool blockAnnotative_ = false;
-  // Beyond the listed members: the edit-time extents kept across a drawing save, whether the
-  // edit waits in the stash for the swap back, and a test override of the annotative change.
+  // The edit-time extents kept across a drawing save, and whether the edit waits in the stash
+  // for the swap back.
   KyGePoint3d editExtMin_{0, 0, 0};
   KyGePoint3d editExtMax_{-1, -1, -1};
   bool drawingSaveSwapped_ = false;
   bool drawingExtSet_ = false;  // the drawing had extents when its content was moved aside
-  int annotativeChangedOverride_ = -1;
 };
-
-// The drawing-save commit as the end of the drawing save needs it: the block and space kept for
-// the listeners, whether the block was committed and whether the edit waits in the stash.
-struct KyAeDrawingSaveCommit {
-  KyDbObjectId blockId;
-  KyDbObjectId spaceId;
-  bool committed = false;
-  bool swapped = false;
-};
-KyAeDrawingSaveCommit& kyAeDrawingSaveCommit();
 
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;
 // finish() does nothing once done, otherwise tells every listener saveAborted (aborted) or
 // saveEnded, with the block and space the commit kept, and sets done. The destructor finishes.
 struct KyAeDrawingSaveEventGuard {
+  explicit KyAeDrawingSaveEventGuard(const KyAeDrawingSaveCommit& commit) : commit(commit) {}
+  KyAeDrawingSaveEventGuard(const KyAeDrawingSaveEventGuard&) = delete;
+  KyAeDrawingSaveEventGuard& operator=(const KyAeDrawingSaveEventGuard&) = delete;
+  const KyAeDrawingSaveCommit& commit;
   bool done = false;
   bool aborted = true;
   void finish();
@@ -206,7 +192,6 @@ KyDbBlockTableRecord* kyAeOpenBlockByName(KyDbBlockTableRecord*& record, const w
 int kyAeClearRecoveryMarker();
 int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId);
 void kyAeAuditPropertiesTable(KyDbObjectId blockId);
-int kyAeStripBlock(const wchar_t* blockName);
 int kyAeResetEntityDisplay();
 int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
                                bool annotativeChanged);

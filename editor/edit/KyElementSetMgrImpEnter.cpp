@@ -11,6 +11,7 @@
 #include "ky/kyed.h"
 #include "ky/kyedsvc.h"
 
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/edit/KyAeEditHelpers.h"
 #include "editor/events/KyAeEditReactor.h"
@@ -20,6 +21,7 @@
 #include "editor/frame/KyAeModuleGlobals.h"
 #include "editor/util/KyAeRegen.h"
 #include "editor/util/KyAeSiblingBridges.h"
+#include "editor/util/KyAeUtil.h"
 #include "editor/util/KyAeUtilView.h"
 #include "editor/edit/KyBTRCloneReactor.h"
 #include "editor/edit/KyElementSetMgrImp.h"
@@ -44,9 +46,9 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
   // editor (BLOCKEDITOR reads 0 again).
   auto rollBack = [&] {
     if (viewSetUp) {
-      if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
-        mgr->restoreDrawingView(false);
-        mgr->restoreLayers();
+      if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
+        (void)record->editingWindow().restore(false);
+        (void)record->displayState().restoreLayers();
       }
     }
     rollBackEntry();
@@ -65,9 +67,9 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
     if (!stashModelSpace() || !getOrCreateGraph()) return fail();
     // The window and the layers are the display state's; what they cannot do leaves the edit
     // itself intact.
-    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
-      mgr->setUpEditorView(blockName_.c_str(), false);
-      mgr->prepareLayers();
+    if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
+      (void)record->editingWindow().setUp(blockName_.c_str(), false);
+      (void)record->displayState().prepareLayers();
       viewSetUp = true;
     }
     recordState(KyAeEditorObj::kBeginContent, false);

@@ -16,11 +16,13 @@
 #include "KyAeResIds.h"
 #include "editor/edit/KyAeEditHelpers.h"
 #include "editor/events/KyAeEditReactor.h"
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/edit/KyAeEditorObj.h"
 #include "editor/frame/KyAeModule.h"
 #include "editor/util/KyAeRegen.h"
 #include "editor/frame/KyAeResourceScope.h"
+#include "editor/util/KyAeUtil.h"
 #include "editor/util/KyAeUtilView.h"
 #include "editor/edit/KyElementSetMgrImp.h"
 
@@ -38,9 +40,9 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
   // Staying in the editor after a failure puts back its window and layers, which leaving had
   // already given to the drawing.
   auto abort = [&] {
-    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
-      mgr->setUpEditorView(blockName_.c_str(), false);
-      mgr->prepareLayers();
+    if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
+      (void)record->editingWindow().setUp(blockName_.c_str(), false);
+      (void)record->displayState().prepareLayers();
     }
     if (listeners) listeners->fireAborted(event);
     return 0;
@@ -70,9 +72,9 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     kyedSuppressNewViewRegen();
     // The layers go back even without a window to restore: frozen and off layers of the
     // drawing must not stay thawed because its window went away first.
-    if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) {
-      mgr->restoreDrawingView(false);
-      mgr->restoreLayers();
+    if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
+      (void)record->editingWindow().restore(false);
+      (void)record->displayState().restoreLayers();
     }
     const bool annoChanged = annotativeChanged();
     // Before the save, so that the block is never written with construction geometry hidden,

@@ -78,7 +78,6 @@ int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   KyDbDatabase* db = workingDb();
   if (!editing() || !db) return 0;
   const bool sameName = !newName || !*newName || sameNoCase(newName, blockName_.c_str());
-  saveRefused_ = false;
   KyDbObjectId targetId;
   if (sameName) {
     const int answer = kyAeCheckBeforeSave(kyAeCurrentDocument(), false);
@@ -153,10 +152,7 @@ int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
       }
     }
   }
-  if (refused)
-    saveRefused_ = false;
-  else if (succeeded)
-    clearBlockModified();
+  if (!refused && succeeded) clearBlockModified();
   return refused || succeeded ? 1 : 0;
 }
 
@@ -185,8 +181,7 @@ int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   {
     KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
     if (target.openStatus() != Zelv::eOk) return 0;
-    const Zelv::ErrorStatus es = target->createExtensionDictionary();
-    if (es != Zelv::eOk && es != static_cast<Zelv::ErrorStatus>(26)) return 0;
+    if (target->createExtensionDictionary() != Zelv::eOk) return 0;
     dictId = target->extensionDictionary();
     if (dictId.isNull()) return 0;
   }
@@ -335,14 +330,12 @@ int KyElementSetMgrImp::postProcessAnnotative() {
 // takes the drawing's own content for the write, also after a failed step, so that the file
 // never holds the edit as the drawing. The marker is written before that last swap, so that it
 // travels into the stash with the edit's record data and the file's model space carries none.
-int KyElementSetMgrImp::commitForDrawingSave(bool) {
+int KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit& commit) {
   KyDbDatabase* db = workingDb();
   if (!editing() || !db || drawingSaveSwapped_) return 0;
-  KyAeDrawingSaveCommit& commit = kyAeDrawingSaveCommit();
-  commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false, false};
+  commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false};
   if (KyAeEditReactorMgr* listeners = kyAeEditReactorMgr())
     listeners->askSaveWillStart(commit.blockId, commit.spaceId);
-  saveRefused_ = false;
   recordState(KyAeEditorObj::kSaving, blockModified());
   saveElementLayers();
   setAuthoringEntities(false);
@@ -363,7 +356,6 @@ int KyElementSetMgrImp::commitForDrawingSave(bool) {
   writeRecoveryMarker();
   if (!swapStash(true)) return 0;
   drawingSaveSwapped_ = true;
-  commit.swapped = true;
   commit.committed = ok;
   if (ok) {
     if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
@@ -371,7 +363,6 @@ int KyElementSetMgrImp::commitForDrawingSave(bool) {
     evaluateNetwork();
     kyAeRegenCurrentSpace(true);
   }
-  saveRefused_ = false;
   return ok ? 1 : 0;
 }
 
@@ -380,7 +371,6 @@ void KyAeDrawingSaveEventGuard::finish() {
   done = true;
   KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
   if (!listeners) return;
-  const KyAeDrawingSaveCommit& commit = kyAeDrawingSaveCommit();
   if (aborted)
     listeners->fireSaveAborted(commit.blockId, commit.spaceId);
   else
@@ -424,7 +414,7 @@ int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId) {
     if (!helper.context()) return 0;
     Zelv::ErrorStatus es = helper.context()->isEnhancedBlock()
                                ? helper.context()->forceRepresentation()
-                               : static_cast<Zelv::ErrorStatus>(20059);
+                               : Zelv::eNotAnEnhancedBlock;
     if (es == Zelv::eOk) forced = ref;
   }
   if (forced.isNull() || refs.isEmpty()) return forced.isNull() ? 0 : 1;
@@ -450,26 +440,6 @@ void kyAeAuditPropertiesTable(KyDbObjectId blockId) {
     expr->close();
   }
   graph->close();
-}
-
-int kyAeStripBlock(const wchar_t* blockName) {
-  KyDbBlockTableRecord* rec = nullptr;
-  if (!kyAeOpenBlockByName(rec, blockName, KyDb::kForWrite)) return 0;
-  KyDbEvalGraph::removeGraph(rec, kGraphKey);
-  const std::vector<KyDbObjectId> ids = rec->entityIds();
-  for (const KyDbObjectId& id : ids) {
-    KyDbEntity* ent = nullptr;
-    Zelv::ErrorStatus es = kydbForceOpenObjectOnLockedLayer(ent, id, KyDb::kForWrite);
-    if (es == Zelv::eOk) es = ent->erase();
-    if (ent) ent->close();
-    if (es != Zelv::eOk) {
-      rec->close();
-      return 0;
-    }
-  }
-  if (rec->hasPreviewIcon()) rec->setPreviewIcon({});
-  rec->close();
-  return 1;
 }
 
 // Construction geometry hidden during the edit is shown again, so that no block is written, and

@@ -148,7 +148,6 @@ bool KyAeEditReactorMgr::askSaveWillStart(KyDbObjectId block, KyDbObjectId space
   if (agreed) return true;
   if (!kydbHostApplicationServices()->workingDatabase()) return false;
   fireSaveAborted(block, workingSpaceId());
-  if (KyElementSetMgrImp* edit = currentEditState()) edit->setSaveRefused(true);
   return false;
 }
 
@@ -162,7 +161,6 @@ void KyAeEditReactorMgr::fireSaveAborted(KyDbObjectId block, KyDbObjectId space)
 
 KyAeSaveEventGuard::KyAeSaveEventGuard() : event_(KyAeEditEvent::kSave) {
   KyAeEditReactorMgr* mgr = kyAeEditReactorMgr();
-  if (KyElementSetMgrImp* edit = currentEditState()) edit->setSaveRefused(false);
   agreed_ = !mgr || mgr->askSaveWillStart(event_.blockId, event_.spaceId);
   // A refused save has been told saveAborted already and ends normally.
   if (!agreed_) event_.aborted = false;
@@ -175,9 +173,8 @@ KyAeSaveEventGuard::~KyAeSaveEventGuard() {
   mgr->fireSaveEnded(event_.blockId, event_.spaceId);
 }
 
-// Laying out the action icons before codes 2 and 4, and holding the visibility manager while an
-// element hears them, belong to the action bars and the visibility states, which keep no state
-// in this module yet.
+// Every element of the edit hears the code as it is; the action bars and the visibility states
+// keep no state of their own in this module to prepare before it.
 void KyAeElemEditReactor::forward(Code code, KyDbObjectId block, KyDbObjectId space) {
   KyApDocument* doc = kyAeCurrentDocument();
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);

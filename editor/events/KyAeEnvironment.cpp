@@ -13,8 +13,7 @@ KY_EXPORT KyAeEnvironment* kyedGetAeEnvironment(KyApDocument* doc) {
   // already is not loaded a second time: that would only raise its load count.
   if (!kyrxServiceIsRegistered(L"KYAUTHENVIRON") && !kyAeIsInitialised())
     kyrxLoadModule(L"KyAuthEnviron.kyx", false, false);
-  if (!kyAeDocStateMgr() || !doc) return nullptr;
-  KyAeDocStateMgr::addDocument(doc);
+  if (KyAeDocStateMgr::addDocument(doc) != Zelv::eOk) return nullptr;
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
   return state ? state->environment() : nullptr;
 }

@@ -1,6 +1,4 @@
-// The per-document interface that other modules obtain with kyedGetAeEnvironment. Its
-// operations (begin, save and end an edit, suppress flags) arrive with the editor's
-// environment feature.
+// The per-document interface that other modules obtain with kyedGetAeEnvironment.
 #pragma once
 
 #include "ky/kyap.h"

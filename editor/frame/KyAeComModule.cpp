@@ -11,10 +11,9 @@
 
 #include "editor/frame/KyAeModule.h"
 
-// The value-list launcher of the property palette. Its class is in the map now, so that COM can
-// hold the module through the class factory; the launcher itself arrives with the value-list
-// dialog, and until then the map has no creator for it and CreateInstance answers E_NOTIMPL
-// instead of handing out an object that does nothing.
+// The value-list launcher of the property palette. Its class is in the map so that COM can hold
+// the module through the class factory; the map has no creator for it, so CreateInstance answers
+// E_NOTIMPL instead of handing out an object that does nothing.
 KY_EXPORT const CLSID CLSID_KyParamConstListDlgLaunch = {
     0x9587ee40, 0x905f, 0x4bbf, {0xad, 0x30, 0x00, 0x0d, 0x73, 0xce, 0x7a, 0xfc}};
 

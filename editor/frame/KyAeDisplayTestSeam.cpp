@@ -1,6 +1,7 @@
 // Entries through which tests drive the editor's display state and editing window as the
 // editor's commands will: entering and leaving the user interface, the layers and the TILEMODE
 // hand-over.
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/frame/KyAeModule.h"
 
@@ -32,32 +33,35 @@ KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!mgr) return -1;
   KyApDocument* doc = kyDocManagerPtr()->curDocument();
+  KyAeDocState* record = KyAeDocStateMgr::docState(doc);
   switch (op) {
     case kTestEnterUi:
-      return mgr->enterEditorUi(blockName);
+      return kyAeEnterEditorUi(doc, blockName) == Zelv::eOk;
     case kTestLeaveUi:
-      return mgr->leaveEditorUi(false);
     case kTestLeaveUiAfterUndo:
-      return mgr->leaveEditorUi(true);
+      kyAeLeaveEditorUi(doc, op == kTestLeaveUiAfterUndo);
+      return 1;
     case kTestPrepareLayers:
-      return mgr->prepareLayers();
+      return record && record->displayState().prepareLayers() == Zelv::eOk;
     case kTestRestoreLayers:
-      return mgr->restoreLayers();
+      return record && record->displayState().restoreLayers() == Zelv::eOk;
     case kTestHandOverTileMode:
-      mgr->handOverTileMode();
-      return mgr->tileModeHandedOver();
+      if (record) record->displayState().handOverTileMode(mgr->tileModeHandOver());
+      return mgr->tileModeHandOver().handedOver;
     case kTestRestoreHandedOverTileMode:
-      mgr->restoreHandedOverTileMode();
-      return !mgr->tileModeHandedOver();
+      kyAeRestoreHandedOverTileMode(doc);
+      return !mgr->tileModeHandOver().handedOver;
     case kTestSetUpView:
     case kTestSetUpViewAfterUndo:
-      return mgr->setUpEditorView(blockName, op == kTestSetUpViewAfterUndo);
+      return record &&
+             record->editingWindow().setUp(blockName, op == kTestSetUpViewAfterUndo) == Zelv::eOk;
     case kTestRestoreView:
     case kTestRestoreViewAfterUndo:
-      return mgr->restoreDrawingView(op == kTestRestoreViewAfterUndo);
+      return record &&
+             record->editingWindow().restore(op == kTestRestoreViewAfterUndo) == Zelv::eOk;
     case kTestSuppressPalette:
     case kTestSuppressToolbar: {
-      KyAeDocStateMgr::addDocument(doc);
+      if (KyAeDocStateMgr::addDocument(doc) != Zelv::eOk) return 0;
       KyAeDocState* state = KyAeDocStateMgr::docState(doc);
       if (!state) return 0;
       if (op == kTestSuppressPalette)
@@ -78,5 +82,5 @@ KY_EXPORT int kyAeTestDisplayOp(int op, const wchar_t* blockName) {
 // give up the record's restoring first, so no host path shows that a restorer never writes into
 // the drawing that is current instead of its own.
 KY_EXPORT void kyAeTestRemoveRecord(KyApDocument* doc) {
-  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->removeDocument(doc);
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) (void)mgr->removeDocument(doc);
 }

@@ -37,7 +37,7 @@ bool kyAeConstraintManagerLoaded();
 // The one name under which the constraint manager is loaded and unloaded.
 constexpr wchar_t kKyAeConstraintManagerModule[] = L"KyCmMgr.kyx";
 
-// Module globals that later features use.
+// Module-wide names and keywords.
 CString& kyAeSaveFolderKey();
 CString& kyAeConstructionKeyword();
 CString& kyAeActionBarKeyword();

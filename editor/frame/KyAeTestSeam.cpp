@@ -4,6 +4,7 @@
 
 #include "ky/kydbsymtb.h"
 
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/events/KyAeEditReactor.h"
 #include "editor/frame/KyAeModule.h"
@@ -76,7 +77,7 @@ KY_EXPORT bool kyAeTestEditFacts(KyAeTestEditFacts* out) {
                            edit->graphCreatedByEdit(),
                            edit->written(),
                            edit->closeDrawingAfterEdit(),
-                           edit->saveRefused(),
+                           false,  // no longer kept
                            edit->drawingSaveSwapped(),
                            edit->savedBlocks().length(),
                            edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};

@@ -1,5 +1,7 @@
 #include <cwctype>
 
+#include "editor/state/KyAeDisplayState.h"
+
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
@@ -8,6 +10,7 @@
 #include "ky/kyparam.h"
 
 #include "editor/edit/KyAeAnnoScales.h"
+#include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/frame/KyAeModule.h"
 #include "editor/edit/KyAeRecovery.h"
@@ -24,15 +27,6 @@ bool sameNameNoCase(const wchar_t* a, const wchar_t* b) {
   return *a == *b;
 }
 
-short shortVar(const wchar_t* name, short fallback) {
-  KyResBuf rb;
-  if (kyedGetVar(name, &rb) != KyRt::kNorm || rb.restype != KyRb::kShort) {
-    if (rb.restype == KyRb::kString) delete[] rb.resval.rstring;
-    return fallback;
-  }
-  return rb.resval.rint;
-}
-
 KyDbObjectId layerNamed(KyDbDatabase* db, const wchar_t* name) {
   KyDbObjectId id;
   KyDbLayerTable* table = nullptr;
@@ -43,56 +37,53 @@ KyDbObjectId layerNamed(KyDbDatabase* db, const wchar_t* name) {
 }
 }  // namespace
 
-bool KyAeDocStateMgr::enterEditorUi(const wchar_t* blockName) {
-  KyApDocument* doc = kyAeCurrentDocument();
-  if (!doc) return false;
-  saveAndSetSysVars(doc, blockName);
-  KyAeDocState* state = docState(doc);
-  if (!state) return false;
+Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName) {
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!doc || !mgr) return Zelv::eNoEditorState;
+  KyAeDocState* state = nullptr;
+  {
+    KyDbDisableAnnoAutoScale noAutoScale;
+    if (const Zelv::ErrorStatus es = KyAeDocStateMgr::addDocument(doc); es != Zelv::eOk) return es;
+    state = KyAeDocStateMgr::docState(doc);
+    state->displayState().setSysVars(blockName, mgr->tileModeHandOver());
+  }
   KyAeUtil::showAuthorPalette(1);
-  // The editor's context menus are installed by the context-menu feature; the flag is kept.
   if (state->suppressAuthoringPalette()) KyAeUtil::showAuthorPalette(2);
-  tileModeHandOver_ = TileModeHandOver{};
+  mgr->tileModeHandOver() = KyAeTileModeHandOver{};
   // The parameters manager uses the module's own resource handle: the resource module is loaded
   // once, with the module, and never again per entry.
-  return true;
+  return Zelv::eOk;
 }
 
-void KyAeDocStateMgr::saveAndSetSysVars(KyApDocument* doc, const wchar_t* blockName) {
-  if (!doc) return;
-  KyDbDisableAnnoAutoScale noAutoScale;
-  addDocument(doc);
-  KyAeDocState* state = docState(doc);
-  if (!state) return;
+void KyAeDisplayState::setSysVars(const wchar_t* blockName, const KyAeTileModeHandOver& handOver) {
+  KyApDocument* doc = record_.document();
   {
     CASysVarInt allVisible(doc);
     allVisible.set(L"ANNOALLVISIBLE", 1);
     KyString scale;
     kyAeSmallestAnnotationScale(blockName, scale);
-    state->annoScaleRestorer().set(scale);
+    record_.annoScaleRestorer().set(scale);
   }
-  CASysTModeRestore& tileMode = state->tileModeRestorer();
-  if (tileModeHandOver_.handedOver && tileModeHandOver_.doc == doc) {
-    tileMode.takeOver(tileModeHandOver_.tileModeChanged, tileModeHandOver_.viewportMaximized);
+  CASysTModeRestore& tileMode = record_.tileModeRestorer();
+  if (handOver.handedOver && handOver.doc == doc) {
+    tileMode.takeOver(handOver.tileModeChanged, handOver.viewportMaximized);
   } else {
     // Entering again keeps what the first entry saw: by now the viewport is no longer maximized.
-    if (!tileMode.changed()) tileMode.setWasMaximized(shortVar(L"VPMAXIMIZEDSTATE", 0) == 1);
+    if (!tileMode.changed())
+      tileMode.setWasMaximized(kyAeReadShortVar(L"VPMAXIMIZEDSTATE").value_or(0) == 1);
     tileMode.set(L"TILEMODE", 1);
   }
-  state->perspectiveRestorer().set(L"PERSPECTIVE", 0);
-  state->conStatusModeRestorer().set(L"BCONSTATUSMODE", 0);
-  if (!state->alertFilterAdded() &&
-      doc->inputPointManager()->addSubSelectFilter(state->alertIconFilter()) == Zelv::eOk)
-    state->setAlertFilterAdded(true);
+  record_.perspectiveRestorer().set(L"PERSPECTIVE", 0);
+  record_.conStatusModeRestorer().set(L"BCONSTATUSMODE", 0);
+  if (doc && !record_.alertFilterAdded() &&
+      doc->inputPointManager()->addSubSelectFilter(record_.alertIconFilter()) == Zelv::eOk)
+    record_.setAlertFilterAdded(true);
 }
 
-bool KyAeDocStateMgr::prepareLayers() {
-  KyApDocument* doc = kyAeCurrentDocument();
-  KyAeDocState* state = docState(doc);
-  if (!state) return false;
-  KyDbDatabase* db = doc->database();
+Zelv::ErrorStatus KyAeDisplayState::prepareLayers() {
+  KyDbDatabase* db = record_.document()->database();
   // A second preparation keeps the layer that was current before the first.
-  if (!state->savedLayerId().isValid()) state->setSavedLayerId(db->clayer());
+  if (!savedLayerId_.isValid()) savedLayerId_ = db->clayer();
   const KyDbObjectId zero = layerNamed(db, L"0");
   if (zero.isValid()) db->setClayer(zero);
 
@@ -101,130 +92,135 @@ bool KyAeDocStateMgr::prepareLayers() {
   if (kydbOpenObject(space, db->modelSpaceId(), KyDb::kForRead) == Zelv::eOk) {
     KyDbBlockTableRecordIterator* it = nullptr;
     if (space->newIterator(it) == Zelv::eOk && it) {
+      std::unique_ptr<KyDbBlockTableRecordIterator> owned(it);
       for (; !it->done(); it->step()) {
         KyDbEntity* ent = nullptr;
         if (it->getEntity(ent, KyDb::kForRead) != Zelv::eOk || !ent) continue;
         entities.push_back({ent->objectId(), ent->layerId()});
         ent->close();
       }
-      delete it;
     }
     space->close();
   }
   KyDbObjectIdArray redraw;
   for (const auto& [entity, layer] : entities)
-    if (prepareLayer(layer) == 1) redraw.append(entity);
+    if (prepareLayer(layer) == KyAeLayerPrep::kThawed) redraw.append(entity);
   // The entity itself is unchanged: only its display is, so it is redrawn, not written.
   if (!redraw.isEmpty()) kydbQueueForRegen(redraw.asArrayPtr(), redraw.length());
   if (KyDbTransactionManager* tm = kyAeCurrentTransactionManager()) tm->flushGraphics();
-  return true;
+  return Zelv::eOk;
 }
 
-int KyAeDocStateMgr::prepareLayer(KyDbObjectId layerId) {
-  KyAeDocState* state = docState(kyAeCurrentDocument());
-  if (!state) return 2;
-  auto& map = state->layerStates();
-  if (auto found = map.find(layerId); found != map.end()) return found->second.first ? 1 : 0;
+KyAeLayerPrep KyAeDisplayState::prepareLayer(KyDbObjectId layerId) {
+  if (auto found = layerStates_.find(layerId); found != layerStates_.end())
+    return found->second.first ? KyAeLayerPrep::kThawed : KyAeLayerPrep::kLeftAlone;
   KyDbLayerTableRecord* layer = nullptr;
-  if (kydbOpenObject(layer, layerId, KyDb::kForRead) != Zelv::eOk) return 2;
+  if (kydbOpenObject(layer, layerId, KyDb::kForRead) != Zelv::eOk) return KyAeLayerPrep::kNotOpened;
   KyString name;
   layer->getName(name);
   const bool frozen = layer->isFrozen(), off = layer->isOff();
   if ((!frozen && !off) || sameNameNoCase(name, kAssocBackupLayer) ||
       layer->upgradeOpen() != Zelv::eOk) {
     layer->close();
-    return 0;
+    return KyAeLayerPrep::kLeftAlone;
   }
-  map[layerId] = {frozen, off};
+  layerStates_[layerId] = {frozen, off};
   if (frozen) layer->setIsFrozen(false);
   if (off) layer->setIsOff(false);
   layer->close();
-  return frozen ? 1 : 0;
+  return frozen ? KyAeLayerPrep::kThawed : KyAeLayerPrep::kLeftAlone;
 }
 
-bool KyAeDocStateMgr::restoreLayers() {
-  KyApDocument* doc = kyAeCurrentDocument();
-  KyAeDocState* state = docState(doc);
-  if (!state) return false;
-  if (state->savedLayerId().isValid()) doc->database()->setClayer(state->savedLayerId());
-  state->setSavedLayerId(KyDbObjectId::kNull);
-  for (const auto& [id, was] : state->layerStates()) {
+Zelv::ErrorStatus KyAeDisplayState::restoreLayers() {
+  if (savedLayerId_.isValid()) record_.document()->database()->setClayer(savedLayerId_);
+  savedLayerId_ = KyDbObjectId::kNull;
+  for (const auto& [id, was] : layerStates_) {
     KyDbLayerTableRecord* layer = nullptr;
     if (kydbOpenObject(layer, id, KyDb::kForWrite) != Zelv::eOk) continue;
     if (was.first) layer->setIsFrozen(true);
     if (was.second) layer->setIsOff(true);
     layer->close();
   }
-  state->layerStates().clear();
-  return true;
+  layerStates_.clear();
+  return Zelv::eOk;
 }
 
-bool KyAeDocStateMgr::leaveEditorUi(bool afterUndo) {
-  KyApDocument* doc = kyAeCurrentDocument();
-  KyAeUtil::showAuthorPalette(2);
-  KyAeDocState* state = docState(doc);
-  if (state && afterUndo) {
+void KyAeDisplayState::leave(bool afterUndo) {
+  if (afterUndo) {
     // The undo has put the drawing's own variables back already; writing them again would land
     // in the undo history being replayed. BCONSTATUSMODE is the application's, which no undo of
     // a drawing restores: it is still put back.
-    state->tileModeRestorer().cancelRestore();
-    state->perspectiveRestorer().cancelRestore();
-    state->annoScaleRestorer().cancelRestore();
+    record_.tileModeRestorer().cancelRestore();
+    record_.perspectiveRestorer().cancelRestore();
+    record_.annoScaleRestorer().cancelRestore();
   }
-  if (state && state->renderMode() != 0) {
-    kyAeSetCvportRenderMode(state->renderMode());
+  if (record_.renderMode() != 0) {
+    kyAeSetCvportRenderMode(record_.renderMode());
     if (afterUndo) kyAeInvalidateGsModel();
   }
-  if (doc) removeDocument(doc);
-  if (doc && doc == testBlock_.opener && testBlock_.testDoc) {
-    KyApDocument* testDoc = testBlock_.testDoc;
-    testBlock_ = TestBlockWindow{};
-    kyDocManagerPtr()->closeDocument(testDoc);
-  }
-  // Removing the editor's context menus belongs with installing them.
-  return true;
 }
 
-void KyAeDocStateMgr::handOverTileMode() {
-  KyAeDocState* state = docState(kyAeCurrentDocument());
-  if (!state) return;
-  CASysTModeRestore& tileMode = state->tileModeRestorer();
-  tileModeHandOver_.handedOver = true;
-  tileModeHandOver_.doc = state->document();
-  tileModeHandOver_.tileModeChanged = tileMode.changed();
-  tileModeHandOver_.viewportMaximized = tileMode.wasMaximized();
+void kyAeLeaveEditorUi(KyApDocument* doc, bool afterUndo) {
+  KyAeUtil::showAuthorPalette(2);
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!doc || !mgr) return;
+  if (KyAeDocState* state = KyAeDocStateMgr::docState(doc)) {
+    state->displayState().leave(afterUndo);
+    (void)mgr->removeDocument(doc);
+  }
+  KyAeTestBlockWindow& testBlock = mgr->testBlockWindow();
+  if (doc == testBlock.opener && testBlock.testDoc) {
+    KyApDocument* testDoc = testBlock.testDoc;
+    testBlock = KyAeTestBlockWindow{};
+    kyDocManagerPtr()->closeDocument(testDoc);
+  }
+}
+
+void KyAeDisplayState::handOverTileMode(KyAeTileModeHandOver& handOver) {
+  CASysTModeRestore& tileMode = record_.tileModeRestorer();
+  handOver.handedOver = true;
+  handOver.doc = record_.document();
+  handOver.tileModeChanged = tileMode.changed();
+  handOver.viewportMaximized = tileMode.wasMaximized();
   tileMode.cancelRestore();
 }
 
-void KyAeDocStateMgr::restoreHandedOverTileMode() {
-  if (!tileModeHandOver_.handedOver) return;
-  KyApDocument* doc = kyAeCurrentDocument();
-  const TileModeHandOver handed = tileModeHandOver_;
-  tileModeHandOver_ = TileModeHandOver{};
+void kyAeRestoreHandedOverTileMode(KyApDocument* doc) {
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  if (!mgr || !mgr->tileModeHandOver().handedOver) return;
+  const KyAeTileModeHandOver handed = mgr->tileModeHandOver();
+  mgr->tileModeHandOver() = KyAeTileModeHandOver{};
   if (!doc || doc != handed.doc) return;
   CASysTModeRestore restore(doc);
   restore.takeOver(handed.tileModeChanged, handed.viewportMaximized);
 }
 
 namespace {
-int gBlockContextUses = 0;
+// The parameters manager's update lock, held for one refresh.
+class ParameterManagerLock {
+ public:
+  ParameterManagerLock() { KyParameterManager::setQVTUpdateLock(true); }
+  ~ParameterManagerLock() { KyParameterManager::setQVTUpdateLock(false); }
+  ParameterManagerLock(const ParameterManagerLock&) = delete;
+  ParameterManagerLock& operator=(const ParameterManagerLock&) = delete;
+};
 }  // namespace
 
 void kyAeRefreshParameterManager() {
   // The rows and prompts of the parameters manager load their texts through the module's one
   // resource handle, which stays valid while the module is loaded.
-  KyParameterManager::setQVTUpdateLock(true);
+  ParameterManagerLock lock;
   KyParameterCmdContextService* contexts = KyParameterCmdContextService::instance();
   if (contexts && contexts->isRegistered(kKyAeBlockParameterContext) &&
       !sameNameNoCase(contexts->activeContext().c_str(), kKyAeBlockParameterContext))
     contexts->activateContext(kKyAeBlockParameterContext);
-  ++gBlockContextUses;
+  if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->countParameterContextUse();
   KyParameterManager::refreshQVT(true);
-  KyParameterManager::setQVTUpdateLock(false);
 }
 
 int kyAeBlockParameterContextUses() {
-  return gBlockContextUses;
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  return mgr ? mgr->parameterContextUses() : 0;
 }
 
 KyDbTransactionManager* kyAeCurrentTransactionManager() {

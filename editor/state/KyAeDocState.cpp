@@ -5,53 +5,39 @@
 #include "ky/kyed.h"
 #include "ky/kygi.h"
 
-#include "editor/util/KyAeUtilView.h"
-
 KyAeDocManagers::KyAeDocManagers(KyApDocument* doc)
-    : statusPane(new KyAeBConStatusModePane),
-      visMgr(new KyAeVisMgr(doc)),
-      actionBarMgr(new KyAeActionBarMgr(doc)) {}
-
-KyAeDocManagers::~KyAeDocManagers() {
-  delete actionBarMgr;
-  delete visMgr;
-  delete statusPane;
-}
+    : statusPane(std::make_unique<KyAeBConStatusModePane>()),
+      visMgr(std::make_unique<KyAeVisMgr>(doc)),
+      actionBarMgr(std::make_unique<KyAeActionBarMgr>(doc)) {}
 
 KyAeDocState::KyAeDocState(KyApDocument* doc)
-    : managers_(new KyAeDocManagers(doc)),
+    : doc_(doc),
+      managers_(std::make_unique<KyAeDocManagers>(doc)),
       cannoScale_(doc),
       tileMode_(doc),
       perspective_(doc),
       conStatusMode_(doc),
-      doc_(doc) {
-  elementSetMgr_ = new KyElementSetMgrImp;
-  visMgr_ = managers_->visMgr;
-  actionBarMgr_ = managers_->actionBarMgr;
-  statusPane_ = managers_->statusPane;
-  environment_ = new KyAeEnvironment(doc);
-
-  inputContextReactor_ = new KyAeInputContextReactor;
-  if (doc_) doc_->inputPointManager()->addInputContextReactor(inputContextReactor_);
+      elementSetMgr_(std::make_unique<KyElementSetMgrImp>()),
+      environment_(std::make_unique<KyAeEnvironment>(doc)),
+      inputContextReactor_(std::make_unique<KyAeInputContextReactor>()) {
+  if (doc_) doc_->inputPointManager()->addInputContextReactor(inputContextReactor_.get());
 
   // The render mode of viewport CVPORT, unless ZELV_NO_RENDERMODE asks to leave it alone.
-  if (doc_ && doc_ == kyDocManagerPtr()->curDocument() && !std::getenv("ZELV_NO_RENDERMODE")) {
-    KyResBuf cvport;
-    if (kyedGetVar(L"CVPORT", &cvport) == KyRt::kNorm && cvport.restype == KyRb::kShort)
-      if (KyGsView* view = kygsGetGsView(cvport.resval.rint, false))
-        renderMode_ = view->renderMode();
-  }
+  if (doc_ && doc_ == kyDocManagerPtr()->curDocument() && !std::getenv("ZELV_NO_RENDERMODE"))
+    if (const std::optional<short> cvport = kyAeReadShortVar(L"CVPORT"))
+      if (KyGsView* view = kygsGetGsView(*cvport, false)) renderMode_ = view->renderMode();
 
-  alertToolTip_ = new AlertToolTipDisplayHelper(doc);
+  alertToolTip_ = std::make_unique<AlertToolTipDisplayHelper>(doc);
   alertToolTip_->registerWithDocument();
 }
 
+// The presentation objects go before the restorers write back, as they were made before them.
 KyAeDocState::~KyAeDocState() {
-  if (dialogBar_ && dialogBar_->hasWindow()) dialogBar_->destroyWindow();
-  delete elementSetMgr_;
-  delete environment_;
-  if (doc_) doc_->inputPointManager()->removeInputContextReactor(inputContextReactor_);
-  delete inputContextReactor_;
+  editingWindow_.dropDialogBar();
+  elementSetMgr_.reset();
+  environment_.reset();
+  if (doc_) doc_->inputPointManager()->removeInputContextReactor(inputContextReactor_.get());
+  inputContextReactor_.reset();
   if (keepSysVars_) {
     tileMode_.cancelRestore();
     perspective_.cancelRestore();
@@ -59,10 +45,6 @@ KyAeDocState::~KyAeDocState() {
     conStatusMode_.cancelRestore();
   }
   alertToolTip_->unregisterFromDocument();
-  delete alertToolTip_;
-  delete managers_;
-}
-
-void KyAeDocState::showStretchFrame(KyDbObjectId actionId, bool show, bool& changed) {
-  KyAeUtil::showRememberedStretchFrame(stretchFrameActionId_, actionId, show, changed);
+  alertToolTip_.reset();
+  managers_.reset();
 }

@@ -6,6 +6,8 @@
 // variable (THUMBSAVE).
 #pragma once
 
+#include <optional>
+
 #include "ky/kyap.h"
 #include "ky/kymfc.h"
 #include "ky/kytypes.h"
@@ -106,3 +108,8 @@ class CASysVarCAnno : public CASysVarState<const wchar_t*> {
  private:
   bool cancelled_ = false;
 };
+
+// Typed reads of a system variable; empty when it cannot be read or holds another type. The
+// host's copy of a string value is freed here.
+std::optional<short> kyAeReadShortVar(const wchar_t* name);
+std::optional<KyString> kyAeReadStringVar(const wchar_t* name);

@@ -1,0 +1,81 @@
+#include "editor/events/KyAeEditorReactor.h"
+
+#include "ky/kyap.h"
+#include "ky/kydbdyn.h"
+#include "ky/kyedframe.h"
+
+#include "editor/frame/KyAeModule.h"
+#include "editor/state/KyAeDocState.h"
+#include "editor/state/KyAeDocStateMgr.h"
+#include "editor/util/KyAeUtil.h"
+
+namespace {
+
+KyApDocument* documentOf(KyDbDatabase* db) {
+  return db ? kyDocManagerPtr()->document(db) : nullptr;
+}
+
+void regenElementEntities() {
+  KyAeUtil::regenEntitiesOfClass(KyDbBlockElementEntity::desc());
+}
+
+}  // namespace
+
+void KyAeEditorReactor::viewChanged() {
+  KyAeDocState* state = KyAeDocStateMgr::docState(kyAeCurrentDocument());
+  if (!state) return;
+  double x = 0.0, y = 0.0;
+  kyedGetCurVportPixelToDisplay(x, y);
+  const KyGePoint3d now(x, y, 0.0), before(state->pixelSizeX(), state->pixelSizeY(), 0.0);
+  if (now.isEqualTo(before, KyGeContext::gTol)) return;
+  state->setPixelSize(x, y);
+  short cmdActive = 0;
+  if (!kyAeGetShortVar(L"CMDACTIVE", cmdActive)) return;
+  // Regenerating inside the host's notification would redraw during a drag or a command that
+  // is still changing the view; those wait for the end of the command.
+  if (!kyedIsDragging() && cmdActive == 0)
+    regenElementEntities();
+  else
+    state->setRegenPending(true);
+}
+
+void KyAeEditorReactor::commandEnded(const wchar_t*) {
+  KyAeDocState* state = KyAeDocStateMgr::docState(kyAeCurrentDocument());
+  if (!state || !state->regenPending()) return;
+  regenElementEntities();
+  state->setRegenPending(false);
+}
+
+void KyAeEditorReactor::beginSave(KyDbDatabase* db, const wchar_t*) {
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  KyApDocument* doc = documentOf(db);
+  if (!mgr) return;
+  KyAeDocState* state = KyAeDocStateMgr::docState(doc);
+  if (!state || !state->edit()) {
+    KyAeTestBlockWindow& testBlock = mgr->testBlockWindow();
+    if (doc && doc == testBlock.testDoc && kyedOwnerControlDocData(doc)) testBlock.savingDoc = doc;
+    return;
+  }
+  // A save already under way for an edited drawing keeps its own bracket.
+  if (!mgr->drawingSaveActive()) state->drawingSaveSwap().begin();
+}
+
+void KyAeEditorReactor::saveComplete(KyDbDatabase* db, const wchar_t*) {
+  KyAeDocStateMgr* mgr = kyAeDocStateMgr();
+  KyApDocument* doc = documentOf(db);
+  if (!mgr) return;
+  KyAeDocState* state = KyAeDocStateMgr::docState(doc);
+  if (state && state->drawingSaveSwap().active()) {
+    state->drawingSaveSwap().complete();
+    return;
+  }
+  KyAeTestBlockWindow& testBlock = mgr->testBlockWindow();
+  if (doc && doc == testBlock.savingDoc) {
+    testBlock.savingDoc = nullptr;
+    if (!kyedOwnerControlDocData(doc)) testBlock = KyAeTestBlockWindow{};
+  }
+}
+
+void KyAeEditorReactor::abortSave(KyDbDatabase* db) {
+  saveComplete(db, nullptr);
+}

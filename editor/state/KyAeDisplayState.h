@@ -1,0 +1,71 @@
+// The editor's display state of one document: system variables, palette and layers, saved on
+// entering and put back on leaving (also when UNDO or REDO enters or leaves). Entering twice for
+// a document keeps what the first entry saved.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "ky/kyap.h"
+#include "ky/kydb.h"
+
+class KyAeDocState;
+class KyDbTransactionManager;
+
+// BEDIT while an edit is open hands TILEMODE over from the closing edit to the next one; the
+// hand-over belongs to its drawing only.
+struct KyAeTileModeHandOver {
+  bool handedOver = false;
+  bool tileModeChanged = false;
+  bool viewportMaximized = false;
+  KyApDocument* doc = nullptr;
+};
+
+// What preparing one layer did.
+enum class KyAeLayerPrep {
+  kThawed,     // the layer was frozen and is thawed for the edit
+  kLeftAlone,  // nothing to do, or only switched on
+  kNotOpened,  // the layer (or the record) is not there
+};
+
+class KyAeDisplayState {
+ public:
+  explicit KyAeDisplayState(KyAeDocState& record) : record_(record) {}
+  KyAeDisplayState(const KyAeDisplayState&) = delete;
+  KyAeDisplayState& operator=(const KyAeDisplayState&) = delete;
+
+  // The editor's values of the variables, the hand-over taken when it is this drawing's.
+  void setSysVars(const wchar_t* blockName, const KyAeTileModeHandOver& handOver);
+  // Layer "0" current and every layer of a model-space entity thawed and on.
+  [[nodiscard]] Zelv::ErrorStatus prepareLayers();
+  KyAeLayerPrep prepareLayer(KyDbObjectId layerId);
+  [[nodiscard]] Zelv::ErrorStatus restoreLayers();
+  // Gives the variables up after an undo (which has put them back) and the render mode back.
+  void leave(bool afterUndo);
+  // TILEMODE leaves with the closing edit for the next one instead of being put back.
+  void handOverTileMode(KyAeTileModeHandOver& handOver);
+
+  // Layers the editor thawed or switched on, with (was frozen, was off), and the layer that was
+  // current; the map is kept by id so that leaving puts the layers back in a fixed order.
+  const std::map<KyDbObjectId, std::pair<bool, bool>>& layerStates() const { return layerStates_; }
+  KyDbObjectId savedLayerId() const { return savedLayerId_; }
+
+ private:
+  KyAeDocState& record_;
+  std::map<KyDbObjectId, std::pair<bool, bool>> layerStates_;
+  KyDbObjectId savedLayerId_;
+};
+
+// Entering the editor's user interface makes the document's record; leaving removes it.
+[[nodiscard]] Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName);
+void kyAeLeaveEditorUi(KyApDocument* doc, bool afterUndo);
+// A hand-over that no edit took is put back into its own drawing.
+void kyAeRestoreHandedOverTileMode(KyApDocument* doc);
+
+// The block editor's collection in the parameters manager, refreshed with its update lock held:
+// the command context "BLOCK" is made active (once it is registered) and its use counted.
+constexpr wchar_t kKyAeBlockParameterContext[] = L"BLOCK";
+void kyAeRefreshParameterManager();
+int kyAeBlockParameterContextUses();
+// The current document's transaction manager; null without a current document.
+KyDbTransactionManager* kyAeCurrentTransactionManager();

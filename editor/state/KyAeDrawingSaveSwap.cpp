@@ -1,0 +1,160 @@
+#include "editor/state/KyAeDrawingSaveSwap.h"
+
+#include "ky/kydbsymtb.h"
+#include "ky/kyed.h"
+#include "ky/kyedsvc.h"
+#include "ky/kygi.h"
+
+#include "KyAeResIds.h"
+#include "editor/edit/KyAeEditorObj.h"
+#include "editor/frame/KyAeModule.h"
+#include "editor/frame/KyAeResourceScope.h"
+#include "editor/state/KyAeDocState.h"
+#include "editor/util/KyAeRegen.h"
+
+namespace {
+constexpr int kBlockModifiedFlag = 4;
+
+// While the drawing is written the stash holds the edit: erased, it stays out of the file with
+// the marker it carries, and it is unerased before the edit is swapped back in.
+bool setStashErased(KyDbObjectId stash, bool erased) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(stash, KyDb::kForWrite, true);
+  return rec.openStatus() == Zelv::eOk && rec->erase(erased) == Zelv::eOk;
+}
+
+void setLayerStates(KyAeDocState& record, bool asDrawingHasThem) {
+  for (const auto& [id, was] : record.displayState().layerStates()) {
+    KyDbLayerTableRecord* layer = nullptr;
+    if (kydbOpenObject(layer, id, KyDb::kForWrite) != Zelv::eOk) continue;
+    if (was.first) layer->setIsFrozen(asDrawingHasThem);
+    if (was.second) layer->setIsOff(asDrawingHasThem);
+    layer->close();
+  }
+}
+
+void setShortVar(const wchar_t* name, short value) {
+  KyResBuf rb;
+  rb.restype = KyRb::kShort;
+  rb.resval.rint = value;
+  kyedSetVar(name, &rb);
+}
+}  // namespace
+
+// The file gets the drawing's own variables and layer states, not the editor's: they live in the
+// drawing, and a file written in the middle of an edit must open as the drawing it is.
+void KyAeDrawingSaveSwap::putDrawingStateForSave() {
+  for (CASysVarInt* r : {static_cast<CASysVarInt*>(&record_.tileModeRestorer()),
+                         &record_.perspectiveRestorer(), &record_.conStatusModeRestorer()}) {
+    if (!r->changed()) continue;
+    const std::optional<short> now = kyAeReadShortVar(r->name());
+    if (!now) continue;
+    if (kyedSetVar(r->name(), &r->remembered()) == KyRt::kNorm)
+      keep_.editorShorts.push_back({r, *now});
+  }
+  CASysVarCAnno& scale = record_.annoScaleRestorer();
+  if (scale.holdsName()) {
+    if (const std::optional<KyString> now = kyAeReadStringVar(L"CANNOSCALE")) {
+      keep_.editorScale = *now;
+      keep_.scaleSwapped = kyedSetVar(L"CANNOSCALE", &scale.remembered()) == KyRt::kNorm;
+    }
+  }
+  KyDbDatabase* db = record_.document()->database();
+  keep_.editorLayer = db->clayer();
+  setLayerStates(record_, true);
+  if (record_.displayState().savedLayerId().isValid())
+    db->setClayer(record_.displayState().savedLayerId());
+}
+
+void KyAeDrawingSaveSwap::putEditorStateAfterSave() {
+  KyDbDatabase* db = record_.document()->database();
+  setLayerStates(record_, false);
+  if (keep_.editorLayer.isValid()) db->setClayer(keep_.editorLayer);
+  if (keep_.scaleSwapped) {
+    KyResBuf rb;
+    rb.restype = KyRb::kString;
+    rb.resval.rstring = keep_.editorScale.data();
+    kyedSetVar(L"CANNOSCALE", &rb);
+  }
+  for (const auto& [r, value] : keep_.editorShorts) setShortVar(r->name(), value);
+}
+
+void KyAeDrawingSaveSwap::begin() {
+  KyElementSetMgrImp* edit = record_.edit();
+  if (!edit || keep_.active) return;
+  KyApDocument* doc = record_.document();
+  const KyAeEditingWindow& window = record_.editingWindow();
+  keep_ = Keep{};
+  keep_.active = true;
+  // Everything below reads and writes the current document; a drawing saved while another one is
+  // current only gets its content committed.
+  keep_.savedDocIsActive = doc == kyDocManagerPtr()->curDocument();
+  // Without the drawing view only the window parts are skipped: the content is committed all
+  // the same, or the file would hold the edit as the drawing.
+  if (keep_.savedDocIsActive && kyedGetZelvDwgView(doc)) {
+    keep_.ucsSaved = kyedGetCurrentUCS(keep_.ucs) == KyRt::kNorm;
+    keep_.viewSaved = kyedGetCurrentView(keep_.view) == KyRt::kNorm;
+    keep_.visualStyle = kyedGetCvportVisualStyleId();
+    if (window.isSetUp() && kyedGetChildFrameSettings(&keep_.frame, doc)) {
+      keep_.frameSaved = true;
+      kyedSetWindowConfig(false);
+      tagChildFrmSettings drawing = window.drawingFrameSettings();
+      drawing.editingWindow = 1;
+      kyedSetChildFrameSettings(&drawing, doc);
+    }
+    if (window.drawingViewSaved()) {
+      kyedSetCurrentView(window.drawingView());
+      kyedSetCurrentUCS(window.drawingUcs());
+    }
+    if (window.drawingVisualStyle() >= 0) kyedSetCvportVisualStyleId(window.drawingVisualStyle());
+  }
+  // A refused or failed commit still leaves the drawing's content for the write; the end of the
+  // save says what became of the edit.
+  edit->commitForDrawingSave(commit_);
+  if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
+  if (keep_.savedDocIsActive) putDrawingStateForSave();
+  thumbSave_ = std::make_unique<CASysVarInt>(nullptr);
+  thumbSave_->set(L"THUMBSAVE", 0);
+}
+
+void KyAeDrawingSaveSwap::complete() {
+  if (!keep_.active) return;
+  KyApDocument* doc = record_.document();
+  KyElementSetMgrImp* edit = record_.edit();
+  const bool current = doc == kyDocManagerPtr()->curDocument();
+  if (keep_.frameSaved && current) {
+    kyedSetChildFrameSettings(&keep_.frame, doc);
+    kyedSetWindowConfig(true);
+  }
+  if (edit && keep_.savedDocIsActive && current) putEditorStateAfterSave();
+  {
+    KyAeDrawingSaveEventGuard ended(commit_);
+    // Only a commit that reached its own swap left the edit in the stash; swapping after any
+    // other outcome would exchange the drawing's content for the edit.
+    const bool committed = commit_.committed;
+    if (edit && edit->drawingSaveSwapped()) {
+      if (setStashErased(edit->stashBlockId(), false) &&
+          edit->swapWithBlock(edit->stashBlockId())) {
+        kyedInternalServices()->afterModelSpaceSwap();
+        (void)edit->getOrCreateGraph();
+        (void)edit->setAuthoringEntities(true);
+        (void)edit->restoreElementLayers();
+        kyAeRecordEditorState(doc, true, KyAeEditorObj::kSaved);
+        (void)edit->evaluateNetwork();
+        kyAeRegenCurrentSpace(false);
+        ended.aborted = !committed;
+        if (committed) doc->setBlockEditMode(doc->blockEditMode() & ~kBlockModifiedFlag);
+      } else {
+        kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveEditNotBack).GetString());
+      }
+    }
+    if (edit && !committed)
+      kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveNotCommitted).GetString());
+  }
+  thumbSave_.reset();
+  if (keep_.savedDocIsActive && current) {
+    if (keep_.viewSaved) kyedSetCurrentView(keep_.view);
+    if (keep_.visualStyle >= 0) kyedSetCvportVisualStyleId(keep_.visualStyle);
+    if (keep_.ucsSaved) kyedSetCurrentUCS(keep_.ucs);
+  }
+  keep_ = Keep{};
+}
