@@ -174,14 +174,14 @@ bool KyAeUtil::blockEntityIds(KyDbObjectId btrId, KyDbObjectIdArray& out) {
   return true;
 }
 
-KyDbBlockTableRecordIterator* KyAeUtil::newModelSpaceIterator() {
+std::unique_ptr<KyDbBlockTableRecordIterator> KyAeUtil::newModelSpaceIterator() {
   KyDbDatabase* db = workingDb();
   if (!db) return nullptr;
   KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
   if (space.openStatus() != Zelv::eOk) return nullptr;
   KyDbBlockTableRecordIterator* it = nullptr;
   if (space->newIterator(it, true, true) != Zelv::eOk) return nullptr;
-  return it;
+  return std::unique_ptr<KyDbBlockTableRecordIterator>(it);
 }
 
 bool KyAeUtil::createOrEraseElementEntity(KyDbObjectId id, bool create) {
