@@ -18,12 +18,6 @@ namespace {
 
 using KyAeUtil::workingDb;
 
-bool allowedKind(int kind, const KyArray<int>& allowed) {
-  for (int i = 0; i < allowed.length(); ++i)
-    if (allowed[i] == kind) return true;
-  return false;
-}
-
 // The kind of the first class of the table that is exactly the entity's class, 0 for none.
 struct KindOfClass {
   KyRxClass* (*cls)();
@@ -174,14 +168,14 @@ bool KyAeUtil::blockEntityIds(KyDbObjectId btrId, KyDbObjectIdArray& out) {
   return true;
 }
 
-KyDbBlockTableRecordIterator* KyAeUtil::newModelSpaceIterator() {
+std::unique_ptr<KyDbBlockTableRecordIterator> KyAeUtil::newModelSpaceIterator() {
   KyDbDatabase* db = workingDb();
   if (!db) return nullptr;
   KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
   if (space.openStatus() != Zelv::eOk) return nullptr;
   KyDbBlockTableRecordIterator* it = nullptr;
   if (space->newIterator(it, true, true) != Zelv::eOk) return nullptr;
-  return it;
+  return std::unique_ptr<KyDbBlockTableRecordIterator>(it);
 }
 
 bool KyAeUtil::createOrEraseElementEntity(KyDbObjectId id, bool create) {
@@ -281,7 +275,7 @@ int KyAeUtil::actionKindIn(KyDbObjectId entityId, const KyArray<int>& allowed) {
   KyDbObjectPointer<KyDbBlockElementEntity> ent(entityId, KyDb::kForRead);
   if (ent.openStatus() != Zelv::eOk) return 0;
   const int kind = kindByExactClass(ent->isA(), kActionKinds);
-  return allowedKind(kind, allowed) ? kind : 0;
+  return allowed.contains(kind) ? kind : 0;
 }
 
 int KyAeUtil::actionKind(KyDbObjectId entityId) {
@@ -363,7 +357,7 @@ int KyAeUtil::parameterKindIn(KyDbObjectId& entityId, const KyArray<int>& allowe
     }
   }
   const int kind = kindByExactClass(cls, kParameterKinds);
-  return allowedKind(kind, allowed) ? kind : 0;
+  return allowed.contains(kind) ? kind : 0;
 }
 
 int KyAeUtil::parameterKind(KyDbObjectId& entityId) {

@@ -3,6 +3,8 @@
 // keep no state and close what they open on every path, except where said.
 #pragma once
 
+#include <memory>
+
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
@@ -23,8 +25,8 @@ int removeErasedIds(KyDbObjectIdArray& ids);
 // Appends the record's live entities in its order; false when it cannot be had.
 bool blockEntityIds(KyDbObjectId btrId, KyDbObjectIdArray& out);
 // A new iterator over the working database's model space, skipping erased entities; null
-// without a working database. The caller deletes it.
-KyDbBlockTableRecordIterator* newModelSpaceIterator();
+// without a working database.
+std::unique_ptr<KyDbBlockTableRecordIterator> newModelSpaceIterator();
 // Makes (create) or removes the element's authoring entity in the working model space. True at
 // once for an object that is not an element.
 bool createOrEraseElementEntity(KyDbObjectId id, bool create);

@@ -180,11 +180,10 @@ TEST_F(ElementUtil, ElementEntitiesAreMadeAndRemovedInModelSpace) {
   EXPECT_NE(made, ent);
   EXPECT_FALSE(KyAeUtil::createOrEraseElementEntity(el, true));  // one entity per element
   EXPECT_FALSE(KyAeUtil::blockEntityIds(line, live));
-  KyDbBlockTableRecordIterator* it = KyAeUtil::newModelSpaceIterator();
+  const auto it = KyAeUtil::newModelSpaceIterator();
   ASSERT_NE(it, nullptr);
   int n = 0;
   for (; !it->done(); it->step()) ++n;
-  delete it;
   EXPECT_EQ(n, 2);  // the line and the new entity; the erased one is skipped
   EXPECT_EQ(kydbHostOpenObjectCount(), 0);
 }
