@@ -14,7 +14,7 @@ using namespace KyAeRes;
 namespace {
 
 // The evaluation graph found a reachable cycle while the prompt committed.
-constexpr Zelv::ErrorStatus kCircularDependency = static_cast<Zelv::ErrorStatus>(20057);
+constexpr Zelv::ErrorStatus kCircularDependency = Zelv::eCyclicDependency;
 
 void showCircularReference() {
   KyAeResourceScope resources;

@@ -19,7 +19,7 @@
 #include "editor/util/KyAeUtil.h"
 
 namespace {
-constexpr int kBlockModifiedFlag = 4;
+constexpr int kBlockModifiedFlag = KyEdBlockEditMode::kModified;
 
 KyElementSetMgrImp* editOf(KyAeDocState* state) {
   KyElementSetMgrImp* edit = state ? state->elementSetMgr() : nullptr;
