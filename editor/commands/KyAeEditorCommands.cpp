@@ -34,8 +34,8 @@ constexpr int kAnswerSave = 6;
 constexpr int kAnswerDiscard = 7;
 constexpr int kAnswerCancel = 2;
 
-constexpr int kModeCloseAfterEdit = 2;
-constexpr int kModeModified = 4;
+constexpr int kModeCloseAfterEdit = KyEdBlockEditMode::kCloseAfterEdit;
+constexpr int kModeModified = KyEdBlockEditMode::kModified;
 
 constexpr wchar_t kSaveAndClose[] = L"_qsave\n_close\n";
 constexpr wchar_t kDiscardAndClose[] = L"(command \"_close\" \"_y\")\n";

@@ -6,6 +6,7 @@
 
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kyed.h"
 
 namespace KyAeSaveCheck {
 // Answers of the check.
@@ -14,7 +15,8 @@ constexpr int kSave = 1;
 constexpr int kDiscard = 2;
 constexpr int kCancel = 3;
 // CMDACTIVE bits under which nothing is asked: script, DDE conversation, expression.
-constexpr short kSilentCmdActive = 52;
+constexpr short kSilentCmdActive =
+    KyEdCmdActive::kScript | KyEdCmdActive::kDde | KyEdCmdActive::kExpression;
 }  // namespace KyAeSaveCheck
 
 // 0 nothing asked (or the check does not apply), 1 save, 2 discard, 3 cancel. Every failure to

@@ -54,11 +54,11 @@ bool KyAeEdit::eraseRecord(KyDbObjectId id) {
 }
 
 bool KyAeEdit::blockModified() {
-  return (kyedGetBlockEditMode() & 4) != 0;
+  return (kyedGetBlockEditMode() & KyEdBlockEditMode::kModified) != 0;
 }
 
 void KyAeEdit::clearBlockModified() {
-  kyedSetBlockEditMode(kyedGetBlockEditMode() & ~4);
+  kyedSetBlockEditMode(kyedGetBlockEditMode() & ~KyEdBlockEditMode::kModified);
 }
 
 void KyAeEdit::recordState(std::uint16_t state, bool modified) {

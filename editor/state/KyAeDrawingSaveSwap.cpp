@@ -13,7 +13,6 @@
 #include "editor/util/KyAeRegen.h"
 
 namespace {
-constexpr int kBlockModifiedFlag = 4;
 
 // While the drawing is written the stash holds the edit: erased, it stays out of the file with
 // the marker it carries, and it is unerased before the edit is swapped back in.
@@ -142,7 +141,7 @@ void KyAeDrawingSaveSwap::complete() {
         (void)edit->evaluateNetwork();
         kyAeRegenCurrentSpace(false);
         ended.aborted = !committed;
-        if (committed) doc->setBlockEditMode(doc->blockEditMode() & ~kBlockModifiedFlag);
+        if (committed) doc->setBlockEditMode(doc->blockEditMode() & ~KyEdBlockEditMode::kModified);
       } else {
         kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveEditNotBack).GetString());
       }

@@ -18,11 +18,12 @@
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kyed.h"
+#include "ky/kyrx.h"
+#include "ky/kyui.h"
+#include "kyhost/kydbcensus.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
-#include "ky/kyrx.h"
 #include "kyhost/kytranscript.h"
-#include "ky/kyui.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbcensus.h"
 
 namespace {
 

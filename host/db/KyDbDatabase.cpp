@@ -15,6 +15,7 @@
 #include "ky/kydbsymtb.h"
 #include "kyhost/kydbctl.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kymodulecall.h"
 
 KyRxClass* KyDbDatabase::gpDesc = nullptr;
 KyRxClass* KyDbDatabase::desc() {

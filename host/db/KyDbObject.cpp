@@ -9,6 +9,7 @@
 #include "kyhost/kydbctl.h"
 #include "kyhost/kydbfault.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kymodulecall.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbObject)
 

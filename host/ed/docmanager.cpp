@@ -8,6 +8,7 @@
 #include "ky/kyed.h"
 #include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kyresstack.h"
 #include "kyhost/kytranscript.h"
 
 namespace {
@@ -77,7 +78,7 @@ struct BlockModifiedWatch : KyDbDatabaseReactor {
   void mark(const KyDbDatabase* db) {
     KyDbUndoController* undo = db ? db->undoController() : nullptr;
     if (doc->windowConfiguration() && (!undo || undo->isRecording()))
-      doc->setBlockEditMode(doc->blockEditMode() | 4);
+      doc->setBlockEditMode(doc->blockEditMode() | KyEdBlockEditMode::kModified);
   }
   void objectAppended(const KyDbDatabase* db, const KyDbObject*) override { mark(db); }
   void objectModified(const KyDbDatabase* db, const KyDbObject*) override { mark(db); }

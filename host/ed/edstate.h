@@ -10,6 +10,7 @@
 #include "ky/kyap.h"
 #include "ky/kyed.h"
 #include "kyhost/kyhostcmd.h"
+#include "kyhost/kymodulecall.h"
 
 struct KyEdActiveCommand {
   std::wstring global;

@@ -179,7 +179,7 @@ bool kyedHostStatusBarItemEnabled(int item) {
 
 void kyedHostOpenForBlockEditing(KyApDocument* doc) {
   if (!kyedDocumentAlive(doc)) return;
-  doc->setBlockEditMode(doc->blockEditMode() | 2);
+  doc->setBlockEditMode(doc->blockEditMode() | KyEdBlockEditMode::kCloseAfterEdit);
   kyHostEvent(std::wstring(L"openForBlockEditing ") + doc->docTitle());
 }
 

@@ -100,6 +100,14 @@ void CKyDynInput::contextSwitched(int context) {
   kyHostEvent(L"dynInput contextSwitched " + std::to_wstring(context));
 }
 
+struct KyEdDynInputAccess {
+  static KyEdDynInputRecord record(const CKyDynInput& m) { return {m.last_, m.switches_}; }
+};
+
+KyEdDynInputRecord kyedHostDynInputRecord(const CKyDynInput* manager) {
+  return manager ? KyEdDynInputAccess::record(*manager) : KyEdDynInputRecord{};
+}
+
 CKyDynInput* kyedGetCurDynInputManager() {
   KyEdDocFrame* f = kyedCurrentFrame();
   return f ? &f->dynInput : nullptr;

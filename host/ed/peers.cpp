@@ -11,6 +11,7 @@
 #include "kyhost/kydbctl.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedfire.h"
+#include "kyhost/kyresstack.h"
 
 // The pick-first set is the document's own, held by its input stream. An empty set stays as it
 // is: clearing it would tell the reactors of a change that is none.

@@ -10,8 +10,9 @@
 #include <memory>
 
 #include "KyRxImpl.h"
-#include "kyhost/kyhost.h"
 #include "ky/kyrx.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kymodulecall.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // String resources of CString, image lists and the extension-module chain.
 #include <algorithm>
 
-#include "kyhost/kyhost.h"
 #include "ky/kymfc.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyresstack.h"
 
 HICON kyWinAdoptIcon(KyWinIcon* icon);  // KyWinModules.cpp
 

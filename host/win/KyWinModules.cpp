@@ -11,9 +11,10 @@
 #include <set>
 
 #include "../rx/KyRxImpl.h"
-#include "kyhost/kyhost.h"
 #include "ky/kymfc.h"
 #include "ky/kyut.h"
+#include "kyhost/kyhost.h"
+#include "kyhost/kyresstack.h"
 
 // One record per library or built-in module, kept for the life of the process so that a handle
 // never dangles: a handle whose library is gone simply finds nothing.

@@ -5,6 +5,7 @@
 #include "ky/kydi.h"
 #include "ky/kyformat.h"
 #include "kyhost/kyedctl.h"
+#include "kyhost/kyresstack.h"
 
 #include "module_test_support.h"
 

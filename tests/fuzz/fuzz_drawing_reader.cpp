@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ky/kydb.h"
+#include "kyhost/kydbcensus.h"
 #include "kyhost/kyhost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {

@@ -15,6 +15,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbcensus.h"
 #include "kyhost/kydbctl.h"
 #include "kyhost/kydbfault.h"
 

@@ -13,6 +13,7 @@
 #include "ky/kydbfiler.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbcensus.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include "ky/kydbclone.h"
 #include "ky/kydbdyn.h"
 #include "ky/kydbevalgraph.h"
-#include "kyhost/kydbfault.h"
 #include "ky/kydbswap.h"
+#include "kyhost/kydbcensus.h"
+#include "kyhost/kydbfault.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "db_fixture.h"
+#include "kyhost/kydbcensus.h"
 
 namespace {
 

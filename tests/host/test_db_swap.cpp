@@ -12,6 +12,7 @@
 #include "host_session.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbcensus.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
+#include "kyhost/kydbcensus.h"
 #include "kyhost/kyhostcmd.h"
 
 namespace {

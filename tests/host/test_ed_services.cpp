@@ -72,11 +72,11 @@ TEST_F(Services, DynamicInputHearsTheContextOfTheCurrentViewport) {
   ASSERT_NE(di, nullptr);
   di->contextSwitched(2);
   di->contextSwitched(g->currentViewportContext());
-  EXPECT_EQ(di->switches(), 2);
-  EXPECT_EQ(di->lastContext(), 2);
+  EXPECT_EQ(kyedHostDynInputRecord(di).switches, 2);
+  EXPECT_EQ(kyedHostDynInputRecord(di).lastContext, 2);
   kyDocManagerPtr()->newDocument();
   EXPECT_NE(kyedGetCurDynInputManager(), di);  // per document
-  EXPECT_EQ(kyedGetCurDynInputManager()->switches(), 0);
+  EXPECT_EQ(kyedHostDynInputRecord(kyedGetCurDynInputManager()).switches, 0);
   kyDocManagerPtr()->closeDocument(doc());
   kyDocManagerPtr()->closeDocument(doc());
   EXPECT_EQ(kyedGetCurDynInputManager(), nullptr);

@@ -86,6 +86,12 @@ class KY_HOST_API KyEdInputPointManager {
   std::vector<KyEdSubSelectFilter*> filters_;
 };
 
+// Flags of a document's block-edit mode word.
+namespace KyEdBlockEditMode {
+constexpr int kCloseAfterEdit = 2;  // the drawing was opened for the edit: closing it ends it
+constexpr int kModified = 4;        // the edited block was modified; only the module clears it
+}  // namespace KyEdBlockEditMode
+
 // ---- Documents -------------------------------------------------------------------------------
 
 // A drawing open in the host: its database (owned), its command line, lock, block-edit mode word,
@@ -103,7 +109,7 @@ class KY_HOST_API KyApDocument : public KyRxObject {
   KyEdInputPointManager* inputPointManager();
   KyEdInputStream* inputStream();
 
-  // Flags of kyedGetBlockEditMode: 2 close after the edit, 4 the edited block was modified.
+  // Flags of kyedGetBlockEditMode (KyEdBlockEditMode).
   int blockEditMode() const;
   void setBlockEditMode(int mode);
   void* ownerControlData() const;
@@ -135,7 +141,8 @@ class KY_HOST_API KyApDocument : public KyRxObject {
 };
 
 // Notifications of the document manager. Every call iterates a snapshot of the reactors, skips
-// reactors removed meanwhile and runs inside KyHostModuleCall.
+// reactors removed meanwhile and counts as a host call into module code (a module unloaded
+// meanwhile is unmapped only once the call returned).
 class KY_HOST_API KyApDocManagerReactor : public KyRxObject {
  public:
   virtual void documentCreateStarted(KyApDocument* doc) {}

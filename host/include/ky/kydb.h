@@ -452,8 +452,3 @@ class KY_HOST_API KyDbDisableAnnoAutoScale {
   KyDbDisableAnnoAutoScale& operator=(const KyDbDisableAnnoAutoScale&) = delete;
   static int count();
 };
-
-// Canonical text of a drawing file: the same for the same content whatever the handles.
-KY_HOST_API Zelv::ErrorStatus kydbCensus(const wchar_t* path, std::wstring& out,
-                                         std::wstring* errorText);
-KY_HOST_API std::wstring kydbCensusOf(const KyDbDatabase* db);

@@ -36,6 +36,7 @@ typedef void (*KyRxFunctionPtr)();
 
 // Command flags, the host's own definition; modules pass them unchanged.
 namespace KyEdCmd {
+constexpr int kModal = 0x0;  // no flag: the command runs alone, never inside another
 constexpr int kTransparent = 0x1;
 constexpr int kUsePickSet = 0x2;  // without it the pick-first set is cleared at start
 constexpr int kRedraw = 0x4;      // keep the pick-first highlight (nothing to do here)
@@ -206,7 +207,7 @@ int kyutPrintf(const wchar_t* fmt, const A&... args) {
 
 // ---- Block-edit mode, view, drag and recorders ------------------------------------------
 
-// Flags of the current document (2 close after the edit, 4 modified); 0 without a document.
+// Flags of the current document (KyEdBlockEditMode); 0 without a document.
 KY_HOST_API int kyedGetBlockEditMode();
 KY_HOST_API int kyedSetBlockEditMode(int mode);  // eOk, eNoDatabase without a document
 
@@ -232,5 +233,6 @@ constexpr int kCommand = 1;
 constexpr int kTransparent = 2;
 constexpr int kScript = 4;
 constexpr int kDialog = 8;
+constexpr int kDde = 16;  // a conversation with another program; the stand-in never holds one
 constexpr int kExpression = 32;
 }  // namespace KyEdCmdActive

@@ -48,12 +48,11 @@ KY_HOST_API KyEdInternalServices* kyedInternalServices(
 class KY_HOST_API CKyDynInput {
  public:
   void contextSwitched(int context);
-  int lastContext() const { return last_; }
-  int switches() const { return switches_; }
 
  private:
   int last_ = 0;
   int switches_ = 0;
+  friend struct KyEdDynInputAccess;
 };
 // Null without a document.
 KY_HOST_API CKyDynInput* kyedGetCurDynInputManager();

@@ -240,20 +240,6 @@ KY_HOST_API bool kyrxUnloadModule(const wchar_t* name, bool asCmd = false);
 // Where "<name> loaded." and the linker's errors go when printIt is set; nothing by default.
 typedef void (*KyRxPrintHook)(const std::wstring& line);
 KY_HOST_API KyRxPrintHook kyrxSetPrintHook(KyRxPrintHook hook);  // answers the previous one
-// Depth of host calls into module code now running (KyHostModuleCall).
-KY_HOST_API int kyrxModuleCallDepth();
-
-// Every host call into module code (entry points, command handlers, reactor notifications,
-// idle callbacks) runs inside one of these, so that a module unloaded from inside its own
-// code is unmapped only when the outermost call has returned.
-class KY_HOST_API KyHostModuleCall {
- public:
-  KyHostModuleCall();
-  ~KyHostModuleCall();
-  KyHostModuleCall(const KyHostModuleCall&) = delete;
-  KyHostModuleCall& operator=(const KyHostModuleCall&) = delete;
-};
-
 // Version handshake: modules include this header and define the check through KY_DECLARE_MODULE.
 constexpr int kKyRxApiVersion = 1;
 #define KY_DECLARE_MODULE()           \

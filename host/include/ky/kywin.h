@@ -38,10 +38,6 @@ KY_HOST_API int AfxMessageBox(const wchar_t* text, UINT type = MB_OK, UINT helpI
 // The current resource handle is the top of one host-wide stack, or its base when the stack is
 // empty; the document manager's push and pop change it. AfxSetResourceHandle replaces the current
 // one (the top when pushed, else the base), so that a pop still restores what the push saved.
-KY_HOST_API void kyHostPushResourceHandle(HINSTANCE h);
-KY_HOST_API bool kyHostPopResourceHandle();  // false (and a diagnostic) when the stack is empty
-KY_HOST_API HINSTANCE kyHostCurrentResourceHandle();
-KY_HOST_API int kyHostResourceStackDepth();
 KY_HOST_API void AfxSetResourceHandle(HINSTANCE h);
 KY_HOST_API HINSTANCE AfxGetResourceHandle();
 

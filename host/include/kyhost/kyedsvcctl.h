@@ -16,5 +16,12 @@ struct KyEdInternalServicesRecord {
 };
 KY_HOST_API const KyEdInternalServicesRecord& kyedHostInternalServicesRecord();
 
+// What a document's dynamic-input manager was told; all 0 for null.
+struct KyEdDynInputRecord {
+  int lastContext = 0;
+  int switches = 0;
+};
+KY_HOST_API KyEdDynInputRecord kyedHostDynInputRecord(const CKyDynInput* manager);
+
 // The current viewport's pending-update field, which every view change sets.
 KY_HOST_API bool kyedHostViewportPendingUpdate(const KyApDocument* doc);

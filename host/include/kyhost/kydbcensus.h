@@ -1,0 +1,14 @@
+// The census: canonical text of a drawing, the same for the same content whatever the handles.
+// zelv --census and the tests compare drawings by it.
+#pragma once
+#ifndef KY_HOST_INTERNAL
+#error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
+#endif
+
+#include <string>
+
+#include "ky/kydb.h"
+
+KY_HOST_API Zelv::ErrorStatus kydbCensus(const wchar_t* path, std::wstring& out,
+                                         std::wstring* errorText);
+KY_HOST_API std::wstring kydbCensusOf(const KyDbDatabase* db);
