@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "KyAeResIds.h"
+#include "drawing.h"
 #include "ky/kyformat.h"
 #include "ky/kyhost.h"
 #include "ky/kywin.h"
@@ -31,22 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using kytest::slurp;
+using kytest::spit;
+
 struct Outcome {
   int exitCode = -1;
   std::string out, err;
 };
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 // A temporary folder that zelv runs in, removed at the end of the test.
 class ZelvRun : public ::testing::Test {

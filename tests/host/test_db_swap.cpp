@@ -12,12 +12,9 @@
 #include "host_session.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbundo.h"
+#include "kytestsysvars.h"
 
 namespace {
-
-std::string narrowText(const std::wstring& w) {
-  return std::string(w.begin(), w.end());
-}
 
 // Everything of a record that the swap either moves or keeps, read without changing anything.
 struct BlockState {
@@ -114,10 +111,7 @@ class BlockSwap : public DbTest {
     append(new KyDbLine({at, 0, 0}, {at + 1, 0, 0}), id);
     KyDbObjectId gone = append(new KyDbCircle({at, 5, 0}, 2), id);
     append(new KyDbLine({at, 1, 0}, {at, 9, 0}), id);
-    {
-      KyDbObjectPointer<KyDbEntity> e(gone, KyDb::kForWrite);
-      EXPECT_EQ(e->erase(), Zelv::eOk);
-    }
+    kytest::erase(gone);
     KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForWrite);
     EXPECT_EQ(rec->setComments(desc), Zelv::eOk);
     EXPECT_EQ(rec->setOrigin({at, at, 0}), Zelv::eOk);
@@ -336,18 +330,11 @@ INSTANTIATE_TEST_SUITE_P(Each, BlockSwapRefusals,
 
 // ---- What a drawing file records of the save -------------------------------------------------
 
-void setShort(const wchar_t* name, short v) {
-  KyResBuf rb;
-  rb.restype = KyRb::kShort;
-  rb.resval.rint = v;
-  ASSERT_EQ(kyedSetVar(name, &rb), 5100) << narrowText(name);
-}
-
 // Turns the thumbnail off for the write and back on afterwards, as an editor with an edit
 // swapped out does.
 struct ThumbnailOff : KyEditorReactor {
-  void beginSave(KyDbDatabase*, const wchar_t*) override { setShort(L"THUMBSAVE", 0); }
-  void saveComplete(KyDbDatabase*, const wchar_t*) override { setShort(L"THUMBSAVE", 1); }
+  void beginSave(KyDbDatabase*, const wchar_t*) override { setShortVar(L"THUMBSAVE", 0); }
+  void saveComplete(KyDbDatabase*, const wchar_t*) override { setShortVar(L"THUMBSAVE", 1); }
 };
 
 class SaveSettings : public HostSession {
@@ -368,7 +355,7 @@ class SaveSettings : public HostSession {
   static std::pair<int, int> inFile(const std::wstring& file) {
     KyDbDatabase back(false);
     std::wstring err;
-    EXPECT_EQ(back.readDwgFile(file.c_str(), &err), Zelv::eOk) << narrowText(err);
+    EXPECT_EQ(back.readDwgFile(file.c_str(), &err), Zelv::eOk) << kytest::narrow(err);
     return {valueOf(back, L"THUMBSAVE"), valueOf(back, L"SAVEFIDELITY")};
   }
   static int valueOf(const KyDbDatabase& d, const wchar_t* name) {
@@ -380,14 +367,14 @@ class SaveSettings : public HostSession {
 };
 
 TEST_F(SaveSettings, TheFileHoldsTheValuesOfWriteTime) {
-  setShort(L"SAVEFIDELITY", 0);
+  setShortVar(L"SAVEFIDELITY", 0);
   ThumbnailOff off;
   kyedEditor()->addReactor(&off);
   type(L"SAVEAS " + path("a.dwg") + L"\n");
   kyedEditor()->removeReactor(&off);
   EXPECT_EQ(inFile(path("a.dwg")), (std::pair<int, int>{0, 0})) << transcript();
 
-  setShort(L"SAVEFIDELITY", 1);
+  setShortVar(L"SAVEFIDELITY", 1);
   type(L"QSAVE\n");
   EXPECT_EQ(inFile(path("a.dwg")), (std::pair<int, int>{1, 1})) << transcript();
 }
@@ -395,8 +382,8 @@ TEST_F(SaveSettings, TheFileHoldsTheValuesOfWriteTime) {
 TEST_F(SaveSettings, AFailedWriteLeavesTheDrawingsHeaderAsItWas) {
   type(L"SAVEAS " + path("a.dwg") + L"\n");
   ASSERT_EQ(inFile(path("a.dwg")), (std::pair<int, int>{1, 1}));
-  setShort(L"THUMBSAVE", 0);
-  setShort(L"SAVEFIDELITY", 0);
+  setShortVar(L"THUMBSAVE", 0);
+  setShortVar(L"SAVEFIDELITY", 0);
   size_t m = mark();
   type(L"SAVEAS " + path("no/such/folder/b.dwg") + L"\n");
   ASSERT_NE(since(m).find(L"could not be saved"), std::wstring::npos) << since(m);

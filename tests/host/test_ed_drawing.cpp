@@ -1,6 +1,7 @@
 // The editor over a real drawing: the pick-first set around commands, the current layer as a
 // variable, document locks by object, the block-modified flag, objects left open.
 #include "host_session.h"
+#include "drawing.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
@@ -8,14 +9,9 @@
 
 namespace {
 
+// A unit line along y at x.
 KyDbObjectId addLine(KyDbDatabase* db, double x) {
-  KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForWrite);
-  EXPECT_EQ(ms.openStatus(), Zelv::eOk);
-  auto* line = new KyDbLine(KyGePoint3d{x, 0, 0}, KyGePoint3d{x, 1, 0});
-  KyDbObjectId id;
-  EXPECT_EQ(ms->appendKyDbEntity(id, line), Zelv::eOk);
-  line->close();
-  return id;
+  return kytest::addLine(db->modelSpaceId(), {x, 0, 0}, {x, 1, 0});
 }
 
 int gPickfirstSeen = -1;

@@ -6,16 +6,11 @@
 #include "ky/kyedframe.h"
 #include "ky/kyedview.h"
 #include "ky/kygi.h"
+#include "kytestsysvars.h"
 
 namespace {
 
 using Frame = HostSession;
-
-short shortVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << testing::PrintToString(std::wstring(name));
-  return rb.resval.rint;
-}
 
 // Records what the view answers while a document is being closed.
 class ViewAtClose : public KyApDocManagerReactor {

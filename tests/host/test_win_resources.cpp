@@ -1,7 +1,7 @@
 // String and icon resources, the resource-handle stack, CString's resource strings and image
 // lists, over a small resource module.
 #include "ky/kymfc.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace {
 

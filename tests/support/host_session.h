@@ -53,6 +53,9 @@ class HostSession : public ::testing::Test {
   void restartHost();
   // Opens a drawing file as a new current document in this host; null when refused.
   KyApDocument* openDrawing(const std::wstring& path);
+  // Opens a copy of a fixture drawing of tests/*/data ("host/data/sample.dwg"), so that a save
+  // leaves the fixture as it is; null (and the test failed) when refused.
+  KyApDocument* openFixture(const std::string& relative);
 
  private:
   void startHost();
