@@ -597,19 +597,15 @@ class HostFiles : public HostCommands {
  protected:
   void SetUp() override {
     HostCommands::SetUp();
-    char tmpl[] = "/tmp/zelv-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     kyedEditor()->addReactor(&watch_);
   }
   void TearDown() override {
     if (kyHostRunning() && kyedEditor()) kyedEditor()->removeReactor(&watch_);
     HostCommands::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
-  std::wstring path(const char* name) const { return kyutFromUtf8((dir_ / name).string()); }
-  fs::path dir_;
+  std::wstring path(const char* name) const { return scratch_.wide(name); }
+  kytest::ScratchDir scratch_{"zelv-files"};
+  const fs::path& dir_ = scratch_.path();
   SaveWatch watch_;
 };
 

@@ -43,16 +43,6 @@ struct Outcome {
 // A temporary folder that zelv runs in, removed at the end of the test.
 class ZelvRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zelv-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   fs::path file(const std::string& name) const { return dir_ / name; }
 
   Outcome zelv(const std::vector<std::string>& args, const std::string& stdinText = "") {
@@ -100,7 +90,8 @@ class ZelvRun : public ::testing::Test {
     return r.out;
   }
 
-  fs::path dir_;
+  kytest::ScratchDir scratch_{"zelv-test"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 // A string of the module's resource module, read from the library itself.

@@ -154,13 +154,9 @@ TEST_F(DbFileTest, OwnershipThatWouldNotReadBackIsNotWritten) {
 
 TEST_F(DbFileTest, SaveIsAtomicAndReadsBackFromDisk) {
   load(db, kSample);
-  std::string dir = ::testing::TempDir() + "dbfiles" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0755);
-  std::string path = dir + "/d.json";
-  {
-    std::ofstream old(path);
-    old << "previous";
-  }
+  kytest::ScratchDir dir("dbfiles");
+  const std::string path = dir.file("d.json").string();
+  kytest::spit(path, "previous");
   std::wstring err;
   ASSERT_EQ(db->saveAs(wide(path).c_str(), &err), Zelv::eOk) << narrow(err);
   EXPECT_EQ(slurp(path), write(db));
@@ -170,16 +166,16 @@ TEST_F(DbFileTest, SaveIsAtomicAndReadsBackFromDisk) {
   struct stat st {};
   EXPECT_NE(::stat(tmp.c_str(), &st), 0);
   // A target that cannot be written leaves the old file as it was.
-  EXPECT_EQ(db->saveAs(wide(dir + "/missing/x.json").c_str(), &err), Zelv::eFileAccessErr);
+  EXPECT_EQ(db->saveAs(dir.wide("missing/x.json").c_str(), &err), Zelv::eFileAccessErr);
   EXPECT_NE(err.find(L"cannot write"), std::wstring::npos);
+  EXPECT_EQ(slurp(path), write(db));
 
   KyDbDatabase back(false);
   ASSERT_EQ(back.readDwgFile(wide(path).c_str(), &err), Zelv::eOk) << narrow(err);
   EXPECT_EQ(write(&back), slurp(path));
-  EXPECT_EQ(back.readDwgFile(wide(dir + "/none.json").c_str(), &err), Zelv::eFileNotFound);
-  EXPECT_EQ(back.readDwgFile(wide(dir).c_str(), &err), Zelv::eFileAccessErr);
-  std::remove(path.c_str());
-  ::rmdir(dir.c_str());
+  EXPECT_EQ(back.readDwgFile(dir.wide("none.json").c_str(), &err), Zelv::eFileNotFound);
+  EXPECT_EQ(back.readDwgFile(kyutFromUtf8(dir.path().string()).c_str(), &err),
+            Zelv::eFileAccessErr);
 }
 
 // ---- Broken input ----------------------------------------------------------------------------

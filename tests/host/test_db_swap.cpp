@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "db_fixture.h"
+#include "drawing.h"
 #include "host_session.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbundo.h"
@@ -339,18 +340,7 @@ struct ThumbnailOff : KyEditorReactor {
 
 class SaveSettings : public HostSession {
  protected:
-  void SetUp() override {
-    HostSession::SetUp();
-    std::string tmpl = ::testing::TempDir() + "zelv-swap-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    HostSession::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::wstring path(const char* name) const { return kyutFromUtf8((dir_ / name).string()); }
+  std::wstring path(const char* name) const { return scratch_.wide(name); }
   // The two values a file holds, read in a database of its own; -1 for one that is missing.
   static std::pair<int, int> inFile(const std::wstring& file) {
     KyDbDatabase back(false);
@@ -363,7 +353,7 @@ class SaveSettings : public HostSession {
     if (!d.getHeaderVar(name, v) || !std::holds_alternative<short>(v)) return -1;
     return std::get<short>(v);
   }
-  std::filesystem::path dir_;
+  kytest::ScratchDir scratch_{"zelv-swap"};
 };
 
 TEST_F(SaveSettings, TheFileHoldsTheValuesOfWriteTime) {

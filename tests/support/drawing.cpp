@@ -1,6 +1,8 @@
 // The tests' vocabulary for drawings.
 #include "drawing.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -223,6 +225,21 @@ std::unique_ptr<KyDbDatabase> readFixture(const std::string& relative) {
          << "tests/" << relative << " differs (KY_UPDATE_GOLDEN=1 rewrites it)\n--- golden\n"
          << want << "--- now\n"
          << got;
+}
+
+ScratchDir::ScratchDir(const std::string& tag) {
+  std::string tmpl = ::testing::TempDir() + tag + "-XXXXXX";
+  if (mkdtemp(tmpl.data())) dir_ = tmpl;
+  EXPECT_FALSE(dir_.empty()) << "cannot make a folder like " << tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+std::wstring ScratchDir::wide(const std::string& name) const {
+  return kyutFromUtf8(file(name).string());
 }
 
 ::testing::AssertionResult censusMatches(const KyDbDatabase* db, const std::string& relative) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -102,6 +103,23 @@ std::unique_ptr<KyDbDatabase> readFixture(const std::string& relative);
 ::testing::AssertionResult matchesGolden(const std::wstring& text, const std::string& relative);
 // The drawing's census against a golden census file.
 ::testing::AssertionResult censusMatches(const KyDbDatabase* db, const std::string& relative);
+
+// A folder of its own under the test's temporary folder, removed with everything in it when this
+// goes; for files a test writes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& tag = "zelv-test");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+  // The file's path as the host's calls take it.
+  std::wstring wide(const std::string& name) const;
+
+ private:
+  std::filesystem::path dir_;
+};
 
 // ---- Watching --------------------------------------------------------------------------------
 
