@@ -144,21 +144,13 @@ TEST_F(CloneTest, ExtendedDataIsKeptAndItsHandlesTranslated) {
 }
 
 TEST_F(CloneTest, ExtensionDictionaryAndItsEntriesAreCopied) {
+  const KyDbObjectId entry = kytest::addExtensionEntry(circle, L"K", {{1, L"payload"}});
+  ASSERT_FALSE(entry.isNull());
   KyDbObject* o = nullptr;
-  ASSERT_EQ(kydbOpenKyDbObject(o, circle, KyDb::kForWrite), Zelv::eOk);
-  ASSERT_EQ(o->createExtensionDictionary(), Zelv::eOk);
+  ASSERT_EQ(kydbOpenKyDbObject(o, circle, KyDb::kForRead), Zelv::eOk);
   KyDbObjectId ext = o->extensionDictionary();
   o->close();
   KyDbDictionary* d = nullptr;
-  ASSERT_EQ(kydbOpenObject(d, ext, KyDb::kForWrite), Zelv::eOk);
-  auto* x = new KyDbXrecord();
-  KyResBuf* data = kytest::chain({{1, L"payload"}});
-  ASSERT_EQ(x->setFromRbChain(data), Zelv::eOk);
-  kyutRelRb(data);
-  KyDbObjectId entry;
-  ASSERT_EQ(d->setAt(L"K", x, entry), Zelv::eOk);
-  x->close();
-  d->close();
 
   KyDbIdMapping map;
   ASSERT_EQ(db->deepCloneObjects(ids, target, map), Zelv::eOk);

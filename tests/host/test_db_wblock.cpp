@@ -61,14 +61,7 @@ class Wblock : public DbTest {
       ASSERT_TRUE(el->createElementEntity(b));
       el->close();
     }
-    KyDbObjectPointer<KyDbObject> b(block, KyDb::kForWrite);
-    KyDbObjectPointer<KyDbDictionary> d(b->extensionDictionary(), KyDb::kForWrite);
-    auto* x = new KyDbXrecord;
-    KyDbObjectId xid;
-    ASSERT_EQ(d->setAt(L"MYKEY", x, xid), Zelv::eOk);
-    x->close();
-    d.close();
-    b.close();
+    kytest::addExtensionEntry(block, L"MYKEY");
     watcher.start();
   }
   void TearDown() override {

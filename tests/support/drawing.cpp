@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kydigest.h"
+#include "ky/kydbdict.h"
 #include "ky/kydbsymtb.h"
 
 namespace kytest {
@@ -132,6 +133,29 @@ std::wstring pick(KyDbObjectId entity) {
   return L"#" + entity.handle().toString();
 }
 
+KyDbObjectId addExtensionEntry(KyDbObjectId owner, const wchar_t* key,
+                               std::initializer_list<Group> groups) {
+  KyDbObjectPointer<KyDbObject> o(owner, KyDb::kForWrite);
+  EXPECT_EQ(o.openStatus(), Zelv::eOk);
+  if (o.openStatus() != Zelv::eOk) return {};
+  if (o->extensionDictionary().isNull()) {
+    EXPECT_EQ(o->createExtensionDictionary(), Zelv::eOk);
+  }
+  KyDbObjectPointer<KyDbDictionary> d(o->extensionDictionary(), KyDb::kForWrite);
+  EXPECT_EQ(d.openStatus(), Zelv::eOk);
+  if (d.openStatus() != Zelv::eOk) return {};
+  auto* x = new KyDbXrecord;
+  if (groups.size()) {
+    KyResBuf* data = chain(groups);
+    EXPECT_EQ(x->setFromRbChain(data), Zelv::eOk);
+    kyutRelRb(data);
+  }
+  KyDbObjectId id;
+  EXPECT_EQ(d->setAt(key, x, id), Zelv::eOk);
+  x->close();
+  return id;
+}
+
 void erase(KyDbObjectId id) {
   KyDbObject* o = nullptr;
   ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite), Zelv::eOk);
@@ -139,10 +163,10 @@ void erase(KyDbObjectId id) {
   o->close();
 }
 
-std::vector<KyDbObjectId> entitiesOf(KyDbObjectId record) {
+std::vector<KyDbObjectId> entitiesOf(KyDbObjectId record, bool includeErased) {
   KyDbBlockTableRecord* rec = nullptr;
   if (kydbOpenObject(rec, record, KyDb::kForRead) != Zelv::eOk) return {};
-  std::vector<KyDbObjectId> ids = rec->entityIds();
+  std::vector<KyDbObjectId> ids = rec->entityIds(includeErased);
   rec->close();
   return ids;
 }

@@ -72,13 +72,19 @@ std::vector<std::wstring> strings(const KyResBuf* chain);
 // The answer that picks an entity by its handle on the command line ("#2F").
 std::wstring pick(KyDbObjectId entity);
 
+// An xrecord under the key in an object's extension dictionary (made when missing), holding the
+// groups given.
+KyDbObjectId addExtensionEntry(KyDbObjectId owner, const wchar_t* key,
+                               std::initializer_list<Group> groups = {});
+
 // Erases an object (the test fails when it cannot).
 void erase(KyDbObjectId id);
 
 // ---- Reading it back ---------------------------------------------------------------------------
 
-// A record's live entities in order; empty when the record cannot be read.
-std::vector<KyDbObjectId> entitiesOf(KyDbObjectId record);
+// A record's live entities in order (erased ones too when asked); empty when the record cannot
+// be read.
+std::vector<KyDbObjectId> entitiesOf(KyDbObjectId record, bool includeErased = false);
 // The host's own digest of one entity (kydbEntityDigest), "<cannot open>" when it cannot be read.
 std::wstring hostDigest(KyDbObjectId entity);
 // Sorted host digests of entities, of a record's entities (with each reference's attributes
