@@ -39,9 +39,17 @@ KyApDocument* HostSession::openDrawing(const std::wstring& path) {
   return d;
 }
 
+HostSession::HostSession() = default;
+HostSession::~HostSession() = default;
+
+const kytest::ScratchDir& HostSession::scratch() {
+  if (!scratch_) scratch_ = std::make_unique<kytest::ScratchDir>("zelv-session");
+  return *scratch_;
+}
+
 KyApDocument* HostSession::openFixture(const std::string& relative) {
   namespace fs = std::filesystem;
-  const fs::path copy = fs::path(::testing::TempDir()) / fs::path(relative).filename();
+  const fs::path copy = scratch().file(fs::path(relative).filename().string());
   std::error_code ec;
   fs::copy_file(kytest::testFile(relative), copy, fs::copy_options::overwrite_existing, ec);
   EXPECT_FALSE(ec) << relative << ": " << ec.message();
