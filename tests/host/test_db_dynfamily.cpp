@@ -195,11 +195,9 @@ TEST_F(DbDynFamily, TheFamilyTravelsThroughAFileAndWritesTheSameText) {
     ASSERT_EQ(g->setDOF(7), Zelv::eOk);
   }
 
-  const std::string first = fileText(db());
-  KyDbDatabase back(false);
-  std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << narrow(err);
-  EXPECT_EQ(fileText(&back), first);
+  const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
+  ASSERT_NE(read, nullptr);
+  KyDbDatabase& back = *read;
   EXPECT_EQ(kydbCensusOf(&back), kydbCensusOf(db()));
 
   // Every object comes back as its exact class, with its links resolved in the new database.
@@ -240,6 +238,7 @@ TEST_F(DbDynFamily, TheFamilyTravelsThroughAFileAndWritesTheSameText) {
         L"KyDbBlockActionEntity layer=\"0\" at 0,0,0 selects 2", L"proxy of \"GearEntity\"",
         L"extension dictionary \"ZELV_2DCONSTRAINTGROUP\""})
     EXPECT_NE(census.find(part), std::wstring::npos) << narrow(part) << "\n" << narrow(census);
+  EXPECT_TRUE(kytest::censusMatches(&back, "host/data/dyn_family.census"));
 }
 
 TEST_F(DbDynFamily, AFileThatBreaksAFamilyFieldIsRefused) {

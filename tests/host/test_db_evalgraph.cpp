@@ -305,14 +305,9 @@ TEST_F(DbEvalGraph, ADrawingFileKeepsTheGraphAndItsCounter) {
     ASSERT_EQ(g->addEdge(4, 2), Zelv::eOk);
     ASSERT_EQ(g->removeNode(3), Zelv::eOk);
   }
-  const std::string first = fileText();
-  KyDbDatabase back(false);
-  std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk)
-      << std::string(err.begin(), err.end());
-  std::string second;
-  ASSERT_EQ(back.writeDwgBuffer(second), Zelv::eOk);
-  EXPECT_EQ(second, first);
+  const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
+  ASSERT_NE(read, nullptr);
+  KyDbDatabase& back = *read;
 
   KyDbObjectId readBlock;
   ASSERT_EQ(back.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
@@ -503,13 +498,9 @@ TEST_F(DbEvalGraph, BlockElementsAreNodesOfTheirBlocksGraph) {
     }
     ASSERT_EQ(g->addEdge(2, 1), Zelv::eOk);
   }
-  const std::string first = fileText();
-  KyDbDatabase back(false);
-  std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << kytest::narrow(err);
-  std::string second;
-  ASSERT_EQ(back.writeDwgBuffer(second), Zelv::eOk);
-  EXPECT_EQ(second, first);
+  const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
+  ASSERT_NE(read, nullptr);
+  KyDbDatabase& back = *read;
   KyDbObjectIdArray readElements, readEntities;
   ASSERT_EQ(kydbGetBlockElementEntityMgr(&back)->getAll(readElements, readEntities), Zelv::eOk);
   ASSERT_EQ(readElements.length(), 2);

@@ -177,12 +177,9 @@ TEST_F(Wblock, ABlockArrivesAsModelSpaceWithWhatItDependsOn) {
   }
 
   // Nothing in it points back into the source: it reads back whole from its own file.
-  std::string file;
-  std::wstring err;
-  ASSERT_EQ(out->writeDwgBuffer(file, &err), Zelv::eOk) << narrow(err);
-  KyDbDatabase back(false);
-  ASSERT_EQ(back.readDwgBuffer(file.data(), file.size(), &err), Zelv::eOk) << narrow(err);
-  EXPECT_EQ(hostDigestsOf(back.modelSpaceId()), hostDigestsOf(block));
+  const std::unique_ptr<KyDbDatabase> back = kytest::readBack(out.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(hostDigestsOf(back->modelSpaceId()), hostDigestsOf(block));
 }
 
 TEST_F(Wblock, ModelSpaceDuringAnEditLeavesItsMarkerBehind) {

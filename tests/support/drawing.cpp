@@ -205,6 +205,17 @@ std::string fileText(const KyDbDatabase* db) {
   return s;
 }
 
+std::unique_ptr<KyDbDatabase> readBack(const KyDbDatabase* db) {
+  const std::string first = fileText(db);
+  auto back = std::make_unique<KyDbDatabase>(false);
+  std::wstring err;
+  Zelv::ErrorStatus es = back->readDwgBuffer(first.data(), first.size(), &err);
+  EXPECT_EQ(es, Zelv::eOk) << narrow(err);
+  if (es != Zelv::eOk) return nullptr;
+  EXPECT_EQ(fileText(back.get()), first) << "the text read back writes otherwise";
+  return back;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;

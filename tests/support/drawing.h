@@ -93,6 +93,9 @@ std::vector<std::wstring> hostDigests(const std::vector<KyDbObjectId>& ids);
 std::vector<std::wstring> hostDigestsOf(KyDbObjectId record, bool withAttributes = false);
 // The drawing as its file holds it (fails the test when it cannot be written).
 std::string fileText(const KyDbDatabase* db);
+// The drawing written and read into a database of its own, checking that writing that gives the
+// same text back; null (and the test failed) when the text is refused.
+std::unique_ptr<KyDbDatabase> readBack(const KyDbDatabase* db);
 
 // ---- Files -------------------------------------------------------------------------------------
 
