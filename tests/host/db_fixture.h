@@ -1,4 +1,5 @@
-// A fresh host with one working drawing, for the database's tests.
+// A fresh host with one working drawing, for the database's tests: the drawing verbs of
+// tests/support/drawing.h bound to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,42 +13,36 @@
 #include "kyhost/kydbctl.h"
 #include "kyhost/kyhost.h"
 
-#include "kytestrecords.h"
+#include "drawing.h"
+#include "fresh_host.h"
+#include "kydigest.h"
 
-class DbTest : public ::testing::Test {
+class DbTest : public FreshHost {
  protected:
   void SetUp() override {
-    kyHostStart();
+    FreshHost::SetUp();
     db = new KyDbDatabase();
     kydbHostApplicationServices()->setWorkingDatabase(db);
   }
   void TearDown() override {
     EXPECT_EQ(kydbHostOpenObjectCount(), 0) << openList();
     delete db;
-    kyHostQuit();
-    EXPECT_TRUE(KyHostDiagnostics::get().empty()) << KyHostDiagnostics::get().text();
+    FreshHost::TearDown();
   }
   static std::string openList() {
     std::string s;
-    for (const auto& w : kydbHostOpenObjects()) s += std::string(w.begin(), w.end()) + "\n";
+    for (const auto& w : kydbHostOpenObjects()) s += kyutToUtf8(w) + "\n";
     return s;
   }
   // Appends an entity to a block (model space by default) and closes it.
   KyDbObjectId append(KyDbEntity* e, KyDbObjectId block = KyDbObjectId()) {
-    if (block.isNull()) block = db->modelSpaceId();
-    KyDbBlockTableRecord* btr = nullptr;
-    EXPECT_EQ(kydbOpenObject(btr, block, KyDb::kForWrite), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(btr->appendKyDbEntity(id, e), Zelv::eOk);
-    e->close();
-    btr->close();
-    return id;
+    return kytest::append(e, block.isNull() ? db->modelSpaceId() : block);
   }
   KyDbObjectId addLayer(const wchar_t* name, bool locked = false) {
-    return kyTestAddLayer(db, name, false, false, locked);
+    return kytest::addLayer(db, name, {.locked = locked});
   }
-  KyDbObjectId addBlock(const wchar_t* name) { return kyTestAddBlock(db, name); }
-  static std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+  KyDbObjectId addBlock(const wchar_t* name) { return kytest::addBlock(db, name); }
+  static std::string narrow(const std::wstring& w) { return kytest::narrow(w); }
 
   KyDbDatabase* db = nullptr;
 };

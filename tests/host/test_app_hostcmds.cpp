@@ -13,53 +13,27 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing.h"
 #include "host_session.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
+#include "kytestsysvars.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using kytest::entitiesOf;
+using kytest::hostDigest;
+using kytest::hostDigests;
+using kytest::pick;
+
 class HostCommands : public HostSession {
  protected:
-  std::vector<KyDbObjectId> entitiesOf(KyDbObjectId block) {
-    KyDbBlockTableRecord* rec = nullptr;
-    if (kydbOpenObject(rec, block, KyDb::kForRead) != Zelv::eOk) return {};
-    std::vector<KyDbObjectId> ids = rec->entityIds();
-    rec->close();
-    return ids;
-  }
   std::vector<KyDbObjectId> modelSpace() { return entitiesOf(db()->modelSpaceId()); }
-
-  template <class Table>
-  KyDbObjectId recordNamed(const wchar_t* name) {
-    Table* t = nullptr;
-    KyDbObjectId id;
-    if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return id;
-    if (t->getAt(name, id) != Zelv::eOk) id = KyDbObjectId();
-    t->close();
-    return id;
-  }
-  KyDbObjectId blockNamed(const wchar_t* name) { return recordNamed<KyDbBlockTable>(name); }
-  KyDbObjectId layerNamed(const wchar_t* name) { return recordNamed<KyDbLayerTable>(name); }
-
-  std::wstring digest(KyDbObjectId id) {
-    KyDbEntity* e = nullptr;
-    if (kydbOpenKyDbEntity(e, id, KyDb::kForRead) != Zelv::eOk) return L"<cannot open>";
-    std::wstring d = kydbEntityDigest(e);
-    e->close();
-    return d;
-  }
-  std::vector<std::wstring> digests(const std::vector<KyDbObjectId>& ids) {
-    std::vector<std::wstring> v;
-    for (KyDbObjectId id : ids) v.push_back(digest(id));
-    std::sort(v.begin(), v.end());
-    return v;
-  }
-
-  std::wstring pick(KyDbObjectId id) { return L"#" + id.handle().toString(); }
+  KyDbObjectId blockNamed(const wchar_t* name) { return kytest::blockNamed(db(), name); }
+  KyDbObjectId layerNamed(const wchar_t* name) { return kytest::layerNamed(db(), name); }
 
   // The single entity of model space, of the asked class; fails the test otherwise.
   template <class T>
@@ -232,21 +206,21 @@ TEST_F(HostCommands, BlockMovesTheSelectedObjectsIntoANewBlock) {
   type(L"LINE 100,100 110,100 \nCIRCLE 105,105 2\nCIRCLE 0,0 1\n");
   std::vector<KyDbObjectId> before = modelSpace();
   ASSERT_EQ(before.size(), 3u);
-  std::vector<std::wstring> moved = digests({before[0], before[1]});
-  std::wstring kept = digest(before[2]);
+  std::vector<std::wstring> moved = hostDigests({before[0], before[1]});
+  std::wstring kept = hostDigest(before[2]);
 
   type(L"-BLOCK Mark 100,100 " + pick(before[0]) + L" " + pick(before[1]) + L" \n");
 
   KyDbObjectId mark = blockNamed(L"Mark");
   ASSERT_FALSE(mark.isNull()) << transcript();
-  EXPECT_EQ(digests(entitiesOf(mark)), moved);
+  EXPECT_EQ(hostDigests(entitiesOf(mark)), moved);
   {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(mark, KyDb::kForRead);
     expectPoint(rec->origin(), 100, 100);
   }
   std::vector<KyDbObjectId> after = modelSpace();
   ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(digest(after[0]), kept);
+  EXPECT_EQ(hostDigest(after[0]), kept);
   EXPECT_TRUE(before[0].isErased());
   EXPECT_TRUE(before[1].isErased());
 
@@ -401,7 +375,7 @@ TEST_F(HostAttributes, ABlockMadeOfAReferenceTakesCopiesOfItsAttributes) {
     originals = ref->attributeIds();
   }
   ASSERT_EQ(originals.size(), 3u);
-  std::vector<std::wstring> before = digests(originals);
+  std::vector<std::wstring> before = hostDigests(originals);
 
   type(L"-BLOCK Outer 0,0 L \n");
   KyDbObjectId outer = blockNamed(L"Outer");
@@ -417,7 +391,7 @@ TEST_F(HostAttributes, ABlockMadeOfAReferenceTakesCopiesOfItsAttributes) {
     EXPECT_EQ(std::count(originals.begin(), originals.end(), id), 0);  // objects of its own
     EXPECT_EQ(id.database(), db());
   }
-  EXPECT_EQ(digests(copied), before);
+  EXPECT_EQ(hostDigests(copied), before);
   EXPECT_TRUE(refs[0].isErased());
   EXPECT_TRUE(modelSpace().empty());
 }
@@ -494,14 +468,6 @@ TEST_F(HostCommands, LayerRefusesAnUnknownOptionAndAsksAgain) {
   ASSERT_NE(first, std::wstring::npos);
   EXPECT_NE(t.find(L"Enter an option", first + 1), std::wstring::npos) << t;
   EXPECT_FALSE(layerNamed(L"Walls").isNull());
-}
-
-short shortVar(const wchar_t* name) {
-  KyResBuf* rb = kyutNewRb(KyRb::kNone);
-  short v = -1;
-  if (kyedGetVar(name, rb) == KyRt::kNorm && rb->restype == KyRb::kShort) v = rb->resval.rint;
-  kyutRelRb(rb);
-  return v;
 }
 
 TEST_F(HostCommands, SetvarSetsAVariableAndATypedNameRunsIt) {
@@ -631,19 +597,15 @@ class HostFiles : public HostCommands {
  protected:
   void SetUp() override {
     HostCommands::SetUp();
-    char tmpl[] = "/tmp/zelv-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     kyedEditor()->addReactor(&watch_);
   }
   void TearDown() override {
     if (kyHostRunning() && kyedEditor()) kyedEditor()->removeReactor(&watch_);
     HostCommands::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
-  std::wstring path(const char* name) const { return kyutFromUtf8((dir_ / name).string()); }
-  fs::path dir_;
+  std::wstring path(const char* name) const { return scratch_.wide(name); }
+  kytest::ScratchDir scratch_{"zelv-files"};
+  const fs::path& dir_ = scratch_.path();
   SaveWatch watch_;
 };
 

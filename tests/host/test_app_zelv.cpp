@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "KyAeResIds.h"
+#include "drawing.h"
 #include "ky/kyformat.h"
 #include "kyhost/kyhost.h"
 #include "ky/kywin.h"
@@ -31,36 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using kytest::slurp;
+using kytest::spit;
+
 struct Outcome {
   int exitCode = -1;
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 // A temporary folder that zelv runs in, removed at the end of the test.
 class ZelvRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zelv-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   fs::path file(const std::string& name) const { return dir_ / name; }
 
   Outcome zelv(const std::vector<std::string>& args, const std::string& stdinText = "") {
@@ -108,7 +90,8 @@ class ZelvRun : public ::testing::Test {
     return r.out;
   }
 
-  fs::path dir_;
+  kytest::ScratchDir scratch_{"zelv-test"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 // A string of the module's resource module, read from the library itself.

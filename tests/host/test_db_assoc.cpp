@@ -9,15 +9,8 @@ class Assoc : public DbTest {
  protected:
   std::vector<std::wstring> since(size_t mark) { return KyHostEventLog::get().since(mark); }
   // Puts an xrecord under the key into the object's extension dictionary.
-  KyDbObjectId putEntry(KyDbObjectId owner, const wchar_t* key) {
-    KyDbObjectPointer<KyDbObject> o(owner, KyDb::kForWrite);
-    EXPECT_EQ(o->createExtensionDictionary(), Zelv::eOk);
-    KyDbObjectPointer<KyDbDictionary> d(o->extensionDictionary(), KyDb::kForWrite);
-    auto* x = new KyDbXrecord;
-    KyDbObjectId id;
-    EXPECT_EQ(d->setAt(key, x, id), Zelv::eOk);
-    x->close();
-    return id;
+  static KyDbObjectId putEntry(KyDbObjectId owner, const wchar_t* key) {
+    return kytest::addExtensionEntry(owner, key);
   }
   bool hasEntry(KyDbObjectId owner, const wchar_t* key) {
     KyDbObjectPointer<KyDbObject> o(owner, KyDb::kForRead);

@@ -25,11 +25,7 @@ TEST_F(BlockReferences, DirectLiveReferencesInEveryBlock) {
   // A reference of the holder is not a reference of A.
   append(new KyDbBlockReference({3, 0, 0}, holder));
   const KyDbObjectId gone = append(new KyDbBlockReference({4, 0, 0}, a));
-  {
-    KyDbObjectPointer<KyDbBlockReference> ref(gone, KyDb::kForWrite);
-    ASSERT_EQ(ref.openStatus(), Zelv::eOk);
-    ASSERT_EQ(ref->erase(), Zelv::eOk);
-  }
+  kytest::erase(gone);
   const KyDbObjectId later = append(new KyDbBlockReference({5, 0, 0}, a));
 
   const std::vector<KyDbObjectId> ids = referencesOf(a, Zelv::eOk);

@@ -8,48 +8,15 @@
 
 namespace {
 
-KyResBuf* rb(short code, const std::wstring& s) {
-  KyResBuf* r = kyutNewRb(code);
-  r->resval.rstring = kyutNewString(s.c_str());
-  return r;
-}
+using kytest::attributesOf;
+using kytest::entitiesOf;
+using kytest::strings;
+using kytest::xdataStrings;
 
 // Xdata "1001 APP, 1000 note, 1005 a, 1005 b".
 KyResBuf* appData(const std::wstring& note, KyDbHandle a, KyDbHandle b) {
-  KyResBuf* head = rb(1001, L"APP");
-  head->rbnext = rb(1000, note);
-  head->rbnext->rbnext = rb(1005, a.toString());
-  head->rbnext->rbnext->rbnext = rb(1005, b.toString());
-  return head;
+  return kytest::chain({{1001, L"APP"}, {1000, note}, {1005, a.toString()}, {1005, b.toString()}});
 }
-
-std::vector<std::wstring> strings(const KyResBuf* r) {
-  std::vector<std::wstring> v;
-  for (; r; r = r->rbnext) v.push_back(r->resval.rstring ? r->resval.rstring : L"");
-  return v;
-}
-
-// Records the editor's clone notifications with the map each one got.
-struct CloneWatcher : KyEditorReactor {
-  std::vector<std::string> seen;
-  std::vector<const KyDbIdMapping*> maps;
-  int pairsAtXlation = -1;
-  Zelv::ErrorStatus refuseWith = Zelv::eOk;
-  std::function<void(KyDbIdMapping&)> atXlation;
-  void beginDeepClone(KyDbDatabase*, KyDbIdMapping& m) override { note("begin", m); }
-  void beginDeepCloneXlation(KyDbIdMapping& m, Zelv::ErrorStatus* es) override {
-    note("xlation", m);
-    pairsAtXlation = m.size();
-    if (atXlation) atXlation(m);
-    if (refuseWith != Zelv::eOk) *es = refuseWith;
-  }
-  void abortDeepClone(KyDbIdMapping& m) override { note("abort", m); }
-  void endDeepClone(KyDbIdMapping& m) override { note("end", m); }
-  void note(const char* what, KyDbIdMapping& m) {
-    seen.push_back(what);
-    maps.push_back(&m);
-  }
-};
 
 class CloneTest : public DbTest {
  protected:
@@ -60,10 +27,10 @@ class CloneTest : public DbTest {
     tagged = addBlock(L"TAGGED");
     line = append(new KyDbLine({0, 0, 0}, {10, 0, 0}));
     circle = append(new KyDbCircle({5, 5, 0}, 2));
-    ref = appendReference();
+    ref = kytest::addReference(db->modelSpaceId(), tagged, {3, 3, 0}, {{L"A", L"A"}, {L"B", L"B"}});
     text = append(new KyDbText({1, 2, 0}, L"note", 2.5));
     outside = append(new KyDbLine({0, 9, 0}, {1, 9, 0}), tagged);
-    setXData(text, appData(L"kept", line.handle(), outside.handle()));
+    kytest::setXData(text, appData(L"kept", line.handle(), outside.handle()));
     // The text sits on a locked layer: copying, translating and erasing copies ignore locks.
     KyDbObjectId locked = addLayer(L"LOCKED");
     KyDbEntity* e = nullptr;
@@ -76,86 +43,18 @@ class CloneTest : public DbTest {
     layer->close();
     ids = KyDbObjectIdArray();
     for (KyDbObjectId id : {line, circle, ref, text}) ids.append(id);
-    kyedEditor()->addReactor(&watcher);
+    watcher.start();
   }
   void TearDown() override {
-    kyedEditor()->removeReactor(&watcher);
+    watcher.stop();
     DbTest::TearDown();
   }
 
-  KyDbObjectId appendReference() {
-    auto* br = new KyDbBlockReference({3, 3, 0}, tagged);
-    KyDbObjectId id = append(br);
-    KyDbBlockReference* open = nullptr;
-    EXPECT_EQ(kydbOpenObject(open, id, KyDb::kForWrite), Zelv::eOk);
-    for (const wchar_t* tag : {L"A", L"B"}) {
-      auto* a = new KyDbAttribute();
-      a->setTag(tag);
-      a->setTextString(tag);
-      EXPECT_EQ(open->appendAttribute(a), Zelv::eOk);
-      a->close();
-    }
-    open->close();
-    return id;
-  }
-  void setXData(KyDbObjectId id, KyResBuf* data) {
-    KyDbObject* o = nullptr;
-    ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite), Zelv::eOk);
-    EXPECT_EQ(o->setXData(data), Zelv::eOk);
-    o->close();
-    kyutRelRb(data);
-  }
-  std::vector<KyDbObjectId> liveEntities(KyDbObjectId block) {
-    KyDbBlockTableRecord* b = nullptr;
-    EXPECT_EQ(kydbOpenObject(b, block, KyDb::kForRead), Zelv::eOk);
-    std::vector<KyDbObjectId> v;
-    KyDbBlockTableRecordIterator* it = nullptr;
-    b->newIterator(it);
-    for (; !it->done(); it->step()) {
-      KyDbObjectId id;
-      it->getEntityId(id);
-      v.push_back(id);
-    }
-    delete it;
-    b->close();
-    return v;
-  }
-  std::vector<std::wstring> digests(KyDbObjectId block) {
-    std::vector<std::wstring> v;
-    for (KyDbObjectId id : liveEntities(block)) {
-      KyDbEntity* e = nullptr;
-      EXPECT_EQ(kydbOpenObject(e, id, KyDb::kForRead), Zelv::eOk);
-      v.push_back(kydbEntityDigest(e));
-      if (auto* br = KyDbBlockReference::cast(e))
-        for (KyDbObjectId a : br->attributeIds()) {
-          KyDbEntity* att = nullptr;
-          EXPECT_EQ(kydbOpenObject(att, a, KyDb::kForRead), Zelv::eOk);
-          v.push_back(L"  " + kydbEntityDigest(att));
-          att->close();
-        }
-      e->close();
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-  }
-  std::vector<KyDbObjectId> attributesOf(KyDbObjectId id) {
-    KyDbBlockReference* br = nullptr;
-    EXPECT_EQ(kydbOpenObject(br, id, KyDb::kForRead), Zelv::eOk);
-    std::vector<KyDbObjectId> v = br ? br->attributeIds() : std::vector<KyDbObjectId>();
-    if (br) br->close();
-    return v;
-  }
-  std::vector<std::wstring> xdataOf(KyDbObjectId id) {
-    KyDbObject* o = nullptr;
-    EXPECT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForRead), Zelv::eOk);
-    KyResBuf* x = o->xData(L"APP");
-    o->close();
-    std::vector<std::wstring> v = strings(x);
-    kyutRelRb(x);
-    return v;
+  static std::vector<std::wstring> digests(KyDbObjectId block) {
+    return kytest::hostDigestsOf(block, true);
   }
 
-  CloneWatcher watcher;
+  kytest::CloneWatcher watcher;
   KyDbObjectId target, tagged, line, circle, ref, text, outside;
   KyDbObjectIdArray ids;
 };
@@ -167,10 +66,11 @@ TEST_F(CloneTest, CopiesIntoAnotherBlockWithNewIdsAndEqualContent) {
 
   EXPECT_EQ(digests(target), before);
   EXPECT_EQ(digests(db->modelSpaceId()), before);  // the source is left as it was
+  EXPECT_TRUE(kytest::censusMatches(db, "host/data/clone_into_block.census"));
   EXPECT_EQ(map.destDb(), db);
   // Four primaries and two attributes, in the order they were copied.
   ASSERT_EQ(map.size(), 6);
-  std::vector<KyDbObjectId> copies = liveEntities(target);
+  std::vector<KyDbObjectId> copies = entitiesOf(target);
   ASSERT_EQ(copies.size(), 4u);
   for (int i = 0; i < ids.length(); ++i) {
     KyDbIdPair p(ids[i], KyDbObjectId(), false);
@@ -226,7 +126,7 @@ TEST_F(CloneTest, SingleObjectCopyOutsideACallOwnsItsOwnSubObjects) {
   EXPECT_EQ(again, nullptr);
   dst->close();
   src->close();
-  EXPECT_EQ(liveEntities(target), std::vector<KyDbObjectId>{copyId});
+  EXPECT_EQ(entitiesOf(target), std::vector<KyDbObjectId>{copyId});
   std::vector<KyDbObjectId> copied = attributesOf(copyId);
   ASSERT_EQ(copied.size(), 2u);
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(copied[i], map.valueOf(attributesOf(ref)[i]));
@@ -236,29 +136,22 @@ TEST_F(CloneTest, SingleObjectCopyOutsideACallOwnsItsOwnSubObjects) {
 TEST_F(CloneTest, ExtendedDataIsKeptAndItsHandlesTranslated) {
   KyDbIdMapping map;
   ASSERT_EQ(db->deepCloneObjects(ids, target, map), Zelv::eOk);
-  EXPECT_EQ(xdataOf(text), (std::vector<std::wstring>{L"APP", L"kept", line.handle().toString(),
-                                                      outside.handle().toString()}));
-  EXPECT_EQ(xdataOf(map.valueOf(text)),
+  EXPECT_EQ(xdataStrings(text, L"APP"),
+            (std::vector<std::wstring>{L"APP", L"kept", line.handle().toString(),
+                                       outside.handle().toString()}));
+  EXPECT_EQ(xdataStrings(map.valueOf(text), L"APP"),
             (std::vector<std::wstring>{L"APP", L"kept", map.valueOf(line).handle().toString(),
                                        outside.handle().toString()}));
 }
 
 TEST_F(CloneTest, ExtensionDictionaryAndItsEntriesAreCopied) {
+  const KyDbObjectId entry = kytest::addExtensionEntry(circle, L"K", {{1, L"payload"}});
+  ASSERT_FALSE(entry.isNull());
   KyDbObject* o = nullptr;
-  ASSERT_EQ(kydbOpenKyDbObject(o, circle, KyDb::kForWrite), Zelv::eOk);
-  ASSERT_EQ(o->createExtensionDictionary(), Zelv::eOk);
+  ASSERT_EQ(kydbOpenKyDbObject(o, circle, KyDb::kForRead), Zelv::eOk);
   KyDbObjectId ext = o->extensionDictionary();
   o->close();
   KyDbDictionary* d = nullptr;
-  ASSERT_EQ(kydbOpenObject(d, ext, KyDb::kForWrite), Zelv::eOk);
-  auto* x = new KyDbXrecord();
-  KyResBuf* data = rb(1, L"payload");
-  ASSERT_EQ(x->setFromRbChain(data), Zelv::eOk);
-  kyutRelRb(data);
-  KyDbObjectId entry;
-  ASSERT_EQ(d->setAt(L"K", x, entry), Zelv::eOk);
-  x->close();
-  d->close();
 
   KyDbIdMapping map;
   ASSERT_EQ(db->deepCloneObjects(ids, target, map), Zelv::eOk);
@@ -300,7 +193,7 @@ TEST_F(CloneTest, NotificationsFireOncePerCallWithTheCallersMap) {
   KyDbIdMapping second;
   ASSERT_EQ(db->deepCloneObjects(ids, target, second), Zelv::eOk);
   EXPECT_EQ(watcher.seen.size(), 6u);
-  EXPECT_EQ(liveEntities(target).size(), 8u);
+  EXPECT_EQ(entitiesOf(target).size(), 8u);
 }
 
 TEST_F(CloneTest, ListenerCopyDuringTranslationIsTranslatedToo) {
@@ -309,7 +202,7 @@ TEST_F(CloneTest, ListenerCopyDuringTranslationIsTranslatedToo) {
   KyDbDictionary* nod = nullptr;
   ASSERT_EQ(db->getNamedObjectsDictionary(nod, KyDb::kForWrite), Zelv::eOk);
   auto* x = new KyDbXrecord();
-  KyResBuf* data = rb(330, line.handle().toString());
+  KyResBuf* data = kytest::chain({{330, line.handle().toString()}});
   ASSERT_EQ(x->setFromRbChain(data), Zelv::eOk);
   kyutRelRb(data);
   KyDbObjectId entry;
@@ -383,7 +276,7 @@ TEST_P(CloneFailureTest, PartialClonesAreErasedAndAbortFires) {
   kydbHostFailCloneAt(GetParam());
   KyDbIdMapping map;
   EXPECT_EQ(db->deepCloneObjects(ids, target, map), Zelv::eOutOfMemory);
-  EXPECT_TRUE(liveEntities(target).empty());
+  EXPECT_TRUE(entitiesOf(target).empty());
   EXPECT_EQ(digests(db->modelSpaceId()), before);
   EXPECT_EQ(attributesOf(ref).size(), 2u);
   EXPECT_EQ(watcher.seen, (std::vector<std::string>{"begin", "abort"}));
@@ -402,7 +295,7 @@ TEST_F(CloneTest, RefusalDuringTranslationErasesClonesAndAborts) {
   watcher.refuseWith = Zelv::eInvalidInput;
   KyDbIdMapping map;
   EXPECT_EQ(db->deepCloneObjects(ids, target, map), Zelv::eInvalidInput);
-  EXPECT_TRUE(liveEntities(target).empty());
+  EXPECT_TRUE(entitiesOf(target).empty());
   EXPECT_EQ(watcher.seen, (std::vector<std::string>{"begin", "xlation", "abort"}));
   EXPECT_EQ(map.size(), 6);
 }
@@ -451,7 +344,7 @@ TEST_F(CloneTest, BadInputChangesNothingAndFiresNothing) {
   }
   EXPECT_EQ(db->numObjects(), objects);
   EXPECT_TRUE(watcher.seen.empty());
-  EXPECT_TRUE(liveEntities(target).empty());
+  EXPECT_TRUE(entitiesOf(target).empty());
 }
 
 }  // namespace

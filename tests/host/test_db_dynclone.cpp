@@ -9,18 +9,6 @@
 
 namespace {
 
-struct CloneWatcher : KyEditorReactor {
-  std::vector<std::string> seen;
-  int pairsAtXlation = -1;
-  void beginDeepClone(KyDbDatabase*, KyDbIdMapping&) override { seen.push_back("begin"); }
-  void beginDeepCloneXlation(KyDbIdMapping& m, Zelv::ErrorStatus*) override {
-    seen.push_back("xlation");
-    pairsAtXlation = m.size();
-  }
-  void abortDeepClone(KyDbIdMapping&) override { seen.push_back("abort"); }
-  void endDeepClone(KyDbIdMapping&) override { seen.push_back("end"); }
-};
-
 const wchar_t* const kKey = KyDbEvalGraph::kEnhancedBlockKey;
 
 class DynClone : public DbTest {
@@ -44,10 +32,10 @@ class DynClone : public DbTest {
     KyDbObjectPointer<KyDbEvalGraph> g(graph, KyDb::kForWrite);
     EXPECT_EQ(g->addEdge(element, other), Zelv::eOk);
     g.close();
-    kyedEditor()->addReactor(&watcher);
+    watcher.start();
   }
   void TearDown() override {
-    kyedEditor()->removeReactor(&watcher);
+    watcher.stop();
     kydbiUnregDynaBlockCloneReactor();
     DbTest::TearDown();
   }
@@ -80,9 +68,8 @@ class DynClone : public DbTest {
     return o->extensionDictionary();
   }
   KyDbObjectIdArray entitiesOf(KyDbObjectId block) {
-    KyDbObjectPointer<KyDbBlockTableRecord> b(block, KyDb::kForRead);
     KyDbObjectIdArray ids;
-    for (const KyDbObjectId& e : b->entityIds()) ids.append(e);
+    for (const KyDbObjectId& e : kytest::entitiesOf(block)) ids.append(e);
     return ids;
   }
   // The clone of DX's content into model space, the way entering an edit makes it.
@@ -90,7 +77,7 @@ class DynClone : public DbTest {
     return db->deepCloneObjects(entitiesOf(dx), db->modelSpaceId(), map);
   }
 
-  CloneWatcher watcher;
+  kytest::CloneWatcher watcher;
   KyDbObjectId dx, plain, line, graph, elementEntity;
   KyDbEvalNodeId element = 0, other = 0;
 };

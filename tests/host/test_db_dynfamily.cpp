@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_session.h"
+#include "drawing.h"
 #include "kytestrecords.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbdict.h"
@@ -21,11 +22,11 @@
 
 namespace {
 
-constexpr wchar_t kConstruction[] = L"ZELV_BCONSTRUCTION";
+using kytest::erase;
+using kytest::fileText;
+using kytest::narrow;
 
-std::string narrow(const std::wstring& w) {
-  return std::string(w.begin(), w.end());
-}
+constexpr wchar_t kConstruction[] = L"ZELV_BCONSTRUCTION";
 
 struct Recorder : KyDbDatabaseReactor {
   int modified = 0;
@@ -41,11 +42,7 @@ class DbDynFamily : public HostSession {
     return id;
   }
   KyDbObjectId append(KyDbEntity* e, KyDbDatabase* d = nullptr) {
-    KyDbObjectPointer<KyDbBlockTableRecord> ms((d ? d : db())->modelSpaceId(), KyDb::kForWrite);
-    KyDbObjectId id;
-    EXPECT_EQ(ms->appendKyDbEntity(id, e), Zelv::eOk);
-    e->close();
-    return id;
+    return kytest::append(e, (d ? d : db())->modelSpaceId());
   }
   KyDbObjectId line() { return append(new KyDbLine({0, 0, 0}, {1, 0, 0})); }
   // An element with its authoring entity in model space.
@@ -59,18 +56,6 @@ class DbDynFamily : public HostSession {
     if (entity) *entity = el->elementEntityId();
     el->close();
     return id;
-  }
-  void erase(KyDbObjectId id) {
-    KyDbObject* o = nullptr;
-    ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite), Zelv::eOk);
-    ASSERT_EQ(o->erase(), Zelv::eOk);
-    o->close();
-  }
-  std::string write(const KyDbDatabase* d) {
-    std::string s;
-    std::wstring err;
-    EXPECT_EQ(d->writeDwgBuffer(s, &err), Zelv::eOk) << narrow(err);
-    return s;
   }
   KyDbObjectId in(KyDbDatabase& d, KyDbObjectId original) {
     KyDbObjectId id;
@@ -212,11 +197,9 @@ TEST_F(DbDynFamily, TheFamilyTravelsThroughAFileAndWritesTheSameText) {
     ASSERT_EQ(g->setDOF(7), Zelv::eOk);
   }
 
-  const std::string first = write(db());
-  KyDbDatabase back(false);
-  std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << narrow(err);
-  EXPECT_EQ(write(&back), first);
+  const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
+  ASSERT_NE(read, nullptr);
+  KyDbDatabase& back = *read;
   EXPECT_EQ(kydbCensusOf(&back), kydbCensusOf(db()));
 
   // Every object comes back as its exact class, with its links resolved in the new database.
@@ -257,6 +240,7 @@ TEST_F(DbDynFamily, TheFamilyTravelsThroughAFileAndWritesTheSameText) {
         L"KyDbBlockActionEntity layer=\"0\" at 0,0,0 selects 2", L"proxy of \"GearEntity\"",
         L"extension dictionary \"ZELV_2DCONSTRAINTGROUP\""})
     EXPECT_NE(census.find(part), std::wstring::npos) << narrow(part) << "\n" << narrow(census);
+  EXPECT_TRUE(kytest::censusMatches(&back, "host/data/dyn_family.census"));
 }
 
 TEST_F(DbDynFamily, AFileThatBreaksAFamilyFieldIsRefused) {
@@ -265,7 +249,7 @@ TEST_F(DbDynFamily, AFileThatBreaksAFamilyFieldIsRefused) {
   add(pe);
   KyDbObjectId group;
   ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eOk);
-  const std::string good = write(db());
+  const std::string good = fileText(db());
   struct Row {
     const char* what;
     std::string from, to;
@@ -325,7 +309,7 @@ TEST_F(DbDynFamily, AGripAnswersItsParameterOnlyWhileThatIsALiveParameter) {
     KyDbObjectPointer<KyDbBlockGrip> g(grip_, KyDb::kForWrite);
     ASSERT_EQ(g->setAssociatedParameter(p2), Zelv::eOk);
   }
-  std::string text = write(db());
+  std::string text = fileText(db());
   const std::string from =
       "\"KyDbBlockUserParameter\",\"handle\":\"" + narrow(p2.handle().toString()) + "\"";
   size_t at = text.find(from);
@@ -375,7 +359,7 @@ TEST_F(DbDynFamily, ASelectionSetTakesOnlyIdsOfItsDatabaseAndKeepsTheirOrder) {
   EXPECT_EQ(current(), (std::vector<KyDbObjectId>{b, a}));
   // A file holds no erased object, so the member is filed as a null reference and reads back.
   {
-    const std::string text = write(db());
+    const std::string text = fileText(db());
     KyDbDatabase back(false);
     std::wstring err;
     ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
@@ -436,7 +420,7 @@ TEST_P(DbStretchFrame, TheFrameFlagIsDisplayStateOnly) {
   EXPECT_EQ(setFrame(true, KyDb::kForRead), Zelv::eInvalidOpenState);
   EXPECT_FALSE(shown());
 
-  const std::string before = write(db());
+  const std::string before = fileText(db());
   Recorder rec;
   db()->addReactor(&rec);
   kydbHostFlushRegen();
@@ -459,7 +443,7 @@ TEST_P(DbStretchFrame, TheFrameFlagIsDisplayStateOnly) {
   // Undo takes the line back and leaves the frame; the file never holds it.
   ASSERT_EQ(undo->undoGroups(1), 1);
   EXPECT_TRUE(shown());
-  EXPECT_EQ(write(db()), before);
+  EXPECT_EQ(fileText(db()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DbStretchFrame, ::testing::Values(false, true),
@@ -597,14 +581,14 @@ TEST_F(DbDynFamily, TheConstraintGroupIsFoundOrMadeInModelSpace) {
 }
 
 TEST_F(DbDynFamily, AFailedMakingOfTheGroupLeavesNothingBehind) {
-  const std::string before = write(db());
+  const std::string before = fileText(db());
   kydbHostFailAt(KyDbHostStep::kCreateExtensionDictionary, 1);
   {
     KyDbObjectId group;
     EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eOutOfMemory);
     EXPECT_TRUE(group.isNull());
   }
-  EXPECT_EQ(write(db()), before);
+  EXPECT_EQ(fileText(db()), before);
   // The record open for write elsewhere: its open status, nothing made.
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
@@ -612,7 +596,7 @@ TEST_F(DbDynFamily, AFailedMakingOfTheGroupLeavesNothingBehind) {
     EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eWasOpenForWrite);
     EXPECT_TRUE(group.isNull());
   }
-  EXPECT_EQ(write(db()), before);
+  EXPECT_EQ(fileText(db()), before);
   // A key held by something else is left to its holder.
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
@@ -623,13 +607,13 @@ TEST_F(DbDynFamily, AFailedMakingOfTheGroupLeavesNothingBehind) {
     ASSERT_EQ(d->setAt(KyDbAssoc2dConstraintGroup::kGroupKey, rec, x), Zelv::eOk);
     rec->close();
   }
-  const std::string held = write(db());
+  const std::string held = fileText(db());
   EXPECT_NE(held, before);
   KyDbObjectId group;
   EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, false), Zelv::eKeyNotFound);
   EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eDuplicateKey);
   EXPECT_TRUE(group.isNull());
-  EXPECT_EQ(write(db()), held);
+  EXPECT_EQ(fileText(db()), held);
 }
 
 // A block written out takes its graph along: the copies of a grip and of an action entity name

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_session.h"
+#include "drawing.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbdyn.h"
 #include "ky/kydbevalgraph.h"
@@ -33,15 +34,7 @@ class DbEvalGraph : public HostSession {
     HostSession::SetUp();
     block_ = addBlock(L"DOOR");
   }
-  KyDbObjectId addBlock(const wchar_t* name) {
-    KyDbObjectPointer<KyDbBlockTable> table(db()->blockTableId(), KyDb::kForWrite);
-    auto* rec = new KyDbBlockTableRecord();
-    rec->setName(name);
-    KyDbObjectId id;
-    EXPECT_EQ(table->add(id, rec), Zelv::eOk);
-    rec->close();
-    return id;
-  }
+  KyDbObjectId addBlock(const wchar_t* name) { return kytest::addBlock(db(), name); }
   // A graph on the block with `n` nodes; their numbers in `ids`.
   KyDbObjectId makeGraph(int n, std::vector<KyDbEvalNodeId>* ids = nullptr) {
     KyDbObjectId g;
@@ -65,12 +58,7 @@ class DbEvalGraph : public HostSession {
     obj->close();
     return f.values();
   }
-  std::string fileText() const {
-    std::string out;
-    EXPECT_EQ(db()->writeDwgBuffer(out), Zelv::eOk);
-    return out;
-  }
-  static std::string narrowed(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+  std::string fileText() const { return kytest::fileText(db()); }
   static std::vector<KyDbEvalNodeId> list(const KyDbEvalNodeIdArray& a) {
     return std::vector<KyDbEvalNodeId>(a.begin(), a.end());
   }
@@ -318,14 +306,9 @@ TEST_F(DbEvalGraph, ADrawingFileKeepsTheGraphAndItsCounter) {
     ASSERT_EQ(g->addEdge(4, 2), Zelv::eOk);
     ASSERT_EQ(g->removeNode(3), Zelv::eOk);
   }
-  const std::string first = fileText();
-  KyDbDatabase back(false);
-  std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk)
-      << std::string(err.begin(), err.end());
-  std::string second;
-  ASSERT_EQ(back.writeDwgBuffer(second), Zelv::eOk);
-  EXPECT_EQ(second, first);
+  const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
+  ASSERT_NE(read, nullptr);
+  KyDbDatabase& back = *read;
 
   KyDbObjectId readBlock;
   ASSERT_EQ(back.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
@@ -361,8 +344,8 @@ TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
   std::string h1, h2;
   {
     KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
-    h1 = narrowed(g->nodeObjectId(1).handle().toString());
-    h2 = narrowed(g->nodeObjectId(2).handle().toString());
+    h1 = kytest::narrow(g->nodeObjectId(1).handle().toString());
+    h2 = kytest::narrow(g->nodeObjectId(2).handle().toString());
   }
   // The graph's own fields follow the base's (no extension dictionary, no extended data):
   // the next node number, the nodes as number and handle, the edges as their two ends.
@@ -403,7 +386,7 @@ TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
     const std::wstring census = kydbCensusOf(&into);
     std::wstring err;
     EXPECT_EQ(into.readDwgBuffer(c.file.data(), c.file.size(), &err), Zelv::eBadDwgFile);
-    EXPECT_NE(err.find(c.message), std::wstring::npos) << narrowed(err);
+    EXPECT_NE(err.find(c.message), std::wstring::npos) << kytest::narrow(err);
     EXPECT_EQ(kydbCensusOf(&into), census);
   }
 
@@ -480,7 +463,7 @@ TEST_F(DbEvalGraph, ANodeErasedElsewhereIsLeftOutOfTheFile) {
   const std::string text = fileText();
   KyDbDatabase back(false);
   std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrowed(err);
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << kytest::narrow(err);
   KyDbObjectId readBlock;
   ASSERT_EQ(back.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
   {
@@ -516,13 +499,9 @@ TEST_F(DbEvalGraph, BlockElementsAreNodesOfTheirBlocksGraph) {
     }
     ASSERT_EQ(g->addEdge(2, 1), Zelv::eOk);
   }
-  const std::string first = fileText();
-  KyDbDatabase back(false);
-  std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << narrowed(err);
-  std::string second;
-  ASSERT_EQ(back.writeDwgBuffer(second), Zelv::eOk);
-  EXPECT_EQ(second, first);
+  const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
+  ASSERT_NE(read, nullptr);
+  KyDbDatabase& back = *read;
   KyDbObjectIdArray readElements, readEntities;
   ASSERT_EQ(kydbGetBlockElementEntityMgr(&back)->getAll(readElements, readEntities), Zelv::eOk);
   ASSERT_EQ(readElements.length(), 2);

@@ -12,148 +12,39 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using kytest::slurp;
 
 std::wstring wide(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
+  return kyutFromUtf8(s);
 }
 
-KyResBuf* chain2(short c1, const wchar_t* s1, short c2, const wchar_t* s2) {
-  KyResBuf* a = kyutNewRb(c1);
-  a->resval.rstring = kyutNewString(s1);
-  KyResBuf* b = kyutNewRb(c2);
-  b->resval.rstring = kyutNewString(s2);
-  a->rbnext = b;
-  return a;
-}
+// The sample drawing holds every kind of content the files carry: layers off, frozen, locked
+// and coloured, a block with an origin, an extension dictionary (an xrecord of quoted, accented
+// and wide text and a third, an empty graph dictionary), attribute definitions in an order that
+// is not sorted, an anonymous stash named by the module's marker on model space, model space
+// with a line of extreme values, a circle, an arc, a polyline with a bulge, a text with the
+// module's data and references with attributes, and header variables of every type.
+// sample_rehandled.dwg holds the same content under other handles and in another order (made
+// after five erased lines, model space appended in reverse).
+constexpr char kSample[] = "host/data/sample.dwg";
+constexpr char kRehandled[] = "host/data/sample_rehandled.dwg";
+constexpr char kSampleCensus[] = "host/data/sample.census";
 
 class DbFileTest : public DbTest {
  protected:
-  // A drawing with every kind of content the files carry. `junk` erases a few objects made
-  // first, so the same content gets other handles; `reversed` appends model space in reverse.
-  void buildSample(KyDbDatabase* d, int junk, bool reversed) {
-    kydbHostApplicationServices()->setWorkingDatabase(d);
-    KyDbDatabase* keep = db;
-    db = d;
-    for (int i = 0; i < junk; ++i) {
-      KyDbObjectId j = append(new KyDbLine({0, 0, 0}, {double(i), 0, 0}));
-      KyDbObjectPointer<KyDbLine> l(j, KyDb::kForWrite);
-      l->erase();
-    }
-    KyDbObjectId walls = addLayer(L"Walls", true);
-    KyDbObjectId doors = addLayer(L"Doors");
-    {
-      KyDbObjectPointer<KyDbLayerTableRecord> l(doors, KyDb::kForWrite);
-      l->setIsOff(true);
-      l->setIsFrozen(true);
-      l->setColorIndex(3);
-    }
-    ASSERT_EQ(kydbRegApp(L"KYAUTHENVIRON"), Zelv::eOk);
-    KyDbObjectId door = addBlock(L"DOOR");
-    {
-      KyDbObjectPointer<KyDbBlockTableRecord> b(door, KyDb::kForWrite);
-      b->setOrigin({0.1, 0.2, 0});
-      b->createExtensionDictionary();
-      KyDbObjectPointer<KyDbDictionary> ext(b->extensionDictionary(), KyDb::kForWrite);
-      auto* x = new KyDbXrecord();
-      KyResBuf* rb = chain2(1, L"swing \"left\"\n", 300, L"\u00e9t\u00e9 \u4e2d");
-      KyResBuf* r40 = kyutNewRb(40);
-      r40->resval.rreal = 1.0 / 3;
-      rb->rbnext->rbnext = r40;
-      x->setFromRbChain(rb);
-      kyutRelRb(rb);
-      KyDbObjectId xid;
-      ext->setAt(L"DATA", x, xid);
-      x->close();
-      auto* graph = new KyDbDictionary();
-      ext->setAt(L"ZELV_ENHANCEDBLOCK", graph, xid);
-      graph->close();
-    }
-    append(new KyDbArc({0, 0, 0}, 0.9, 0, M_PI / 2), door);
-    append(new KyDbLine({0, 0, 0}, {0, 0.9, 0}), door);
-    for (const wchar_t* tag : {L"WIDTH", L"ALPHA"}) {  // order kept, though not sorted
-      auto* a = new KyDbAttributeDefinition();
-      a->setTag(tag);
-      a->setPrompt(L"Value?");
-      a->setTextString(L"90");
-      a->setConstant(tag[0] == L'A');
-      a->setLockPositionInBlock(true);
-      append(a, door);
-    }
-    KyDbObjectId stash = addBlock(L"*U");
-    append(new KyDbCircle({5, 5, 0}, 0.25), stash);
-
-    std::vector<std::function<void()>> ms;
-    ms.push_back([&] {
-      auto* l = new KyDbLine({0.1 + 0.2, 1e-300, -0.0}, {1e300, 2, 3});
-      l->setLayer(walls);
-      append(l);
-    });
-    ms.push_back([&] { append(new KyDbCircle({1, 2, 3}, 2.5)); });
-    ms.push_back([&] { append(new KyDbArc({0, 0, 0}, 4, 1, 2)); });
-    ms.push_back([&] {
-      auto* p = new KyDbPolyline();
-      for (int i = 0; i < 11; ++i) p->addVertexAt(i, {double(i), double(i * i)}, i == 2 ? 0.5 : 0);
-      p->setClosed(true);
-      p->setLayer(doors);
-      append(p);
-    });
-    ms.push_back([&] {
-      auto* t = new KyDbText({1, 1, 0}, L"Hello \u00e9", 0.5, 0.25);
-      KyResBuf* xd = chain2(1001, L"KYAUTHENVIRON", 1000, L"note");
-      t->setXData(xd);
-      kyutRelRb(xd);
-      append(t);
-    });
-    ms.push_back([&] {
-      auto* r = new KyDbBlockReference({10, 0, 0}, door);
-      r->setScaleFactors({2, 2, 1});
-      r->setRotation(M_PI / 6);
-      KyDbObjectId rid = append(r);
-      KyDbObjectPointer<KyDbBlockReference> rr(rid, KyDb::kForWrite);
-      for (const wchar_t* v : {L"80", L"A"}) {
-        auto* a = new KyDbAttribute();
-        a->setTag(v[0] == L'A' ? L"ALPHA" : L"WIDTH");
-        a->setTextString(v);
-        rr->appendAttribute(a);
-        a->close();
-      }
-    });
-    ms.push_back([&] { append(new KyDbBlockReference({0, 0, 0}, stash)); });
-    if (reversed) std::reverse(ms.begin(), ms.end());
-    for (auto& f : ms) f();
-    {
-      KyDbObjectPointer<KyDbBlockTableRecord> m(d->modelSpaceId(), KyDb::kForWrite);
-      KyResBuf* xd = chain2(1001, L"KYAUTHENVIRON", 1005, stash.handle().toString().c_str());
-      m->setXData(xd);
-      kyutRelRb(xd);
-      m->createExtensionDictionary();
-    }
-    d->setHeaderVar(L"TILEMODE", KyHostValue(short(1)));
-    d->setHeaderVar(L"DIMLFAC", KyHostValue(0.1 + 0.7));
-    d->setHeaderVar(L"CANNOSCALE", KyHostValue(std::wstring(L"1:1")));
-    d->setHeaderVar(L"EXTMAX", KyHostValue(KyGePoint3d(1e-7, 2, 3)));
-    d->setHeaderVar(L"LUNITS", KyHostValue(std::int32_t(2)));
-    db = keep;
-    kydbHostApplicationServices()->setWorkingDatabase(db);
-  }
-
-  std::string write(const KyDbDatabase* d) {
-    std::string s;
+  // Reads a fixture drawing into a database.
+  void load(KyDbDatabase* d, const char* fixture) {
     std::wstring err;
-    EXPECT_EQ(d->writeDwgBuffer(s, &err), Zelv::eOk) << narrow(err);
-    return s;
+    ASSERT_EQ(d->readDwgFile(wide(kytest::testFile(fixture)).c_str(), &err), Zelv::eOk)
+        << fixture << ": " << narrow(err);
   }
+  std::string write(const KyDbDatabase* d) { return kytest::fileText(d); }
 };
 
 TEST_F(DbFileTest, WriteReadWriteGivesTheSameText) {
-  buildSample(db, 0, false);
+  load(db, kSample);
   std::string first = write(db);
+  EXPECT_TRUE(kytest::matchesGolden(first, kSample));  // handles and order are kept
   KyDbDatabase back(false);
   std::wstring err;
   ASSERT_EQ(back.readDwgBuffer(first.data(), first.size(), &err), Zelv::eOk) << narrow(err);
@@ -263,14 +154,10 @@ TEST_F(DbFileTest, OwnershipThatWouldNotReadBackIsNotWritten) {
 }
 
 TEST_F(DbFileTest, SaveIsAtomicAndReadsBackFromDisk) {
-  buildSample(db, 0, false);
-  std::string dir = ::testing::TempDir() + "dbfiles" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0755);
-  std::string path = dir + "/d.json";
-  {
-    std::ofstream old(path);
-    old << "previous";
-  }
+  load(db, kSample);
+  kytest::ScratchDir dir("dbfiles");
+  const std::string path = dir.file("d.json").string();
+  kytest::spit(path, "previous");
   std::wstring err;
   ASSERT_EQ(db->saveAs(wide(path).c_str(), &err), Zelv::eOk) << narrow(err);
   EXPECT_EQ(slurp(path), write(db));
@@ -280,16 +167,16 @@ TEST_F(DbFileTest, SaveIsAtomicAndReadsBackFromDisk) {
   struct stat st {};
   EXPECT_NE(::stat(tmp.c_str(), &st), 0);
   // A target that cannot be written leaves the old file as it was.
-  EXPECT_EQ(db->saveAs(wide(dir + "/missing/x.json").c_str(), &err), Zelv::eFileAccessErr);
+  EXPECT_EQ(db->saveAs(dir.wide("missing/x.json").c_str(), &err), Zelv::eFileAccessErr);
   EXPECT_NE(err.find(L"cannot write"), std::wstring::npos);
+  EXPECT_EQ(slurp(path), write(db));
 
   KyDbDatabase back(false);
   ASSERT_EQ(back.readDwgFile(wide(path).c_str(), &err), Zelv::eOk) << narrow(err);
   EXPECT_EQ(write(&back), slurp(path));
-  EXPECT_EQ(back.readDwgFile(wide(dir + "/none.json").c_str(), &err), Zelv::eFileNotFound);
-  EXPECT_EQ(back.readDwgFile(wide(dir).c_str(), &err), Zelv::eFileAccessErr);
-  std::remove(path.c_str());
-  ::rmdir(dir.c_str());
+  EXPECT_EQ(back.readDwgFile(dir.wide("none.json").c_str(), &err), Zelv::eFileNotFound);
+  EXPECT_EQ(back.readDwgFile(kyutFromUtf8(dir.path().string()).c_str(), &err),
+            Zelv::eFileAccessErr);
 }
 
 // ---- Broken input ----------------------------------------------------------------------------
@@ -442,7 +329,7 @@ class DbBrokenFile : public DbFileTest, public ::testing::WithParamInterface<Bro
 
 TEST_P(DbBrokenFile, IsRefusedWithPositionAndExpectationAndChangesNothing) {
   const BrokenCase& c = GetParam();
-  buildSample(db, 0, false);
+  load(db, kSample);
   std::string valid = write(db);
   std::string broken = c.mutate(valid);
   ASSERT_NE(broken, "not unique") << "the case's mutation does not apply";
@@ -489,9 +376,9 @@ TEST_F(DbFileTest, ReadingIsRefusedWhileAnObjectIsOpen) {
 // ---- Census ----------------------------------------------------------------------------------
 
 TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
-  buildSample(db, 0, false);
+  load(db, kSample);
   auto* other = new KyDbDatabase();
-  buildSample(other, 5, true);
+  load(other, kRehandled);
   EXPECT_NE(write(db), write(other));  // other handles, other order
   std::wstring a = kydbCensusOf(db);
   EXPECT_EQ(a, kydbCensusOf(other));
@@ -514,6 +401,7 @@ TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   EXPECT_NE(a.find(L"extension dictionary \"DATA\" \"ZELV_ENHANCEDBLOCK\""), std::wstring::npos);
   EXPECT_NE(a.find(L"anonymous blocks 1\n"), std::wstring::npos);
   EXPECT_NE(a.find(L"layer \"Walls\" on thawed locked color 7\n"), std::wstring::npos);
+  EXPECT_TRUE(kytest::censusMatches(db, kSampleCensus));
   // A change of content shows.
   {
     KyDbObjectPointer<KyDbLayerTableRecord> l(other->clayer(), KyDb::kForWrite);

@@ -9,16 +9,14 @@
 #include <filesystem>
 
 #include "db_fixture.h"
+#include "drawing.h"
 #include "host_session.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbundo.h"
 #include "kyhost/kydbcensus.h"
+#include "kytestsysvars.h"
 
 namespace {
-
-std::string narrowText(const std::wstring& w) {
-  return std::string(w.begin(), w.end());
-}
 
 // Everything of a record that the swap either moves or keeps, read without changing anything.
 struct BlockState {
@@ -115,10 +113,7 @@ class BlockSwap : public DbTest {
     append(new KyDbLine({at, 0, 0}, {at + 1, 0, 0}), id);
     KyDbObjectId gone = append(new KyDbCircle({at, 5, 0}, 2), id);
     append(new KyDbLine({at, 1, 0}, {at, 9, 0}), id);
-    {
-      KyDbObjectPointer<KyDbEntity> e(gone, KyDb::kForWrite);
-      EXPECT_EQ(e->erase(), Zelv::eOk);
-    }
+    kytest::erase(gone);
     KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForWrite);
     EXPECT_EQ(rec->setComments(desc), Zelv::eOk);
     EXPECT_EQ(rec->setOrigin({at, at, 0}), Zelv::eOk);
@@ -337,39 +332,21 @@ INSTANTIATE_TEST_SUITE_P(Each, BlockSwapRefusals,
 
 // ---- What a drawing file records of the save -------------------------------------------------
 
-void setShort(const wchar_t* name, short v) {
-  KyResBuf rb;
-  rb.restype = KyRb::kShort;
-  rb.resval.rint = v;
-  ASSERT_EQ(kyedSetVar(name, &rb), 5100) << narrowText(name);
-}
-
 // Turns the thumbnail off for the write and back on afterwards, as an editor with an edit
 // swapped out does.
 struct ThumbnailOff : KyEditorReactor {
-  void beginSave(KyDbDatabase*, const wchar_t*) override { setShort(L"THUMBSAVE", 0); }
-  void saveComplete(KyDbDatabase*, const wchar_t*) override { setShort(L"THUMBSAVE", 1); }
+  void beginSave(KyDbDatabase*, const wchar_t*) override { setShortVar(L"THUMBSAVE", 0); }
+  void saveComplete(KyDbDatabase*, const wchar_t*) override { setShortVar(L"THUMBSAVE", 1); }
 };
 
 class SaveSettings : public HostSession {
  protected:
-  void SetUp() override {
-    HostSession::SetUp();
-    std::string tmpl = ::testing::TempDir() + "zelv-swap-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    HostSession::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::wstring path(const char* name) const { return kyutFromUtf8((dir_ / name).string()); }
+  std::wstring path(const char* name) const { return scratch_.wide(name); }
   // The two values a file holds, read in a database of its own; -1 for one that is missing.
   static std::pair<int, int> inFile(const std::wstring& file) {
     KyDbDatabase back(false);
     std::wstring err;
-    EXPECT_EQ(back.readDwgFile(file.c_str(), &err), Zelv::eOk) << narrowText(err);
+    EXPECT_EQ(back.readDwgFile(file.c_str(), &err), Zelv::eOk) << kytest::narrow(err);
     return {valueOf(back, L"THUMBSAVE"), valueOf(back, L"SAVEFIDELITY")};
   }
   static int valueOf(const KyDbDatabase& d, const wchar_t* name) {
@@ -377,18 +354,18 @@ class SaveSettings : public HostSession {
     if (!d.getHeaderVar(name, v) || !std::holds_alternative<short>(v)) return -1;
     return std::get<short>(v);
   }
-  std::filesystem::path dir_;
+  kytest::ScratchDir scratch_{"zelv-swap"};
 };
 
 TEST_F(SaveSettings, TheFileHoldsTheValuesOfWriteTime) {
-  setShort(L"SAVEFIDELITY", 0);
+  setShortVar(L"SAVEFIDELITY", 0);
   ThumbnailOff off;
   kyedEditor()->addReactor(&off);
   type(L"SAVEAS " + path("a.dwg") + L"\n");
   kyedEditor()->removeReactor(&off);
   EXPECT_EQ(inFile(path("a.dwg")), (std::pair<int, int>{0, 0})) << transcript();
 
-  setShort(L"SAVEFIDELITY", 1);
+  setShortVar(L"SAVEFIDELITY", 1);
   type(L"QSAVE\n");
   EXPECT_EQ(inFile(path("a.dwg")), (std::pair<int, int>{1, 1})) << transcript();
 }
@@ -396,8 +373,8 @@ TEST_F(SaveSettings, TheFileHoldsTheValuesOfWriteTime) {
 TEST_F(SaveSettings, AFailedWriteLeavesTheDrawingsHeaderAsItWas) {
   type(L"SAVEAS " + path("a.dwg") + L"\n");
   ASSERT_EQ(inFile(path("a.dwg")), (std::pair<int, int>{1, 1}));
-  setShort(L"THUMBSAVE", 0);
-  setShort(L"SAVEFIDELITY", 0);
+  setShortVar(L"THUMBSAVE", 0);
+  setShortVar(L"SAVEFIDELITY", 0);
   size_t m = mark();
   type(L"SAVEAS " + path("no/such/folder/b.dwg") + L"\n");
   ASSERT_NE(since(m).find(L"could not be saved"), std::wstring::npos) << since(m);

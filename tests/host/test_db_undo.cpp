@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing.h"
 #include "host_session.h"
 #include "ky/kyap.h"
 #include "ky/kydbents.h"
@@ -23,21 +24,10 @@ class DbUndo : public HostSession {
   KyDbUndoController* undo() const { return db()->undoController(); }
   std::wstring census() const { return kydbCensusOf(db()); }
   std::vector<KyDbObjectId> modelSpace(bool includeErased = false) const {
-    KyDbBlockTableRecord* ms = nullptr;
-    if (kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForRead) != Zelv::eOk) return {};
-    std::vector<KyDbObjectId> ids = ms->entityIds(includeErased);
-    ms->close();
-    return ids;
+    return kytest::entitiesOf(db()->modelSpaceId(), includeErased);
   }
   KyDbObjectId appendLine(const KyGePoint3d& a, const KyGePoint3d& b) {
-    KyDbBlockTableRecord* ms = nullptr;
-    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
-    KyDbObjectId id;
-    auto* line = new KyDbLine(a, b);
-    EXPECT_EQ(ms->appendKyDbEntity(id, line), Zelv::eOk);
-    line->close();
-    ms->close();
-    return id;
+    return kytest::addLine(db()->modelSpaceId(), a, b);
   }
   void moveStart(KyDbObjectId id, const KyGePoint3d& p) {
     KyDbLine* line = nullptr;
@@ -52,7 +42,6 @@ class DbUndo : public HostSession {
     line->close();
     return p;
   }
-  std::wstring said(size_t from) const { return since(from); }
 };
 
 // What each read-back of an object looks like to its reactor.
@@ -293,7 +282,7 @@ TEST_F(DbUndo, UndoCountMarkBackAndMredo) {
   size_t from = mark();
   type(L"UNDO 2\n");
   EXPECT_EQ(modelSpace().size(), 2u);
-  EXPECT_NE(said(from).find(L"Undone: LINE\nUndone: LINE"), std::wstring::npos) << said(from);
+  EXPECT_NE(since(from).find(L"Undone: LINE\nUndone: LINE"), std::wstring::npos) << since(from);
   type(L"MREDO All\n");
   EXPECT_EQ(modelSpace().size(), 4u);
 
@@ -309,7 +298,7 @@ TEST_F(DbUndo, UndoCountMarkBackAndMredo) {
   EXPECT_EQ(undo()->undoCount(), 0);
   from = mark();
   type(L"U\n");
-  EXPECT_NE(said(from).find(L"There is nothing to undo."), std::wstring::npos);
+  EXPECT_NE(since(from).find(L"There is nothing to undo."), std::wstring::npos);
 }
 
 TEST_F(DbUndo, ACommandThatRecordsClearsWhatCouldBeRedone) {
@@ -321,7 +310,7 @@ TEST_F(DbUndo, ACommandThatRecordsClearsWhatCouldBeRedone) {
   EXPECT_EQ(undo()->redoCount(), 0);
   size_t from = mark();
   type(L"REDO\n");
-  EXPECT_NE(said(from).find(L"There is nothing to redo."), std::wstring::npos);
+  EXPECT_NE(since(from).find(L"There is nothing to redo."), std::wstring::npos);
   EXPECT_EQ(modelSpace().size(), 1u);
 }
 
@@ -359,7 +348,7 @@ TEST_F(DbUndo, ReplacedContentLeavesNothingToUndo) {
   EXPECT_EQ(modelSpace().size(), 1u);
   size_t from = mark();
   type(L"U\n");
-  EXPECT_NE(said(from).find(L"There is nothing to undo."), std::wstring::npos);
+  EXPECT_NE(since(from).find(L"There is nothing to undo."), std::wstring::npos);
   EXPECT_EQ(modelSpace().size(), 1u);
 }
 

@@ -12,54 +12,10 @@
 
 namespace {
 
-struct CloneWatcher : KyEditorReactor {
-  std::vector<std::string> seen;
-  KyDbDatabase* to = nullptr;
-  KyDbIdMapping atEnd;
-  void beginDeepClone(KyDbDatabase* db, KyDbIdMapping&) override {
-    seen.push_back("begin");
-    to = db;
-  }
-  void beginDeepCloneXlation(KyDbIdMapping&, Zelv::ErrorStatus*) override {
-    seen.push_back("xlation");
-  }
-  void abortDeepClone(KyDbIdMapping&) override { seen.push_back("abort"); }
-  void endDeepClone(KyDbIdMapping& m) override {
-    seen.push_back("end");
-    atEnd = m;
-  }
-};
-
-KyResBuf* chain(std::initializer_list<std::pair<short, std::wstring>> groups) {
-  KyResBuf* head = nullptr;
-  KyResBuf** tail = &head;
-  for (const auto& [code, text] : groups) {
-    *tail = kyutNewRb(code);
-    (*tail)->resval.rstring = kyutNewString(text.c_str());
-    tail = &(*tail)->rbnext;
-  }
-  return head;
-}
-
-std::vector<std::wstring> digests(KyDbObjectId block) {
-  KyDbObjectPointer<KyDbBlockTableRecord> b(block, KyDb::kForRead);
-  std::vector<std::wstring> v;
-  for (const KyDbObjectId& id : b->entityIds()) {
-    KyDbObjectPointer<KyDbEntity> e(id, KyDb::kForRead);
-    v.push_back(kydbEntityDigest(e));
-  }
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
-KyDbObjectId named(KyDbDatabase* db, const wchar_t* name) {
-  KyDbBlockTable* t = nullptr;
-  KyDbObjectId id;
-  if (db->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return id;
-  t->getAt(name, id);
-  t->close();
-  return id;
-}
+using kytest::blockNamed;
+using kytest::chain;
+using kytest::hostDigestsOf;
+using kytest::setXData;
 
 class Wblock : public DbTest {
  protected:
@@ -106,18 +62,11 @@ class Wblock : public DbTest {
       ASSERT_TRUE(el->createElementEntity(b));
       el->close();
     }
-    KyDbObjectPointer<KyDbObject> b(block, KyDb::kForWrite);
-    KyDbObjectPointer<KyDbDictionary> d(b->extensionDictionary(), KyDb::kForWrite);
-    auto* x = new KyDbXrecord;
-    KyDbObjectId xid;
-    ASSERT_EQ(d->setAt(L"MYKEY", x, xid), Zelv::eOk);
-    x->close();
-    d.close();
-    b.close();
-    kyedEditor()->addReactor(&watcher);
+    kytest::addExtensionEntry(block, L"MYKEY");
+    watcher.start();
   }
   void TearDown() override {
-    kyedEditor()->removeReactor(&watcher);
+    watcher.stop();
     DbTest::TearDown();
   }
   KyDbObjectId addLinetype(const wchar_t* name) {
@@ -136,17 +85,12 @@ class Wblock : public DbTest {
     KyDbObjectPointer<KyDbEntity> e(id, KyDb::kForWrite);
     ASSERT_EQ(e->setLayer(layer), Zelv::eOk);
   }
-  void setXData(KyDbObjectId id, KyResBuf* data) {
-    KyDbObjectPointer<KyDbObject> o(id, KyDb::kForWrite);
-    EXPECT_EQ(o->setXData(data), Zelv::eOk);
-    kyutRelRb(data);
-  }
   static std::vector<std::wstring> apps(KyDbObjectId id) {
     KyDbObjectPointer<KyDbObject> o(id, KyDb::kForRead);
     return o->xDataApplications();
   }
 
-  CloneWatcher watcher;
+  kytest::CloneWatcher watcher;
   KyDbObjectId dashed, nested, block, line, ref, text;
   KyDbEvalNodeId node = 0;
 };
@@ -159,12 +103,13 @@ TEST_F(Wblock, ABlockArrivesAsModelSpaceWithWhatItDependsOn) {
   EXPECT_EQ(watcher.seen, (std::vector<std::string>{"begin", "xlation", "end"}));
   EXPECT_EQ(watcher.to, out.get());
   EXPECT_EQ(watcher.atEnd.destDb(), out.get());
+  EXPECT_TRUE(kytest::censusMatches(out.get(), "host/data/wblock_block.census"));
 
   // Same content, layers and blocks named alike; the nested block has its content too.
-  EXPECT_EQ(digests(out->modelSpaceId()), digests(block));
-  const KyDbObjectId outNested = named(out.get(), L"N");
+  EXPECT_EQ(hostDigestsOf(out->modelSpaceId()), hostDigestsOf(block));
+  const KyDbObjectId outNested = blockNamed(out.get(), L"N");
   ASSERT_FALSE(outNested.isNull());
-  EXPECT_EQ(digests(outNested), digests(nested));
+  EXPECT_EQ(hostDigestsOf(outNested), hostDigestsOf(nested));
   EXPECT_EQ(watcher.atEnd.valueOf(nested), outNested);
   {
     KyDbObjectPointer<KyDbBlockReference> r(watcher.atEnd.valueOf(ref), KyDb::kForRead);
@@ -233,12 +178,9 @@ TEST_F(Wblock, ABlockArrivesAsModelSpaceWithWhatItDependsOn) {
   }
 
   // Nothing in it points back into the source: it reads back whole from its own file.
-  std::string file;
-  std::wstring err;
-  ASSERT_EQ(out->writeDwgBuffer(file, &err), Zelv::eOk) << narrow(err);
-  KyDbDatabase back(false);
-  ASSERT_EQ(back.readDwgBuffer(file.data(), file.size(), &err), Zelv::eOk) << narrow(err);
-  EXPECT_EQ(digests(back.modelSpaceId()), digests(block));
+  const std::unique_ptr<KyDbDatabase> back = kytest::readBack(out.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(hostDigestsOf(back->modelSpaceId()), hostDigestsOf(block));
 }
 
 TEST_F(Wblock, ModelSpaceDuringAnEditLeavesItsMarkerBehind) {
@@ -249,7 +191,7 @@ TEST_F(Wblock, ModelSpaceDuringAnEditLeavesItsMarkerBehind) {
   KyDbDatabase* raw = nullptr;
   ASSERT_EQ(db->wblock(raw, ms), Zelv::eOk);
   std::unique_ptr<KyDbDatabase> out(raw);
-  EXPECT_EQ(digests(out->modelSpaceId()), digests(ms));
+  EXPECT_EQ(hostDigestsOf(out->modelSpaceId()), hostDigestsOf(ms));
   EXPECT_TRUE(apps(out->modelSpaceId()).empty());
   EXPECT_TRUE(KyDbEvalGraph::hasGraph(out->modelSpaceId(), KyDbEvalGraph::kEnhancedBlockKey));
   EXPECT_EQ(apps(ms), std::vector<std::wstring>{L"KYAUTHENVIRON"});
@@ -262,11 +204,12 @@ TEST_F(Wblock, EntitiesArriveWithTheirNestedBlockAtTheBasePoint) {
   ASSERT_EQ(db->wblock(raw, ids, {0, 0, 0}), Zelv::eOk);
   std::unique_ptr<KyDbDatabase> out(raw);
   EXPECT_EQ(watcher.seen, (std::vector<std::string>{"begin", "xlation", "end"}));
-  const KyDbObjectId outNested = named(out.get(), L"N");
+  EXPECT_TRUE(kytest::censusMatches(out.get(), "host/data/wblock_entities.census"));
+  const KyDbObjectId outNested = blockNamed(out.get(), L"N");
   EXPECT_EQ(watcher.atEnd.valueOf(nested), outNested);
-  EXPECT_EQ(digests(outNested), digests(nested));
-  ASSERT_EQ(digests(out->modelSpaceId()).size(), 1u);
-  EXPECT_TRUE(named(out.get(), L"B").isNull());
+  EXPECT_EQ(hostDigestsOf(outNested), hostDigestsOf(nested));
+  ASSERT_EQ(hostDigestsOf(out->modelSpaceId()).size(), 1u);
+  EXPECT_TRUE(blockNamed(out.get(), L"B").isNull());
   KyHostValue insbase;
   ASSERT_TRUE(out->getHeaderVar(L"INSBASE", insbase));
   EXPECT_EQ(std::get<KyGePoint3d>(insbase), KyGePoint3d(0, 0, 0));
@@ -323,13 +266,13 @@ TEST_F(Wblock, RefusedRequestsGiveNoDatabaseAndFireNothing) {
 }
 
 TEST_F(Wblock, AFailedCopyAbortsOnceAndLeavesNoDatabase) {
-  const std::vector<std::wstring> before = digests(block);
+  const std::vector<std::wstring> before = hostDigestsOf(block);
   kydbHostFailCloneAt(3);
   KyDbDatabase* out = nullptr;
   EXPECT_EQ(db->wblock(out, block), Zelv::eOutOfMemory);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(watcher.seen, (std::vector<std::string>{"begin", "abort"}));
-  EXPECT_EQ(digests(block), before);
+  EXPECT_EQ(hostDigestsOf(block), before);
   // The teardown finds no database left alive.
 }
 

@@ -1,6 +1,7 @@
 // The editor over a real drawing: the pick-first set around commands, the current layer as a
 // variable, document locks by object, the block-modified flag, objects left open.
 #include "host_session.h"
+#include "drawing.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
@@ -8,14 +9,9 @@
 
 namespace {
 
+// A unit line along y at x.
 KyDbObjectId addLine(KyDbDatabase* db, double x) {
-  KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForWrite);
-  EXPECT_EQ(ms.openStatus(), Zelv::eOk);
-  auto* line = new KyDbLine(KyGePoint3d{x, 0, 0}, KyGePoint3d{x, 1, 0});
-  KyDbObjectId id;
-  EXPECT_EQ(ms->appendKyDbEntity(id, line), Zelv::eOk);
-  line->close();
-  return id;
+  return kytest::addLine(db->modelSpaceId(), {x, 0, 0}, {x, 1, 0});
 }
 
 int gPickfirstSeen = -1;
@@ -167,28 +163,20 @@ TEST_F(Drawing, RegenerationRequestsAreFlushedOnceAfterTheCommand) {
 }
 
 TEST_F(Drawing, OpenedDrawingBecomesTheCurrentDocument) {
-  addLine(db(), 0);
-  std::string dir = testing::TempDir();
-  std::wstring path = kyutFromUtf8(dir) + L"/ed_open_test.json";
-  ASSERT_EQ(db()->saveAs(path.c_str()), Zelv::eOk);
-  KyApDocument* opened = kyDocManagerPtr()->openDocument(path.c_str());
+  KyApDocument* opened = openFixture("host/data/one_line.dwg");
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(doc(), opened);
-  EXPECT_STREQ(opened->docTitle(), L"ed_open_test.json");
-  EXPECT_EQ(std::wstring(opened->fileName()), path);
+  EXPECT_STREQ(opened->docTitle(), L"one_line.dwg");
+  EXPECT_EQ(std::wstring(opened->fileName()), scratch().wide("one_line.dwg"));
   EXPECT_EQ(kydbHostApplicationServices()->workingDatabase(), opened->database());
+  EXPECT_TRUE(kytest::censusMatches(opened->database(), "host/data/one_line.census"));
   // A broken file is refused with its reason and makes no document.
-  std::wstring bad = kyutFromUtf8(dir) + L"/ed_open_bad.json";
-  FILE* f = std::fopen(kyutToUtf8(bad).c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("{\"format\": [", f);
-  std::fclose(f);
+  const std::wstring bad = scratch().wide("ed_open_bad.json");
+  kytest::spit(scratch().file("ed_open_bad.json").string(), "{\"format\": [");
   size_t m = mark();
   EXPECT_EQ(kyDocManagerPtr()->openDocument(bad.c_str()), nullptr);
   EXPECT_EQ(kyDocManagerPtr()->documentCount(), 2);
   EXPECT_NE(since(m).find(L"Cannot open \"" + bad + L"\": "), std::wstring::npos);
-  std::remove(kyutToUtf8(path).c_str());
-  std::remove(kyutToUtf8(bad).c_str());
 }
 
 }  // namespace

@@ -7,16 +7,11 @@
 #include "ky/kyedview.h"
 #include "ky/kygi.h"
 #include "kyhost/kyedframectl.h"
+#include "kytestsysvars.h"
 
 namespace {
 
 using Frame = HostSession;
-
-short shortVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << testing::PrintToString(std::wstring(name));
-  return rb.resval.rint;
-}
 
 // Records what the view answers while a document is being closed.
 class ViewAtClose : public KyApDocManagerReactor {

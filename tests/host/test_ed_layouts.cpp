@@ -3,23 +3,11 @@
 #include "host_session.h"
 #include "ky/kyedframe.h"
 #include "kyhost/kyedframectl.h"
+#include "kytestsysvars.h"
 
 namespace {
 
 using Layouts = HostSession;
-
-short shortVar(const wchar_t* name) {
-  KyResBuf rb;
-  EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << testing::PrintToString(std::wstring(name));
-  return rb.resval.rint;
-}
-
-void setTilemode(short v) {
-  KyResBuf rb;
-  rb.restype = KyRb::kShort;
-  rb.resval.rint = v;
-  ASSERT_EQ(kyedSetVar(L"TILEMODE", &rb), KyRt::kNorm);
-}
 
 TEST_F(Layouts, TilemodeSwitchesTheCurrentLayoutAndSpace) {
   KyEdLayout* model = kyedGetCurrentLayout();
@@ -28,7 +16,7 @@ TEST_F(Layouts, TilemodeSwitchesTheCurrentLayoutAndSpace) {
   EXPECT_STREQ(model->name(), L"Model");
   EXPECT_EQ(model->viewportCount(), 1);
   EXPECT_EQ(db()->currentSpaceId(), db()->modelSpaceId());
-  setTilemode(0);
+  setShortVar(L"TILEMODE", 0);
   KyEdLayout* paper = kyedGetCurrentLayout(doc());
   ASSERT_NE(paper, nullptr);
   EXPECT_FALSE(paper->isModelLayout());
@@ -37,7 +25,7 @@ TEST_F(Layouts, TilemodeSwitchesTheCurrentLayoutAndSpace) {
   EXPECT_EQ(kyedHostAddFloatingViewport(nullptr), 0);
   EXPECT_EQ(kyedHostAddFloatingViewport(doc()), 1);
   EXPECT_EQ(paper->viewportCount(), 2);
-  setTilemode(1);
+  setShortVar(L"TILEMODE", 1);
   EXPECT_EQ(kyedGetCurrentLayout(), model);
   kyDocManagerPtr()->closeDocument(doc());
   EXPECT_EQ(kyedGetCurrentLayout(), nullptr);
@@ -71,7 +59,7 @@ TEST_F(Layouts, ViewportCommandsTable) {
     SCOPED_TRACE(c.what);
     KyApDocument* d = kyDocManagerPtr()->newDocument();
     ASSERT_NE(d, nullptr);
-    setTilemode(c.tilemode);
+    setShortVar(L"TILEMODE", c.tilemode);
     for (int i = 0; i < c.floating; ++i) kyedHostAddFloatingViewport(d);
     size_t m = mark();
     type(c.script);
@@ -87,11 +75,11 @@ TEST_F(Layouts, ViewportCommandsTable) {
 }
 
 TEST_F(Layouts, MaximizedStateReadsZeroOnTheModelLayout) {
-  setTilemode(0);
+  setShortVar(L"TILEMODE", 0);
   kyedHostAddFloatingViewport(doc());
   type(L"_vpmax\n");
   ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1);
-  setTilemode(1);
+  setShortVar(L"TILEMODE", 1);
   EXPECT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 0);
   EXPECT_EQ(shortVar(L"CVPORT"), 2);
 }

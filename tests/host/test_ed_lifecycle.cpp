@@ -83,13 +83,13 @@ TEST_F(Lifecycle, IdleCallbackThatAlwaysQueuesIsStopped) {
 TEST_F(Lifecycle, CommandMayCloseItsOwnDocument) {
   KyApDocument* d1 = doc();
   KyApDocument* d2 = kyDocManagerPtr()->newDocument();
+  ASSERT_EQ(doc(), d2);  // the command runs in, and closes, the new document
   size_t e = KyHostEventLog::get().mark();
   type(L"CLOSEME\nTZ\n");  // the rest of the typed line goes with the document
   EXPECT_EQ(kyDocManagerPtr()->documents(), (std::vector<KyApDocument*>{d1}));
   std::vector<std::wstring> ev = eventsSince(e);
   EXPECT_NE(std::find(ev.begin(), ev.end(), L"commandEnded CLOSEME"), ev.end());
   EXPECT_EQ(gLog, (std::vector<std::wstring>{L"run CLOSEME 1"}));
-  (void)d2;
 }
 
 class SingleDocument : public HostSession {

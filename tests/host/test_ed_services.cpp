@@ -8,6 +8,7 @@
 #include "ky/kyparam.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedsvcctl.h"
+#include "kytestsysvars.h"
 
 namespace {
 
@@ -137,14 +138,6 @@ KyResBuf text(const wchar_t* s) {
   rb.restype = KyRb::kString;
   rb.resval.rstring = const_cast<wchar_t*>(s);
   return rb;
-}
-
-std::wstring stringVar(const wchar_t* name) {
-  KyResBuf rb;
-  if (kyedGetVar(name, &rb) != KyRt::kNorm) return L"<error>";
-  std::wstring v = rb.resval.rstring;
-  delete[] rb.resval.rstring;
-  return v;
 }
 
 TEST_F(Services, CannoscaleAcceptsOnlyScalesOfTheDrawing) {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "ky/kyformat.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 // The requests bound to a real document: its transcript, ERRNO and LASTPOINT as system
 // variables, picks and selections over its database, sets left open by a command.
+#include "drawing.h"
 #include "host_session.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kytestsysvars.h"
 
 namespace {
+
+using kytest::pick;
 
 // What the test commands saw.
 struct Seen {
@@ -68,34 +72,10 @@ class InputDocument : public HostSession {
     gZooms = 0;
   }
   KyDbObjectId addLine(double x0, double y0, double x1, double y1, const wchar_t* layer = nullptr) {
-    KyDbBlockTableRecord* ms = nullptr;
-    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
-    auto* line = new KyDbLine(KyGePoint3d(x0, y0, 0), KyGePoint3d(x1, y1, 0));
-    KyDbObjectId id;
-    EXPECT_EQ(ms->appendKyDbEntity(id, line), Zelv::eOk);
-    if (layer) {
-      EXPECT_EQ(line->setLayer(layer), Zelv::eOk);
-    }
-    line->close();
-    ms->close();
-    return id;
+    return kytest::addLine(db()->modelSpaceId(), {x0, y0, 0}, {x1, y1, 0}, layer);
   }
-  void addLockedLayer(const wchar_t* name) {
-    KyDbLayerTable* t = nullptr;
-    ASSERT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbLayerTableRecord;
-    ASSERT_EQ(rec->setName(name), Zelv::eOk);
-    rec->setIsLocked(true);
-    ASSERT_EQ(t->add(rec), Zelv::eOk);
-    rec->close();
-    t->close();
-  }
-  static std::wstring pick(KyDbObjectId id) { return L"#" + id.handle().toString(); }
-  short errnoVar() {
-    KyResBuf rb;
-    EXPECT_EQ(kyedGetVar(L"ERRNO", &rb), KyRt::kNorm);
-    return rb.resval.rint;
-  }
+  void addLockedLayer(const wchar_t* name) { kytest::addLayer(db(), name, {.locked = true}); }
+  static short errnoVar() { return shortVar(L"ERRNO"); }
 };
 
 TEST_F(InputDocument, PickFindsTheEntityByHandleAndStandsOnItsStart) {

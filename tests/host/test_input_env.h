@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kytranscript.h"
+#include "fresh_host.h"
 
 // Names for table cases that a test list can show: letters and digits kept, the rest as "_".
 inline std::string caseName(const std::wstring& text) {
@@ -113,16 +115,12 @@ class TestInputEnv : public KyEdInputEnv {
 };
 
 // A fresh host per test with the requests bound to a TestInputEnv.
-class InputTest : public ::testing::Test {
+class InputTest : public FreshHost {
  protected:
   TestInputEnv env;
   void SetUp() override {
-    kyHostStart();
+    FreshHost::SetUp();
     kyedHostSetInputEnv(&env);
-  }
-  void TearDown() override {
-    kyHostQuit();
-    EXPECT_TRUE(KyHostDiagnostics::get().empty()) << KyHostDiagnostics::get().text();
   }
   void type(const std::wstring& text) { env.in.typeText(text); }
   // The lines the requests wrote, of the given kinds ("PEMO" for all).
@@ -133,14 +131,8 @@ class InputTest : public ::testing::Test {
     return v;
   }
   int count(const std::wstring& line) const {
-    int n = 0;
-    for (const auto& l : env.lines) n += l == line;
-    return n;
+    return static_cast<int>(std::count(env.lines.begin(), env.lines.end(), line));
   }
   // Takes the exhaustion diagnostics out and answers their texts.
-  std::vector<std::wstring> takeExhausted() {
-    std::vector<std::wstring> v;
-    for (auto& d : KyHostDiagnostics::get().take(KyDiag::kInputExhausted)) v.push_back(d.text);
-    return v;
-  }
+  std::vector<std::wstring> takeExhausted() { return takeEach(KyDiag::kInputExhausted); }
 };

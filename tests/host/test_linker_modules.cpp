@@ -9,7 +9,7 @@
 #include "ky/kydi.h"
 #include "ky/kyrx.h"
 #include "kyhost/kymodulecall.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include "ky/kydi.h"
 #include "ky/kygi.h"
 #include "ky/kyrx.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace {
 
@@ -78,11 +78,33 @@ TEST_F(Runtime, DictionaryKeepsOrderAndHandsBackWhatItRemoves) {
   EXPECT_EQ(d.remove(L"a"), nullptr);
 }
 
+// Counts its own deletion, so a test sees which entries a dictionary deleted.
+struct Counted : KyRxObject {
+  explicit Counted(int& deleted) : deleted_(deleted) {}
+  ~Counted() override { ++deleted_; }
+  int& deleted_;
+};
+
 TEST_F(Runtime, OwningDictionaryDeletesItsEntries) {
+  int deleted = 0;
   auto* d = new KyRxDictionary(true);
-  d->atPut(L"x", new KyRxObject());
-  d->atPut(L"y", new KyRxDictionary());
-  delete d;  // the sanitizer's leak check sees whether the entries went with it
+  EXPECT_EQ(d->atPut(L"x", new Counted(deleted)), nullptr);
+  auto* inner = new KyRxDictionary(true);  // an owning entry deletes what it owns in turn
+  EXPECT_EQ(inner->atPut(L"z", new Counted(deleted)), nullptr);
+  EXPECT_EQ(d->atPut(L"y", inner), nullptr);
+  // An entry handed back is the caller's again: the dictionary no longer deletes it.
+  Counted kept(deleted);
+  EXPECT_EQ(d->atPut(L"k", &kept), nullptr);
+  EXPECT_EQ(d->remove(L"k"), &kept);
+  delete d;
+  EXPECT_EQ(deleted, 2);
+
+  // A dictionary that does not own its entries leaves them alone.
+  Counted a(deleted);
+  auto* plain = new KyRxDictionary();
+  EXPECT_EQ(plain->atPut(L"a", &a), nullptr);
+  delete plain;
+  EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(Runtime, ClassesResolveParentsAndRefuseDuplicates) {

@@ -1,6 +1,6 @@
 // Result buffers and their lists, owned strings, case folding and UTF-8.
 #include "ky/kytypes.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace {
 

@@ -35,18 +35,6 @@ short apstate() {
   return rb.resval.rint;
 }
 
-// A reference to a block, appended to another block.
-KyDbObjectId addReference(KyDbDatabase* db, KyDbObjectId into, KyDbObjectId block) {
-  KyDbBlockTableRecord* btr = nullptr;
-  EXPECT_EQ(kydbOpenObject(btr, into, KyDb::kForWrite), Zelv::eOk);
-  auto* ref = new KyDbBlockReference(KyGePoint3d(), block);
-  KyDbObjectId id;
-  EXPECT_EQ(btr->appendKyDbEntity(id, ref), Zelv::eOk);
-  ref->close();
-  btr->close();
-  return id;
-}
-
 }  // namespace
 
 // ---- Tool palette -----------------------------------------------------------------------------
@@ -300,12 +288,12 @@ TEST_F(BlockDialogs, MakesAnEmptyRecordOnlyForAFreeValidName) {
 TEST_F(BlockDialogs, NestedReferencesCountAndCyclesEnd) {
   KyDbObjectId a = addBlock(L"A"), b = addBlock(L"B"), c = addBlock(L"C"), d = addBlock(L"D");
   KyDbObjectId x = addBlock(L"X"), y = addBlock(L"Y");
-  addReference(db, b, a);  // B holds A
-  addReference(db, c, b);  // C holds B
-  addReference(db, x, y);  // X and Y hold each other
-  addReference(db, y, x);
-  KyDbObjectId refC = addReference(db, db->modelSpaceId(), c);
-  KyDbObjectId refX = addReference(db, db->modelSpaceId(), x);
+  kytest::addReference(b, a);  // B holds A
+  kytest::addReference(c, b);  // C holds B
+  kytest::addReference(x, y);  // X and Y hold each other
+  kytest::addReference(y, x);
+  KyDbObjectId refC = kytest::addReference(db->modelSpaceId(), c);
+  KyDbObjectId refX = kytest::addReference(db->modelSpaceId(), x);
   KyDbObjectId line = append(new KyDbLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 1, 0)));
 
   KyDbObjectIdArray space;

@@ -5,6 +5,7 @@
 #include "host_session.h"
 #include "ky/kyed.h"
 #include "kyhost/kyedctl.h"
+#include "kytestsysvars.h"
 
 namespace {
 
@@ -143,11 +144,8 @@ TEST_F(SysVars, RefusalsChangeNothingAndNotifyNothing) {
   for (const Bad& b : bad)
     EXPECT_EQ(kyedSetVar(b.name, b.value), KyRt::kError) << kyutToUtf8(b.name);
   EXPECT_TRUE(eventsSince(e).empty());
-  short v = -1;
-  getShort(L"TILEMODE", v);
-  EXPECT_EQ(v, 1);
-  getShort(L"BLOCKTESTWINDOW", v);
-  EXPECT_EQ(v, 0);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+  EXPECT_EQ(shortVar(L"BLOCKTESTWINDOW"), 0);
 }
 
 TEST_F(SysVars, BlockTestWindowTakesTheHostProgramAsSetter) {
@@ -181,13 +179,10 @@ TEST_F(SysVars, DrawingVariablesLandInTheCurrentDrawingOnly) {
   EXPECT_EQ(std::get<short>(hv), 0);
   m->activateDocument(d1);
   short v = -1;
-  getShort(L"TILEMODE", v);
-  EXPECT_EQ(v, 1);
-  getShort(L"BVMODE", v);
-  EXPECT_EQ(v, 1);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 1);
+  EXPECT_EQ(shortVar(L"BVMODE"), 1);
   m->activateDocument(d2);
-  getShort(L"TILEMODE", v);
-  EXPECT_EQ(v, 0);
+  EXPECT_EQ(shortVar(L"TILEMODE"), 0);
   // Without a document there is no drawing to read from.
   m->closeDocument(d1);
   m->closeDocument(d2);
@@ -219,32 +214,23 @@ TEST_F(SysVars, EverySetNotifiesEvenAnEqualValue) {
 TEST_F(SysVars, BlockEditorFollowsTheWindowConfigurationOfTheCurrentDocument) {
   KyApDocManager* m = kyDocManagerPtr();
   KyApDocument* d1 = doc();
-  short v = -1;
-  getShort(L"BLOCKEDITOR", v);
-  EXPECT_EQ(v, 0);
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
   kyedSetWindowConfiguration(d1, true);
-  getShort(L"BLOCKEDITOR", v);
-  EXPECT_EQ(v, 1);
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
   KyApDocument* d2 = m->newDocument();
-  getShort(L"BLOCKEDITOR", v);
-  EXPECT_EQ(v, 0);
+  ASSERT_EQ(doc(), d2);
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
   m->activateDocument(d1);
-  getShort(L"BLOCKEDITOR", v);
-  EXPECT_EQ(v, 1);
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 1);
   kyedSetWindowConfiguration(d1, false);
-  getShort(L"BLOCKEDITOR", v);
-  EXPECT_EQ(v, 0);
-  (void)d2;
+  EXPECT_EQ(shortVar(L"BLOCKEDITOR"), 0);
 }
 
 TEST_F(SysVars, ComputedVariablesReadTheHost) {
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(getString(L"MYDOCUMENTSPREFIX"), L"/home/someone/Documents");
-  short v = -1;
-  getShort(L"SDI", v);
-  EXPECT_EQ(v, 0);
-  getShort(L"CMDACTIVE", v);
-  EXPECT_EQ(v, 0);
+  EXPECT_EQ(shortVar(L"SDI"), 0);
+  EXPECT_EQ(shortVar(L"CMDACTIVE"), 0);
   EXPECT_FALSE(getString(L"CPROFILE").empty());
 }
 

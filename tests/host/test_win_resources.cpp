@@ -2,7 +2,7 @@
 // lists, over a small resource module.
 #include "ky/kymfc.h"
 #include "kyhost/kyresstack.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace {
 

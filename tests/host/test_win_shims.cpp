@@ -11,7 +11,7 @@
 #include "ky/kymfc.h"
 #include "ky/kyrx.h"
 #include "ky/kyut.h"
-#include "test_rx_fixture.h"
+#include "fresh_host.h"
 
 namespace fs = std::filesystem;
 

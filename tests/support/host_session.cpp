@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "drawing.h"
 #include "ky/kyres.h"
 #include "ky/kyrx.h"
 
@@ -34,6 +36,25 @@ KyApDocument* HostSession::openDrawing(const std::wstring& path) {
   KyApDocManager* m = kyDocManagerPtr();
   KyApDocument* d = m ? m->openDocument(path.c_str()) : nullptr;
   if (d && invariant_) invariant_->rearm();
+  return d;
+}
+
+HostSession::HostSession() = default;
+HostSession::~HostSession() = default;
+
+const kytest::ScratchDir& HostSession::scratch() {
+  if (!scratch_) scratch_ = std::make_unique<kytest::ScratchDir>("zelv-session");
+  return *scratch_;
+}
+
+KyApDocument* HostSession::openFixture(const std::string& relative) {
+  namespace fs = std::filesystem;
+  const fs::path copy = scratch().file(fs::path(relative).filename().string());
+  std::error_code ec;
+  fs::copy_file(kytest::testFile(relative), copy, fs::copy_options::overwrite_existing, ec);
+  EXPECT_FALSE(ec) << relative << ": " << ec.message();
+  KyApDocument* d = ec ? nullptr : openDrawing(kyutFromUtf8(copy.string()));
+  EXPECT_NE(d, nullptr) << relative;
   return d;
 }
 

@@ -15,7 +15,15 @@
 #include "ky/kyui.h"
 #include "kyinvariant.h"
 
+namespace kytest {
+class ScratchDir;
+}
+
 class HostSession : public ::testing::Test {
+ public:
+  HostSession();
+  ~HostSession() override;
+
  protected:
   // kyHostStart with the build's binary folder as module path, then one new document.
   void SetUp() override;
@@ -53,8 +61,15 @@ class HostSession : public ::testing::Test {
   void restartHost();
   // Opens a drawing file as a new current document in this host; null when refused.
   KyApDocument* openDrawing(const std::wstring& path);
+  // Opens a copy of a fixture drawing of tests/*/data ("host/data/sample.dwg") made in the
+  // scratch folder, so that a save leaves the fixture as it is; null (and the test failed) when
+  // refused.
+  KyApDocument* openFixture(const std::string& relative);
+  // A folder of this test's own, made when first asked and removed at the end of the test.
+  const kytest::ScratchDir& scratch();
 
  private:
   void startHost();
   std::unique_ptr<kytest::InvariantListener> invariant_;
+  std::unique_ptr<kytest::ScratchDir> scratch_;
 };

@@ -2,7 +2,9 @@
 #include "kydigest.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include "kyhost/kydbcensus.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
@@ -189,6 +191,41 @@ std::vector<std::wstring> entityDigests(KyDbObjectId record) {
   return out;
 }
 
+// What the census does not show of a record: its comments, the extended data of other
+// applications than the module's, and its extension dictionary's entries with their content (an
+// empty dictionary reads as none; the round-trip record a save leaves is left out).
+std::wstring recordExtras(KyDbObjectId record) {
+  KyDbObjectPointer<KyDbBlockTableRecord> b(record, KyDb::kForRead, true);
+  if (b.openStatus() != Zelv::eOk) return L" " + unreadable(b.openStatus());
+  std::wstring s;
+  if (!b->comments().empty()) s += L" comments " + quoted(b->comments());
+  s += xdataText(b.object(), 0);
+  KyDbObjectId ext = b->extensionDictionary();
+  b.close();
+  if (!ext.isNull() && !ext.isErased()) {
+    KyDbObjectPointer<KyDbDictionary> d(ext, KyDb::kForRead);
+    bool empty = d.openStatus() == Zelv::eOk;
+    if (empty)
+      for (const auto& entry : d->entries())
+        empty = empty && kyutUpper(entry.first) == kRoundTripKey;
+    d.close();
+    if (!empty) s += L" extension " + objectText(ext, 0);
+  }
+  return s;
+}
+
+// A census line without the module's extended data, which the census puts last on a line.
+std::wstring withoutModuleData(const std::wstring& line) {
+  size_t at = line.find(L" xdata " + std::wstring(kMarkerApp) + L" [");
+  return at == std::wstring::npos ? line : line.substr(0, at);
+}
+
+// The name a census line of a block or layer quotes first.
+std::wstring quotedName(const std::wstring& line) {
+  size_t a = line.find(L'"'), b = line.find(L'"', a + 1);
+  return a == std::wstring::npos || b == std::wstring::npos ? L"" : line.substr(a + 1, b - a - 1);
+}
+
 std::wstring headerPoint(const KyDbDatabase* db, const wchar_t* name) {
   KyHostValue v;
   if (!db->getHeaderVar(name, v)) return L"(unset)";
@@ -217,60 +254,44 @@ std::wstring recordDigest(KyDbObjectId record) {
   if (b.openStatus() != Zelv::eOk) return unreadable(b.openStatus());
   std::wstring s = b->isAnonymous() ? L"anonymous block" : L"block " + quoted(b->name());
   s += L" origin " + pointText(b->origin());
-  if (!b->comments().empty()) s += L" comments " + quoted(b->comments());
   if (b->isFromExternalReference()) s += L" path " + quoted(b->pathName());
-  s += xdataText(b.object(), 0);
-  KyDbObjectId ext = b->extensionDictionary();
   b.close();
-  // What counts is the keys and their entries: an empty dictionary reads as none.
-  if (!ext.isNull() && !ext.isErased()) {
-    KyDbObjectPointer<KyDbDictionary> d(ext, KyDb::kForRead);
-    bool empty = d.openStatus() == Zelv::eOk;
-    if (empty)
-      for (const auto& entry : d->entries())
-        empty = empty && kyutUpper(entry.first) == kRoundTripKey;
-    d.close();
-    if (!empty) s += L" extension " + objectText(ext, 0);
-  }
-  return s;
+  return s + recordExtras(record);
 }
 
 std::wstring dbDigest(const KyDbDatabase* db) {
   if (!db) return L"(no database)";
+  // The census of the drawing, with what a digest sees otherwise: the module's data left out,
+  // each named record's census entity lines replaced by its entity digests (the same host
+  // text of each entity, with linetype and extended data), the record's own extras, the
+  // content of the anonymous records and the extents.
   std::wstring out;
-  std::vector<std::wstring> anonymous;
-  for (const KyDbObjectId& id : blockRecords(db, false)) {
-    std::vector<std::wstring> content = contentDigest(id);
-    if (isAnonymousRecord(id)) {
-      std::wstring joined = L"anonymous content {";
-      for (const std::wstring& c : content) joined += L"\n    " + c;
-      anonymous.push_back(joined + L"}");
-      continue;
-    }
-    out += recordDigest(id) + L"\n";
-    for (const std::wstring& c : content) out += L"  " + c + L"\n";
-  }
-  std::sort(anonymous.begin(), anonymous.end());
-  for (const std::wstring& a : anonymous) out += a + L"\n";
-  std::vector<std::wstring> layers;
-  KyDbLayerTable* lt = nullptr;
-  if (db->getSymbolTable(lt, KyDb::kForRead) == Zelv::eOk) {
-    std::vector<KyDbObjectId> ids = lt->recordIds();
-    lt->close();
-    for (const KyDbObjectId& id : ids) {
-      KyDbObjectPointer<KyDbLayerTableRecord> l(id, KyDb::kForRead);
-      if (l.openStatus() != Zelv::eOk) {
-        layers.push_back(L"layer " + unreadable(l.openStatus()));
-        continue;
+  std::wistringstream census(kydbCensusOf(db));
+  for (std::wstring line; std::getline(census, line);) {
+    if (line.rfind(L"  ", 0) == 0) continue;  // an entity or dictionary line of the census
+    line = withoutModuleData(line);
+    if (line.rfind(L"block ", 0) == 0) {
+      KyDbObjectId id = blockNamed(db, quotedName(line).c_str());
+      out += line + recordExtras(id) + L"\n";
+      for (const std::wstring& c : contentDigest(id)) out += L"  " + c + L"\n";
+    } else if (line.rfind(L"layer ", 0) == 0) {
+      KyDbObjectPointer<KyDbObject> l(layerNamed(db, quotedName(line).c_str()), KyDb::kForRead);
+      out += line + (l.openStatus() == Zelv::eOk ? xdataText(l.object(), 0) : L"") + L"\n";
+    } else if (line.rfind(L"anonymous blocks ", 0) == 0) {
+      out += line + L"\n";
+      std::vector<std::wstring> anonymous;
+      for (const KyDbObjectId& id : blockRecords(db, false)) {
+        if (!isAnonymousRecord(id)) continue;
+        std::wstring joined = L"anonymous content {";
+        for (const std::wstring& c : contentDigest(id)) joined += L"\n    " + c;
+        anonymous.push_back(joined + L"}");
       }
-      layers.push_back(L"layer " + quoted(l->name()) + (l->isOff() ? L" off" : L" on") +
-                       (l->isFrozen() ? L" frozen" : L" thawed") +
-                       (l->isLocked() ? L" locked" : L" unlocked") + L" color " +
-                       std::to_wstring(l->colorIndex()) + xdataText(l.object(), 0));
+      std::sort(anonymous.begin(), anonymous.end());
+      for (const std::wstring& a : anonymous) out += a + L"\n";
+    } else {
+      out += line + L"\n";
     }
   }
-  std::sort(layers.begin(), layers.end());
-  for (const std::wstring& l : layers) out += l + L"\n";
   out += L"EXTMIN " + headerPoint(db, L"EXTMIN") + L"\n";
   out += L"EXTMAX " + headerPoint(db, L"EXTMAX") + L"\n";
   return out;
@@ -312,13 +333,26 @@ KyDbObjectId markerTarget(KyDbObjectId record, bool* named) {
   return {};
 }
 
-KyDbObjectId blockNamed(const KyDbDatabase* db, const wchar_t* name) {
-  KyDbBlockTable* bt = nullptr;
-  if (!db || db->getSymbolTable(bt, KyDb::kForRead) != Zelv::eOk) return {};
+namespace {
+
+template <class Table>
+KyDbObjectId recordNamed(const KyDbDatabase* db, const wchar_t* name) {
+  Table* t = nullptr;
+  if (!db || db->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return {};
   KyDbObjectId id;
-  if (bt->getAt(name, id) != Zelv::eOk) id = KyDbObjectId::kNull;
-  bt->close();
+  if (t->getAt(name, id) != Zelv::eOk) id = KyDbObjectId::kNull;
+  t->close();
   return id;
+}
+
+}  // namespace
+
+KyDbObjectId blockNamed(const KyDbDatabase* db, const wchar_t* name) {
+  return recordNamed<KyDbBlockTable>(db, name);
+}
+
+KyDbObjectId layerNamed(const KyDbDatabase* db, const wchar_t* name) {
+  return recordNamed<KyDbLayerTable>(db, name);
 }
 
 std::vector<KyDbObjectId> blockRecords(const KyDbDatabase* db, bool includeErased) {

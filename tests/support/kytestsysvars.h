@@ -10,6 +10,7 @@
 inline short shortVar(const wchar_t* name) {
   KyResBuf rb;
   EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;
+  EXPECT_EQ(rb.restype, KyRb::kShort) << name;
   return rb.resval.rint;
 }
 

@@ -1,9 +1,11 @@
-// A fresh host per test; the test fails when the run leaves a diagnostic it did not take out.
+// A fresh host per test, with no document: the test fails when the run leaves a diagnostic it
+// did not take out. The database and input tests build on it; HostSession adds a document.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kyhost/kyhost.h"
 
@@ -23,5 +25,11 @@ class FreshHost : public ::testing::Test {
     std::wstring all;
     for (auto& d : KyHostDiagnostics::get().take(kind)) all += d.text + L"\n";
     return all;
+  }
+  // The same, one text each.
+  static std::vector<std::wstring> takeEach(KyDiag::Kind kind) {
+    std::vector<std::wstring> v;
+    for (auto& d : KyHostDiagnostics::get().take(kind)) v.push_back(d.text);
+    return v;
   }
 };
