@@ -29,11 +29,6 @@ using namespace KyAeRes;
 
 namespace {
 
-// Answers of the save question.
-constexpr int kAnswerSave = 6;
-constexpr int kAnswerDiscard = 7;
-constexpr int kAnswerCancel = 2;
-
 constexpr int kModeCloseAfterEdit = 2;
 constexpr int kModeModified = 4;
 
@@ -70,8 +65,8 @@ bool blockModified() {
 }
 
 // The save question when the block was modified; discard when it was not.
-int askBeforeLeaving(const KyElementSetMgrImp& edit) {
-  if (!blockModified()) return kAnswerDiscard;
+KyAeSaveAnswer askBeforeLeaving(const KyElementSetMgrImp& edit) {
+  if (!blockModified()) return KyAeSaveAnswer::kDiscard;
   return kyAeAskSaveChanges(edit.blockName().c_str());
 }
 
@@ -188,44 +183,39 @@ bool kyAeRequireBlockEditor(unsigned localNameId) {
   return false;
 }
 
-int kyAeAskSaveChanges(const wchar_t* blockName) {
+KyAeSaveAnswer kyAeAskSaveChanges(const wchar_t* blockName) {
   KyAeResourceScope resources;
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (!mgr) return kAnswerCancel;
+  if (!mgr) return KyAeSaveAnswer::kCancel;
   // The reference and constraint warnings hold on the command line too; the check itself keeps
   // quiet under scripts and expressions.
-  switch (kyAeCheckBeforeSave(kyAeCurrentDocument(), true)) {
-    case KyAeSaveCheck::kSave:
-      return kAnswerSave;
-    case KyAeSaveCheck::kDiscard:
-      return kAnswerDiscard;
-    case KyAeSaveCheck::kCancel:
-      return kAnswerCancel;
-    default:
-      break;
-  }
+  if (const KyAeSaveAnswer checked = kyAeSaveCheck(kyAeCurrentDocument(), true);
+      checked != KyAeSaveAnswer::kNotAsked)
+    return checked;
   if (kyedGetCommandVersion() >= 2) {
     CString shown(blockName ? blockName : L"");
     if (kyutCompareNoCase(shown.GetString(), KyDb::kModelSpace) == 0)
       shown = kyAeLoadString(kStrDrawingDisplayName);
-    int answer = kAnswerCancel;
+    int answer = KyAeTaskDialog::kCancel;
     if (!kyAeShowHostTaskDialog(KyAeTaskDialog::kChangesNotSaved, {{L"BlockorDrawingName", shown}},
                                 0, answer))
-      return kAnswerCancel;
-    if (answer == KyAeTaskDialog::kFirstButton) return kAnswerSave;
-    if (answer == KyAeTaskDialog::kSecondButton) return kAnswerDiscard;
-    return kAnswerCancel;
+      return KyAeSaveAnswer::kCancel;
+    if (answer == KyAeTaskDialog::kFirstButton) return KyAeSaveAnswer::kSave;
+    if (answer == KyAeTaskDialog::kSecondButton) return KyAeSaveAnswer::kDiscard;
+    return KyAeSaveAnswer::kCancel;
   }
   const CString keywords = kyAeLoadString(kKwAskSaveChangesLocal) + L"_Save Discard";
   const CString prompt = kyAeLoadString(kStrAskSaveChanges);
-  if (prompt.IsEmpty()) return kAnswerCancel;
+  if (prompt.IsEmpty()) return KyAeSaveAnswer::kCancel;
   for (;;) {
     wchar_t answer[64] = {0};
     kyedInitGet(0, keywords.GetString());
     const int status = kyedGetKword(prompt.GetString(), answer, 64);
-    if (status == KyRt::kCancel || status == KyRt::kError) return kAnswerCancel;
-    if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0)) return kAnswerSave;
-    if (status == KyRt::kNorm) return CString(answer) == L"Discard" ? kAnswerDiscard : kAnswerSave;
+    if (status == KyRt::kCancel || status == KyRt::kError) return KyAeSaveAnswer::kCancel;
+    if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0))
+      return KyAeSaveAnswer::kSave;
+    if (status == KyRt::kNorm)
+      return CString(answer) == L"Discard" ? KyAeSaveAnswer::kDiscard : KyAeSaveAnswer::kSave;
   }
 }
 
@@ -243,12 +233,12 @@ void kyAeBEdit() {
   TileModeHandBack handBack;
   int status = KyRt::kCancel;
   if (KyElementSetMgrImp* edit = editedBlock()) {
-    const int answer = askBeforeLeaving(*edit);
-    if (answer == kAnswerCancel) return;
+    const KyAeSaveAnswer answer = askBeforeLeaving(*edit);
+    if (answer == KyAeSaveAnswer::kCancel) return;
     // Asked before leaving, so that a cancel or a listing keeps the open edit as it is.
     status = prompt.run(state);
     if (status != KyRt::kNorm) return;
-    if (!leaveEdit(*edit, answer == kAnswerSave, true)) return;
+    if (!leaveEdit(*edit, answer == KyAeSaveAnswer::kSave, true)) return;
   } else {
     if (blockLocked()) {
       printString(kStrBlockEditLocked);
@@ -293,14 +283,15 @@ void kyAeCmdBClose() {
       dynInput->contextSwitched(kyedDatabaseGlobals()->currentViewportContext());
   KyElementSetMgrImp* edit = requireEditState(kCmdBClose);
   if (!edit) return;
-  const int answer = askBeforeLeaving(*edit);
-  if (answer == kAnswerCancel) return;
+  const KyAeSaveAnswer answer = askBeforeLeaving(*edit);
+  if (answer == KyAeSaveAnswer::kCancel) return;
   const bool closeDrawing = edit->closeDrawingAfterEdit();
   KyApDocument* doc = kyAeCurrentDocument();
-  if (!leaveEdit(*edit, answer == kAnswerSave, false)) return;
+  if (!leaveEdit(*edit, answer == KyAeSaveAnswer::kSave, false)) return;
   if (closeDrawing && doc)
     kyDocManagerPtr()->sendStringToExecute(
-        doc, answer == kAnswerSave ? kSaveAndClose : kDiscardAndClose, false, false, true);
+        doc, answer == KyAeSaveAnswer::kSave ? kSaveAndClose : kDiscardAndClose, false, false,
+        true);
 }
 
 void kyAeCmdBSave() {

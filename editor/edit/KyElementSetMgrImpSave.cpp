@@ -80,8 +80,8 @@ int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   const bool sameName = !newName || !*newName || sameNoCase(newName, blockName_.c_str());
   KyDbObjectId targetId;
   if (sameName) {
-    const int answer = kyAeCheckBeforeSave(kyAeCurrentDocument(), false);
-    if (answer == 2 || answer == 3) return 1;
+    const KyAeSaveAnswer answer = kyAeSaveCheck(kyAeCurrentDocument(), false);
+    if (answer == KyAeSaveAnswer::kDiscard || answer == KyAeSaveAnswer::kCancel) return 1;
     if (!editsModelSpace() && referencedByEdit(blockId_)) {
       showReferencedMessage(blockName_.c_str());
       return 0;
