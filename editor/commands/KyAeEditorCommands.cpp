@@ -74,7 +74,7 @@ KyAeSaveAnswer askBeforeLeaving(const KyElementSetMgrImp& edit) {
 // record and the recovery marker, and says so: leaving anyway would strand the drawing's own
 // content in the stash.
 bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
-  if (!edit.endEdit(save)) {
+  if (edit.endEdit(save) != Zelv::eOk) {
     printString(kStrEditNotLeft);
     return false;
   }
@@ -101,8 +101,8 @@ class TileModeHandBack {
 };
 
 // Hears, for the length of one save, whether the save started and was then aborted: the save
-// answers 1 for a save the listeners refused as for one that was written, and 0 alike for a
-// write that failed and for a target it turned down with its own message.
+// answers eOk for a save the listeners refused as for one that was written, and a failure alike
+// for a write that failed and for a target it turned down with its own message.
 class SaveOutcome : public KyAeEditReactor {
  public:
   SaveOutcome() : listeners_(kyAeEditReactorMgr()) {
@@ -125,18 +125,18 @@ class SaveOutcome : public KyAeEditReactor {
 // Saves under the name (or the edit's own) and says when nothing was written: a refusal by a
 // listener, or a save that failed. A save the user declined in the save check stays silent.
 bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
-  int result = 0;
+  Zelv::ErrorStatus result = Zelv::eOk;
   bool aborted = false;
   {
     SaveOutcome outcome;
     result = edit.saveBlock(name);
     aborted = outcome.aborted();
   }
-  if (!result)
+  if (result != Zelv::eOk)
     printString(kStrSaveFailed);
   else if (aborted)
     printString(kStrSaveRefused);
-  return result && !aborted;
+  return result == Zelv::eOk && !aborted;
 }
 
 bool blockLocked() {
@@ -257,7 +257,7 @@ void kyAeBEdit() {
   }
   if (kyAeEnterEditorUi(doc, name.GetString()) != Zelv::eOk) return;
   KyElementSetMgrImp* edit = kyAeElementSetMgr(doc);
-  if (!edit || !edit->beginEdit(name.GetString(), closeAfterEdit)) {
+  if (!edit || edit->beginEdit(name.GetString(), closeAfterEdit) != Zelv::eOk) {
     // The begin put the drawing back as it was; only the user interface is left to undo.
     kyAeLeaveEditorUi(doc, false);
     printStringWith(kStrEditNotBegun, name.GetString());
