@@ -29,14 +29,6 @@ using namespace KyAeRes;
 
 namespace {
 
-// Answers of the save question.
-constexpr int kAnswerSave = 6;
-constexpr int kAnswerDiscard = 7;
-constexpr int kAnswerCancel = 2;
-
-constexpr int kModeCloseAfterEdit = KyEdBlockEditMode::kCloseAfterEdit;
-constexpr int kModeModified = KyEdBlockEditMode::kModified;
-
 constexpr wchar_t kSaveAndClose[] = L"_qsave\n_close\n";
 constexpr wchar_t kDiscardAndClose[] = L"(command \"_close\" \"_y\")\n";
 
@@ -66,12 +58,12 @@ KyElementSetMgrImp* requireEditState(unsigned localNameId) {
 }
 
 bool blockModified() {
-  return (kyedGetBlockEditMode() & kModeModified) != 0;
+  return (kyedGetBlockEditMode() & KyEdBlockEditMode::kModified) != 0;
 }
 
 // The save question when the block was modified; discard when it was not.
-int askBeforeLeaving(const KyElementSetMgrImp& edit) {
-  if (!blockModified()) return kAnswerDiscard;
+KyAeSaveAnswer askBeforeLeaving(const KyElementSetMgrImp& edit) {
+  if (!blockModified()) return KyAeSaveAnswer::kDiscard;
   return kyAeAskSaveChanges(edit.blockName().c_str());
 }
 
@@ -79,7 +71,7 @@ int askBeforeLeaving(const KyElementSetMgrImp& edit) {
 // record and the recovery marker, and says so: leaving anyway would strand the drawing's own
 // content in the stash.
 bool leaveEdit(KyElementSetMgrImp& edit, bool save, bool handOverTileMode) {
-  if (!edit.endEdit(save)) {
+  if (edit.endEdit(save) != Zelv::eOk) {
     printString(kStrEditNotLeft);
     return false;
   }
@@ -106,8 +98,8 @@ class TileModeHandBack {
 };
 
 // Hears, for the length of one save, whether the save started and was then aborted: the save
-// answers 1 for a save the listeners refused as for one that was written, and 0 alike for a
-// write that failed and for a target it turned down with its own message.
+// answers eOk for a save the listeners refused as for one that was written, and a failure alike
+// for a write that failed and for a target it turned down with its own message.
 class SaveOutcome : public KyAeEditReactor {
  public:
   SaveOutcome() : listeners_(kyAeEditReactorMgr()) {
@@ -130,18 +122,18 @@ class SaveOutcome : public KyAeEditReactor {
 // Saves under the name (or the edit's own) and says when nothing was written: a refusal by a
 // listener, or a save that failed. A save the user declined in the save check stays silent.
 bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
-  int result = 0;
+  Zelv::ErrorStatus result = Zelv::eOk;
   bool aborted = false;
   {
     SaveOutcome outcome;
     result = edit.saveBlock(name);
     aborted = outcome.aborted();
   }
-  if (!result)
+  if (result != Zelv::eOk)
     printString(kStrSaveFailed);
   else if (aborted)
     printString(kStrSaveRefused);
-  return result && !aborted;
+  return result == Zelv::eOk && !aborted;
 }
 
 bool blockLocked() {
@@ -188,44 +180,39 @@ bool kyAeRequireBlockEditor(unsigned localNameId) {
   return false;
 }
 
-int kyAeAskSaveChanges(const wchar_t* blockName) {
+KyAeSaveAnswer kyAeAskSaveChanges(const wchar_t* blockName) {
   KyAeResourceScope resources;
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (!mgr) return kAnswerCancel;
+  if (!mgr) return KyAeSaveAnswer::kCancel;
   // The reference and constraint warnings hold on the command line too; the check itself keeps
   // quiet under scripts and expressions.
-  switch (kyAeCheckBeforeSave(kyAeCurrentDocument(), true)) {
-    case KyAeSaveCheck::kSave:
-      return kAnswerSave;
-    case KyAeSaveCheck::kDiscard:
-      return kAnswerDiscard;
-    case KyAeSaveCheck::kCancel:
-      return kAnswerCancel;
-    default:
-      break;
-  }
+  if (const KyAeSaveAnswer checked = kyAeSaveCheck(kyAeCurrentDocument(), true);
+      checked != KyAeSaveAnswer::kNotAsked)
+    return checked;
   if (kyedGetCommandVersion() >= 2) {
     CString shown(blockName ? blockName : L"");
     if (kyutCompareNoCase(shown.GetString(), KyDb::kModelSpace) == 0)
       shown = kyAeLoadString(kStrDrawingDisplayName);
-    int answer = kAnswerCancel;
+    int answer = KyAeTaskDialog::kCancel;
     if (!kyAeShowHostTaskDialog(KyAeTaskDialog::kChangesNotSaved, {{L"BlockorDrawingName", shown}},
                                 0, answer))
-      return kAnswerCancel;
-    if (answer == KyAeTaskDialog::kFirstButton) return kAnswerSave;
-    if (answer == KyAeTaskDialog::kSecondButton) return kAnswerDiscard;
-    return kAnswerCancel;
+      return KyAeSaveAnswer::kCancel;
+    if (answer == KyAeTaskDialog::kFirstButton) return KyAeSaveAnswer::kSave;
+    if (answer == KyAeTaskDialog::kSecondButton) return KyAeSaveAnswer::kDiscard;
+    return KyAeSaveAnswer::kCancel;
   }
   const CString keywords = kyAeLoadString(kKwAskSaveChangesLocal) + L"_Save Discard";
   const CString prompt = kyAeLoadString(kStrAskSaveChanges);
-  if (prompt.IsEmpty()) return kAnswerCancel;
+  if (prompt.IsEmpty()) return KyAeSaveAnswer::kCancel;
   for (;;) {
     wchar_t answer[64] = {0};
     kyedInitGet(0, keywords.GetString());
     const int status = kyedGetKword(prompt.GetString(), answer, 64);
-    if (status == KyRt::kCancel || status == KyRt::kError) return kAnswerCancel;
-    if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0)) return kAnswerSave;
-    if (status == KyRt::kNorm) return CString(answer) == L"Discard" ? kAnswerDiscard : kAnswerSave;
+    if (status == KyRt::kCancel || status == KyRt::kError) return KyAeSaveAnswer::kCancel;
+    if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0))
+      return KyAeSaveAnswer::kSave;
+    if (status == KyRt::kNorm)
+      return CString(answer) == L"Discard" ? KyAeSaveAnswer::kDiscard : KyAeSaveAnswer::kSave;
   }
 }
 
@@ -243,12 +230,12 @@ void kyAeBEdit() {
   TileModeHandBack handBack;
   int status = KyRt::kCancel;
   if (KyElementSetMgrImp* edit = editedBlock()) {
-    const int answer = askBeforeLeaving(*edit);
-    if (answer == kAnswerCancel) return;
+    const KyAeSaveAnswer answer = askBeforeLeaving(*edit);
+    if (answer == KyAeSaveAnswer::kCancel) return;
     // Asked before leaving, so that a cancel or a listing keeps the open edit as it is.
     status = prompt.run(state);
     if (status != KyRt::kNorm) return;
-    if (!leaveEdit(*edit, answer == kAnswerSave, true)) return;
+    if (!leaveEdit(*edit, answer == KyAeSaveAnswer::kSave, true)) return;
   } else {
     if (blockLocked()) {
       printString(kStrBlockEditLocked);
@@ -260,14 +247,14 @@ void kyAeBEdit() {
 
   const CString name = prompt.chosenName().Left(1023);
   if (name.IsEmpty()) return;
-  const bool closeAfterEdit = (kyedGetBlockEditMode() & kModeCloseAfterEdit) != 0;
+  const bool closeAfterEdit = (kyedGetBlockEditMode() & KyEdBlockEditMode::kCloseAfterEdit) != 0;
   if (!KyAeUtil::isEditableBlockName(name.GetString())) {
     printString(kStrBlockNotEditable);
     return;
   }
   if (kyAeEnterEditorUi(doc, name.GetString()) != Zelv::eOk) return;
   KyElementSetMgrImp* edit = kyAeElementSetMgr(doc);
-  if (!edit || !edit->beginEdit(name.GetString(), closeAfterEdit)) {
+  if (!edit || edit->beginEdit(name.GetString(), closeAfterEdit) != Zelv::eOk) {
     // The begin put the drawing back as it was; only the user interface is left to undo.
     kyAeLeaveEditorUi(doc, false);
     printStringWith(kStrEditNotBegun, name.GetString());
@@ -293,14 +280,15 @@ void kyAeCmdBClose() {
       dynInput->contextSwitched(kyedDatabaseGlobals()->currentViewportContext());
   KyElementSetMgrImp* edit = requireEditState(kCmdBClose);
   if (!edit) return;
-  const int answer = askBeforeLeaving(*edit);
-  if (answer == kAnswerCancel) return;
+  const KyAeSaveAnswer answer = askBeforeLeaving(*edit);
+  if (answer == KyAeSaveAnswer::kCancel) return;
   const bool closeDrawing = edit->closeDrawingAfterEdit();
   KyApDocument* doc = kyAeCurrentDocument();
-  if (!leaveEdit(*edit, answer == kAnswerSave, false)) return;
+  if (!leaveEdit(*edit, answer == KyAeSaveAnswer::kSave, false)) return;
   if (closeDrawing && doc)
     kyDocManagerPtr()->sendStringToExecute(
-        doc, answer == kAnswerSave ? kSaveAndClose : kDiscardAndClose, false, false, true);
+        doc, answer == KyAeSaveAnswer::kSave ? kSaveAndClose : kDiscardAndClose, false, false,
+        true);
 }
 
 void kyAeCmdBSave() {

@@ -13,6 +13,26 @@ class KyApDocument;
 namespace KyAeEdit {
 
 constexpr wchar_t kMarkerApp[] = L"KYAUTHENVIRON";
+// Extended-data group codes of the recovery marker: the application's name, the stash's handle.
+constexpr short kXDataAppName = 1001;
+constexpr short kXDataHandle = 1005;
+
+// A result-buffer chain the module owns, released with kyutRelRb.
+class KyAeResBufChain {
+ public:
+  explicit KyAeResBufChain(KyResBuf* chain) : chain_(chain) {}
+  ~KyAeResBufChain() {
+    if (chain_) kyutRelRb(chain_);
+  }
+  KyAeResBufChain(const KyAeResBufChain&) = delete;
+  KyAeResBufChain& operator=(const KyAeResBufChain&) = delete;
+  KyResBuf* get() const { return chain_; }
+  KyResBuf* operator->() const { return chain_; }
+  explicit operator bool() const { return chain_ != nullptr; }
+
+ private:
+  KyResBuf* chain_;
+};
 constexpr wchar_t kGraphKey[] = L"ZELV_ENHANCEDBLOCK";
 
 using KyAeUtil::sameNoCase;
@@ -36,7 +56,7 @@ KyDbHandle markerHandle();
 // Whether the object is annotative (false when it does not open).
 bool isAnnotative(KyDbObjectId id);
 // Moves every live entry of a's extension dictionary into b's and b's into a's (each made when
-// missing). 1, or 0 when a record or dictionary cannot be had (nothing moved then).
-int exchangeDictionaries(KyDbObjectId a, KyDbObjectId b);
+// missing). A record or dictionary that cannot be had answers its status, nothing moved then.
+[[nodiscard]] Zelv::ErrorStatus exchangeDictionaries(KyDbObjectId a, KyDbObjectId b);
 
 }  // namespace KyAeEdit

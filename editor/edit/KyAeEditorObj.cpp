@@ -157,7 +157,8 @@ void KyAeEditorObj::reenterEditor() {
   // The edit is taken up again without its window when the window cannot be set up.
   (void)record->editingWindow().setUp(blockName_.c_str(), true);
   const KyElementSetMgrImp::IdPairs none;
-  record->elementSetMgr()->reenter(
+  // A replay that cannot take the edit up leaves the record as the undo found it.
+  (void)record->elementSetMgr()->reenter(
       blockName_.c_str(), stashBlockId_, graphId_, modified_, idMap_ ? idMap_->pairs : none,
       idMap_ ? idMap_->destination : nullptr, keptReentry(stashBlockId_));
 }
@@ -167,9 +168,9 @@ void KyAeEditorObj::resyncEditor() {
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
   if (!record || !record->elementSetMgr() || blockName_.isEmpty()) return;
   const KyElementSetMgrImp::IdPairs none;
-  record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
-                                   idMap_ ? idMap_->pairs : none,
-                                   idMap_ ? idMap_->destination : nullptr);
+  (void)record->elementSetMgr()->reenter(blockName_.c_str(), stashBlockId_, graphId_, modified_,
+                                         idMap_ ? idMap_->pairs : none,
+                                         idMap_ ? idMap_->destination : nullptr);
 }
 
 // One line per read-back, so that the replay order can be followed in the host's event log.

@@ -44,10 +44,11 @@ int kyAeRecoverInterruptedSession() {
   if (!isStashCandidate(stash, db)) return 0;
   if (kydbSwapBlockEntities(db->modelSpaceId(), stash) != Zelv::eOk) return 0;
   // The edit's dictionary copies go with the stash; the drawing's own entries come back.
-  exchangeDictionaries(db->modelSpaceId(), stash);
+  // Recovery goes as far as it can: what fails from here on stays for the next recovery check.
+  (void)exchangeDictionaries(db->modelSpaceId(), stash);
   eraseRecord(stash);
-  kyAeClearRecoveryMarker();
-  kyAeResetEntityDisplay();
+  (void)kyAeClearRecoveryMarker();
+  (void)kyAeResetEntityDisplay();
   kyAeRegenKeepingFlag();
   return 1;
 }

@@ -79,8 +79,8 @@ KY_EXPORT int kyAeIsReferenceOwnerValid(KyDbObjectId referenceId) {
   return 1;
 }
 
-KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor) {
-  using namespace KyAeSaveCheck;
+KyAeSaveAnswer kyAeSaveCheck(KyApDocument* doc, bool closingEditor) {
+  constexpr KyAeSaveAnswer kNotAsked = KyAeSaveAnswer::kNotAsked;
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
   if (!state) return kNotAsked;
   if (silencedByCmdActive()) return kNotAsked;
@@ -111,7 +111,7 @@ KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor) {
 
   KyAeResourceScope resources;
   if (!modelSpaceOpens(db)) return kNotAsked;
-  int answer = kNotAsked;
+  int answer = static_cast<int>(kNotAsked);
   if (!askParameters)
     kyAeAnnotativePropertyChangedDialog(answer);
   else if (!under)
@@ -120,6 +120,11 @@ KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor) {
     kyAeParameterChangesNotSavedClosingDialog(answer, references);
   else
     kyAeParameterChangesUnderConstrainedDialog(answer, references);
-  if (answer == kSave) state->setAskBeforeSave(false);
-  return answer;
+  const auto asked = static_cast<KyAeSaveAnswer>(answer);
+  if (asked == KyAeSaveAnswer::kSave) state->setAskBeforeSave(false);
+  return asked;
+}
+
+KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor) {
+  return static_cast<int>(kyAeSaveCheck(doc, closingEditor));
 }

@@ -8,20 +8,28 @@
 #include "ky/kydb.h"
 #include "ky/kyed.h"
 
+// The answers of the save question, whoever asks it: the save check's task dialogs, the
+// changes-not-saved task dialog or its keyword prompt. Their button ids and keywords are
+// translated into these where the dialog or prompt is shown; the exported functions answer the
+// numbers of the enumerators.
+enum class KyAeSaveAnswer : int {
+  kNotAsked = 0,  // nothing was asked, or the question does not apply
+  kSave = 1,
+  kDiscard = 2,
+  kCancel = 3,
+};
+
 namespace KyAeSaveCheck {
-// Answers of the check.
-constexpr int kNotAsked = 0;
-constexpr int kSave = 1;
-constexpr int kDiscard = 2;
-constexpr int kCancel = 3;
 // CMDACTIVE bits under which nothing is asked: script, DDE conversation, expression.
 constexpr short kSilentCmdActive =
     KyEdCmdActive::kScript | KyEdCmdActive::kDde | KyEdCmdActive::kExpression;
 }  // namespace KyAeSaveCheck
 
-// 0 nothing asked (or the check does not apply), 1 save, 2 discard, 3 cancel. Every failure to
-// find or open what the check needs answers 0 without a question, so a check that cannot run
-// never blocks a save. Exported for the module's callers in other modules and for the tests.
+// Every failure to find or open what the check needs answers kNotAsked without a question, so a
+// check that cannot run never blocks a save.
+KyAeSaveAnswer kyAeSaveCheck(KyApDocument* doc, bool closingEditor);
+// The same check, answering the enumerator's number; exported for the module's callers in other
+// modules and for the tests.
 KY_EXPORT int kyAeCheckBeforeSave(KyApDocument* doc, bool closingEditor);
 
 // 1 when the block reference and its owner both open for read, else 0.

@@ -2,19 +2,21 @@
 
 #include "ky/kyui.h"
 
+#include "editor/edit/KyAeSaveChecks.h"
+
 namespace {
 
-// 1 save, 2 discard, 3 cancel; 0 for a result the dialog does not offer.
-int mappedAnswer(int result, bool discardOffered) {
+// The save answer of a button; kNotAsked for a result the dialog does not offer.
+KyAeSaveAnswer mappedAnswer(int result, bool discardOffered) {
   switch (result) {
     case KyAeTaskDialog::kCancel:
-      return 3;
+      return KyAeSaveAnswer::kCancel;
     case KyAeTaskDialog::kFirstButton:
-      return 1;
+      return KyAeSaveAnswer::kSave;
     case KyAeTaskDialog::kSecondButton:
-      return discardOffered ? 2 : 0;
+      return discardOffered ? KyAeSaveAnswer::kDiscard : KyAeSaveAnswer::kNotAsked;
     default:
-      return 0;
+      return KyAeSaveAnswer::kNotAsked;
   }
 }
 
@@ -22,7 +24,9 @@ void askAndMap(const wchar_t* name, const KyAeDialogPlaceholders& placeholders, 
                bool discardOffered, int& answer) {
   int result = 0;
   if (!kyAeShowHostTaskDialog(name, placeholders, commonButtons, result)) return;
-  if (const int mapped = mappedAnswer(result, discardOffered)) answer = mapped;
+  if (const KyAeSaveAnswer mapped = mappedAnswer(result, discardOffered);
+      mapped != KyAeSaveAnswer::kNotAsked)
+    answer = static_cast<int>(mapped);
 }
 
 KyAeDialogPlaceholders numberPlaceholder(int count) {

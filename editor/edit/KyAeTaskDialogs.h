@@ -45,8 +45,8 @@ bool kyAeShowHostTaskDialog(const wchar_t* name, const KyAeDialogPlaceholders& p
 // Exported so that other modules and the tests reach them as the module's own parts do.
 // The circular-reference warning; answers the dialog's result.
 KY_EXPORT int kyAeCircularReferenceDialog();
-// The parameter questions, "Number" set to the reference count. `answer` gets 1 save,
-// 2 discard, 3 cancel; any other result of the dialog leaves it unchanged.
+// The parameter questions, "Number" set to the reference count. `answer` gets the number of a
+// KyAeSaveAnswer (save, discard, cancel); any other result of the dialog leaves it unchanged.
 KY_EXPORT void kyAeParameterChangesNotSavedDialog(int& answer, int referenceCount);
 KY_EXPORT void kyAeParameterChangesUnderConstrainedDialog(int& answer, int referenceCount);
 KY_EXPORT void kyAeParameterChangesNotSavedClosingDialog(int& answer, int referenceCount);

@@ -41,7 +41,7 @@ KyBTRCloneReactor::~KyBTRCloneReactor() {
 
 void KyBTRCloneReactor::beginDeepCloneXlation(KyDbIdMapping& idMap, Zelv::ErrorStatus* status) {
   if (status && *status != Zelv::eOk) return;
-  copied_ = kyAeCopyExtensionDictionary(source_, idMap) != 0;
+  copied_ = kyAeCopyExtensionDictionary(source_, idMap) == Zelv::eOk;
   // A copy that could not be made fails the clone, which then erases what it made.
   if (!copied_ && status) *status = Zelv::eInvalidInput;
 }
@@ -60,43 +60,44 @@ void KyBTRCloneReactor::endDeepClone(KyDbIdMapping& idMap) {
   }
 }
 
-int kyAeCopyExtensionDictionary(KyDbObjectId sourceBlockId, KyDbIdMapping& idMap) {
+Zelv::ErrorStatus kyAeCopyExtensionDictionary(KyDbObjectId sourceBlockId, KyDbIdMapping& idMap) {
   KyDbDatabase* db = workingDb();
-  if (!db) return 0;
+  if (!db) return Zelv::eNoDatabase;
   idMap.setDestDb(db);
   KyDbObjectId sourceDictId;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> src(sourceBlockId, KyDb::kForRead);
-    if (src.openStatus() != Zelv::eOk) return 0;
+    if (src.openStatus() != Zelv::eOk) return src.openStatus();
     sourceDictId = src->extensionDictionary();
   }
   KyDbObjectPointer<KyDbDictionary> srcDict(sourceDictId, KyDb::kForRead);
-  if (srcDict.openStatus() != Zelv::eOk) return 1;  // nothing to copy
+  if (srcDict.openStatus() != Zelv::eOk) return Zelv::eOk;  // nothing to copy
   std::vector<std::pair<std::wstring, KyDbObjectId>> entries;
   for (const auto& e : srcDict->entries())
     if (!excludedKey(e.first.c_str())) entries.push_back(e);
-  if (entries.empty()) return 1;
+  if (entries.empty()) return Zelv::eOk;
   KyDbObjectId msDictId;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db->modelSpaceId(), KyDb::kForWrite);
-    if (ms.openStatus() != Zelv::eOk) return 0;
-    if (ms->createExtensionDictionary() != Zelv::eOk) return 0;
+    if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
+    if (const Zelv::ErrorStatus es = ms->createExtensionDictionary(); es != Zelv::eOk) return es;
     msDictId = ms->extensionDictionary();
   }
   KyDbObjectPointer<KyDbDictionary> msDict(msDictId, KyDb::kForWrite);
-  if (msDict.openStatus() != Zelv::eOk) return 0;
+  if (msDict.openStatus() != Zelv::eOk) return msDict.openStatus();
   for (const auto& [key, id] : entries) {
     KyDbObjectPointer<KyDbObject> entry(id, KyDb::kForRead);
     if (entry.openStatus() != Zelv::eOk) continue;
     idMap.assign(KyDbIdPair(id, KyDbObjectId::kNull, false, false, true));
     KyDbObject* clone = nullptr;
-    if (entry->deepClone(msDict, clone, idMap, false) != Zelv::eOk) return 0;
+    if (const Zelv::ErrorStatus es = entry->deepClone(msDict, clone, idMap, false); es != Zelv::eOk)
+      return es;
     entry.close();
     if (!clone) continue;
     KyDbObjectId set;
     const Zelv::ErrorStatus es = msDict->setAt(key.c_str(), clone, set);
     clone->close();
-    if (es != Zelv::eOk) return 0;
+    if (es != Zelv::eOk) return es;
   }
-  return 1;
+  return Zelv::eOk;
 }

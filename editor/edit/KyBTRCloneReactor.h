@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ky/kydb.h"
+#include "ky/kydbassoc.h"
+#include "ky/kydbdynblk.h"
 #include "ky/kyed.h"
 
 class KyElementSetMgrImp;
@@ -27,6 +29,34 @@ class KyBTRCloneReactor : public KyEditorReactor {
   bool copied_ = true;
 };
 
+// The host's dynamic-block clone reactor, registered for one clone.
+class KyAeDynaBlockCloneScope {
+ public:
+  KyAeDynaBlockCloneScope() { kydbiRegDynaBlockCloneReactor(); }
+  ~KyAeDynaBlockCloneScope() { kydbiUnregDynaBlockCloneReactor(); }
+  KyAeDynaBlockCloneScope(const KyAeDynaBlockCloneScope&) = delete;
+  KyAeDynaBlockCloneScope& operator=(const KyAeDynaBlockCloneScope&) = delete;
+};
+
+// The associative cloners kept for later use while the scope lasts: from the start of a clone
+// (keepAfter false: dropped at the end) or, after a save, the given ones for one remap.
+class KyAeClonerKeepScope {
+ public:
+  KyAeClonerKeepScope(bool keep, bool keepAfter, const KyDbAssocClonerArray& cloners)
+      : keepAfter_(keepAfter) {
+    KyDbAssocPersSubentManager::setKeepClonersForFutureUse(keep, true, cloners);
+  }
+  ~KyAeClonerKeepScope() {
+    KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, keepAfter_, {});
+  }
+  KyAeClonerKeepScope(const KyAeClonerKeepScope&) = delete;
+  KyAeClonerKeepScope& operator=(const KyAeClonerKeepScope&) = delete;
+
+ private:
+  bool keepAfter_;
+};
+
 // The copy of the source block's extension-dictionary entries into model space's, without the
-// editor's own keys (compared without case); 1, or 0 when a dictionary cannot be had.
-int kyAeCopyExtensionDictionary(KyDbObjectId sourceBlockId, KyDbIdMapping& idMap);
+// editor's own keys (compared without case); the status of a dictionary that cannot be had.
+[[nodiscard]] Zelv::ErrorStatus kyAeCopyExtensionDictionary(KyDbObjectId sourceBlockId,
+                                                            KyDbIdMapping& idMap);

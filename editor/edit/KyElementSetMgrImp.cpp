@@ -87,11 +87,10 @@ void KyAeEdit::writeExtents(bool set, const KyGePoint3d& lo, const KyGePoint3d& 
 KyDbHandle KyAeEdit::markerHandle() {
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForRead);
   if (ms.openStatus() != Zelv::eOk) return KyDbHandle();
-  KyResBuf* xd = ms->xData(kMarkerApp);
+  const KyAeResBufChain xd(ms->xData(kMarkerApp));
   KyDbHandle h;
-  if (xd && xd->rbnext && xd->rbnext->restype == 1005 && xd->rbnext->resval.rstring)
+  if (xd && xd->rbnext && xd->rbnext->restype == kXDataHandle && xd->rbnext->resval.rstring)
     h = KyDbHandle(xd->rbnext->resval.rstring);
-  if (xd) kyutRelRb(xd);
   return h;
 }
 
@@ -132,13 +131,13 @@ void moveEntries(KyDbDictionary* from, KyDbDictionary* to,
 
 }  // namespace
 
-int KyAeEdit::exchangeDictionaries(KyDbObjectId a, KyDbObjectId b) {
+Zelv::ErrorStatus KyAeEdit::exchangeDictionaries(KyDbObjectId a, KyDbObjectId b) {
   KyDbDictionary* da = nullptr;
   KyDbDictionary* db = nullptr;
-  if (openOwnDictionary(a, da) != Zelv::eOk) return 0;
-  if (openOwnDictionary(b, db) != Zelv::eOk) {
+  if (const Zelv::ErrorStatus es = openOwnDictionary(a, da); es != Zelv::eOk) return es;
+  if (const Zelv::ErrorStatus es = openOwnDictionary(b, db); es != Zelv::eOk) {
     da->close();
-    return 0;
+    return es;
   }
   const auto ea = da->entries();
   const auto eb = db->entries();
@@ -156,7 +155,7 @@ int KyAeEdit::exchangeDictionaries(KyDbObjectId a, KyDbObjectId b) {
   }
   da->close();
   db->close();
-  return 1;
+  return Zelv::eOk;
 }
 
 // ---- the edit state ---------------------------------------------------------------------------
@@ -204,12 +203,13 @@ void KyElementSetMgrImp::clearEdit() {
 // Exchanges model space and the stash as two halves of the drawing: the content with its record
 // data (the host swap), the extension-dictionary entries, and the drawing's extents with the
 // edit's. toDrawing: model space receives the drawing's half.
-int KyElementSetMgrImp::swapStash(bool toDrawing) {
+Zelv::ErrorStatus KyElementSetMgrImp::swapStash(bool toDrawing) {
   const KyDbObjectId ms = modelSpaceId();
-  if (stashId_.isNull() || kydbSwapBlockEntities(ms, stashId_) != Zelv::eOk) return 0;
-  if (!exchangeDictionaries(ms, stashId_)) {
+  if (stashId_.isNull()) return Zelv::eNullObjectId;
+  if (const Zelv::ErrorStatus es = kydbSwapBlockEntities(ms, stashId_); es != Zelv::eOk) return es;
+  if (const Zelv::ErrorStatus es = exchangeDictionaries(ms, stashId_); es != Zelv::eOk) {
     kydbSwapBlockEntities(ms, stashId_);
-    return 0;
+    return es;
   }
   if (toDrawing) {
     readExtents(editExtMin_, editExtMax_);
@@ -217,23 +217,25 @@ int KyElementSetMgrImp::swapStash(bool toDrawing) {
   } else {
     writeExtents(editExtMax_.x > editExtMin_.x, editExtMin_, editExtMax_);
   }
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::swapWithBlock(KyDbObjectId blockId) {
-  if (!editing() || blockId.isNull()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::swapWithBlock(KyDbObjectId blockId) {
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (blockId.isNull()) return Zelv::eNullObjectId;
   // The swap back after a drawing save's write gives model space its edit half again.
   if (blockId == stashId_ && drawingSaveSwapped_) {
-    if (!swapStash(false)) return 0;
+    if (const Zelv::ErrorStatus es = swapStash(false); es != Zelv::eOk) return es;
     drawingSaveSwapped_ = false;
-    return 1;
+    return Zelv::eOk;
   }
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
+    if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
     KyDbObjectPointer<KyDbBlockTableRecord> other(blockId, KyDb::kForRead);
-    if (ms.openStatus() != Zelv::eOk || other.openStatus() != Zelv::eOk) return 0;
+    if (other.openStatus() != Zelv::eOk) return other.openStatus();
   }
-  return kydbSwapBlockEntities(modelSpaceId(), blockId) == Zelv::eOk ? 1 : 0;
+  return kydbSwapBlockEntities(modelSpaceId(), blockId);
 }
 
 KyDbBlockTableRecord* kyAeOpenBlockByName(KyDbBlockTableRecord*& record, const wchar_t* name,

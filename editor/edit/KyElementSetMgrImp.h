@@ -2,9 +2,10 @@
 // is kept meanwhile, the evaluation graph of the edit and what was cloned and saved; and the
 // operations that enter, save and leave an edit and repair a drawing whose edit was cut short.
 //
-// Every operation answers 1 when it did what it says and 0 when it did not; an operation that
-// needs an edited block answers 0 at once while the state holds no block name (a record made
-// for another module's environment request holds none).
+// Every operation answers eOk when it did what it says, otherwise the reason it did not (the
+// host's status of the step that failed); an operation that needs an edited block answers
+// eNotInBlockEditor at once while the state holds no block name (a record made for another
+// module's environment request holds none).
 #pragma once
 
 #include <map>
@@ -39,50 +40,50 @@ class KyElementSetMgrImp {
 
   // --- entering ---
   // Enters the edit of the block (made when the name does not exist). A failure after the
-  // drawing's content was moved aside puts the drawing back as it was before answering 0.
-  int beginEdit(const wchar_t* blockName, bool closeDrawingAfterBClose);
-  int findOrCreateBlock();
-  int getOrCreateGraph();
-  int stashModelSpace();
+  // drawing's content was moved aside puts the drawing back as it was before answering.
+  [[nodiscard]] Zelv::ErrorStatus beginEdit(const wchar_t* blockName, bool closeDrawingAfterBClose);
+  [[nodiscard]] Zelv::ErrorStatus findOrCreateBlock();
+  [[nodiscard]] Zelv::ErrorStatus getOrCreateGraph();
+  [[nodiscard]] Zelv::ErrorStatus stashModelSpace();
   // Exchanges model space's entities (and the record data the host swap carries) with the
   // block's. The drawing's extents are not touched here: they are kept once at the stash and
   // put back at the unstash and around a drawing save. The swap that follows a drawing-save
   // commit (swapping the stash back in) also gives model space its edit-time dictionary
   // entries and extents again.
-  int swapWithBlock(KyDbObjectId blockId);
+  [[nodiscard]] Zelv::ErrorStatus swapWithBlock(KyDbObjectId blockId);
   // Clones the block's content into model space (never another space).
-  int cloneIn(KyDbObjectId sourceBlockId);
-  int cloneInByName(const wchar_t* blockName);
-  int writeRecoveryMarker();
-  int setAuthoringEntities(bool create);
-  int evaluateNetwork();
-  int refreshGraphId();
+  [[nodiscard]] Zelv::ErrorStatus cloneIn(KyDbObjectId sourceBlockId);
+  [[nodiscard]] Zelv::ErrorStatus cloneInByName(const wchar_t* blockName);
+  [[nodiscard]] Zelv::ErrorStatus writeRecoveryMarker();
+  [[nodiscard]] Zelv::ErrorStatus setAuthoringEntities(bool create);
+  [[nodiscard]] Zelv::ErrorStatus evaluateNetwork();
+  [[nodiscard]] Zelv::ErrorStatus refreshGraphId();
 
   // --- saving ---
   // nullptr or the current name: a save under the block's own name.
-  int saveBlock(const wchar_t* newName = nullptr);
-  int save();
-  int saveIntoBlock(KyDbObjectId targetId);
-  int recordSavedBlock();
+  [[nodiscard]] Zelv::ErrorStatus saveBlock(const wchar_t* newName = nullptr);
+  [[nodiscard]] Zelv::ErrorStatus save();
+  [[nodiscard]] Zelv::ErrorStatus saveIntoBlock(KyDbObjectId targetId);
+  [[nodiscard]] Zelv::ErrorStatus recordSavedBlock();
   void forgetSavedBlock(KyDbObjectId blockId);
   // Before the host writes the drawing: commits the edit into the block and leaves the
   // drawing's own content in model space for the write. Whatever happens, model space holds
   // the drawing's content when it answers and the recovery marker is not on model space; see
   // drawingSaveSwapped() for whether the edit must be swapped back after the write. `commit`
   // receives what the end of the drawing save needs.
-  int commitForDrawingSave(KyAeDrawingSaveCommit& commit);
-  int discardModelSpaceContent();
-  int saveElementLayers();
-  int restoreElementLayers();
-  int postProcessAnnotative();
+  [[nodiscard]] Zelv::ErrorStatus commitForDrawingSave(KyAeDrawingSaveCommit& commit);
+  [[nodiscard]] Zelv::ErrorStatus discardModelSpaceContent();
+  [[nodiscard]] Zelv::ErrorStatus saveElementLayers();
+  [[nodiscard]] Zelv::ErrorStatus restoreElementLayers();
+  [[nodiscard]] Zelv::ErrorStatus postProcessAnnotative();
 
   // --- leaving ---
-  // 0 leaves the edit in place (a failed save when saving, a failed unstash): the caller keeps
-  // the record and the editor.
-  int endEdit(bool save);
-  int unstashModelSpace();
-  int finishBlockGraph(bool saved);
-  int refreshSavedBlocks(bool annotativeChanged);
+  // A failure leaves the edit in place (a failed save when saving, a failed unstash): the caller
+  // keeps the record and the editor.
+  [[nodiscard]] Zelv::ErrorStatus endEdit(bool save);
+  [[nodiscard]] Zelv::ErrorStatus unstashModelSpace();
+  [[nodiscard]] Zelv::ErrorStatus finishBlockGraph();
+  [[nodiscard]] Zelv::ErrorStatus refreshSavedBlocks(bool annotativeChanged);
   // What an edit knows beyond the undo marker's filed fields, kept by the marker beside them so
   // that an edit taken up again after UNDO still puts the drawing's extents back, refreshes the
   // blocks it saved and treats the block it created as its own.
@@ -97,10 +98,12 @@ class KyElementSetMgrImp {
     std::vector<KyDbObjectId> savedBlocks;
   };
   Reentry reentry() const;
-  // Takes up an edit again from what the undo marker kept; 0 without a name or stash. `kept`
+  // Takes up an edit again from what the undo marker kept; eInvalidInput without a name or
+  // stash. `kept`
   // (when given) replaces the members the marker does not file.
-  int reenter(const wchar_t* blockName, KyDbObjectId stashId, KyDbObjectId graphId, bool modified,
-              const IdPairs& idMap, KyDbDatabase* destination, const Reentry* kept = nullptr);
+  [[nodiscard]] Zelv::ErrorStatus reenter(const wchar_t* blockName, KyDbObjectId stashId,
+                                          KyDbObjectId graphId, bool modified, const IdPairs& idMap,
+                                          KyDbDatabase* destination, const Reentry* kept = nullptr);
 
   // --- state ---
   const KyString& blockName() const { return blockName_; }
@@ -129,10 +132,9 @@ class KyElementSetMgrImp {
   bool drawingSaveSwapped() const { return drawingSaveSwapped_; }
 
  private:
-  int swapStash(bool toDrawing);
+  [[nodiscard]] Zelv::ErrorStatus swapStash(bool toDrawing);
   void rollBackEntry();
   void clearEdit();
-  int saveUnderName(const wchar_t* newName, bool& userDeclined);
 
   std::map<KyDbObjectId, KyDbObjectId> elementLayers_;
   KyString blockName_;
@@ -189,9 +191,11 @@ class CAnnoScalePush {
 // The record of that name in the working database, opened; null when it does not open.
 KyDbBlockTableRecord* kyAeOpenBlockByName(KyDbBlockTableRecord*& record, const wchar_t* name,
                                           KyDb::OpenMode mode);
-int kyAeClearRecoveryMarker();
-int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId);
+[[nodiscard]] Zelv::ErrorStatus kyAeClearRecoveryMarker();
+[[nodiscard]] Zelv::ErrorStatus kyAeSyncDynamicReferences(KyElementSetMgrImp* edit,
+                                                          KyDbObjectId targetId);
 void kyAeAuditPropertiesTable(KyDbObjectId blockId);
-int kyAeResetEntityDisplay();
-int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
-                               bool annotativeChanged);
+[[nodiscard]] Zelv::ErrorStatus kyAeResetEntityDisplay();
+[[nodiscard]] Zelv::ErrorStatus kyAeRefreshBlockReferences(KyDbObjectId blockId,
+                                                           const KyDbIdMapping* idMap,
+                                                           bool annotativeChanged);

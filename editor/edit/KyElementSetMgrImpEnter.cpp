@@ -30,13 +30,15 @@ using namespace KyAeEdit;
 
 // Failures after editBegun (the view, the regeneration, the zoom) do not undo the entry: the
 // edit is complete by then and the listeners were told so.
-int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBClose) {
-  if (!name || !*name || editing() || !workingDb()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBClose) {
+  if (!name || !*name) return Zelv::eInvalidInput;
+  if (editing()) return Zelv::eNotApplicable;
+  if (!workingDb()) return Zelv::eNoDatabase;
   // The drawing's own space under one spelling, whatever was typed.
   blockName_ = sameNoCase(name, KyDb::kModelSpace) ? KyString(KyDb::kModelSpace) : KyString(name);
-  if (!findOrCreateBlock()) {
+  if (const Zelv::ErrorStatus es = findOrCreateBlock(); es != Zelv::eOk) {
     clearEdit();
-    return 0;
+    return es;
   }
   KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
   KyAeEditEvent event(blockId_, workingDb()->currentSpaceId(), KyAeEditEvent::kBeginEdit);
@@ -53,10 +55,10 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
     }
     rollBackEntry();
   };
-  auto fail = [&] {
+  auto fail = [&](Zelv::ErrorStatus es) {
     rollBack();
     if (listeners) listeners->fireAborted(event);
-    return 0;
+    return es;
   };
   KyDbExtents extents;
   bool hasAttdefs = false;
@@ -64,7 +66,8 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
   try {
     hasExtents =
         KyAeUtil::blockExtents(blockName_.c_str(), extents, hasAttdefs) && !extents.isEmpty();
-    if (!stashModelSpace() || !getOrCreateGraph()) return fail();
+    if (const Zelv::ErrorStatus es = stashModelSpace(); es != Zelv::eOk) return fail(es);
+    if (const Zelv::ErrorStatus es = getOrCreateGraph(); es != Zelv::eOk) return fail(es);
     // The window and the layers are the display state's; what they cannot do leaves the edit
     // itself intact.
     if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
@@ -74,8 +77,11 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
     }
     recordState(KyAeEditorObj::kBeginContent, false);
     KyDbBlockElementEntityMgr* entityMgr = kydbGetBlockElementEntityMgr(workingDb());
-    if (!entityMgr || entityMgr->setBlockTableRecordId(modelSpaceId()) != Zelv::eOk) return fail();
-    if (!setAuthoringEntities(true)) return fail();
+    if (!entityMgr) return fail(Zelv::eNotApplicable);
+    if (const Zelv::ErrorStatus es = entityMgr->setBlockTableRecordId(modelSpaceId());
+        es != Zelv::eOk)
+      return fail(es);
+    if (const Zelv::ErrorStatus es = setAuthoringEntities(true); es != Zelv::eOk) return fail(es);
   } catch (...) {
     rollBack();
     if (listeners) listeners->fireAborted(event);
@@ -98,109 +104,122 @@ int KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeDrawingAfterBCl
   recordState(KyAeEditorObj::kBegun, false);
   clearBlockModified();
   blockAnnotative_ = isAnnotative(blockId_);
-  return 1;
+  return Zelv::eOk;
 }
 
 // Puts the drawing back as it was before beginEdit: its content, dictionary entries and extents
 // into model space, the stash erased, the marker gone, a block made for the edit erased.
 void KyElementSetMgrImp::rollBackEntry() {
   if (!stashId_.isNull()) {
-    if (!unstashModelSpace()) return;  // the marker still names the stash for recovery
+    // The marker still names the stash for recovery.
+    if (unstashModelSpace() != Zelv::eOk) return;
   }
-  kyAeClearRecoveryMarker();
+  (void)kyAeClearRecoveryMarker();
   if (blockCreated_ && !written_) eraseRecord(blockId_);
   clearEdit();
 }
 
-int KyElementSetMgrImp::findOrCreateBlock() {
+Zelv::ErrorStatus KyElementSetMgrImp::findOrCreateBlock() {
   KyDbDatabase* db = workingDb();
-  if (!editing() || !db) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!db) return Zelv::eNoDatabase;
   KyDbBlockTable* table = nullptr;
-  if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return 0;
+  if (const Zelv::ErrorStatus es = db->getSymbolTable(table, KyDb::kForRead); es != Zelv::eOk)
+    return es;
   KyDbObjectId id;
   const Zelv::ErrorStatus es = table->getAt(blockName_.c_str(), id);
   table->close();
   if (es == Zelv::eOk) {
     blockId_ = id;
-    return 1;
+    return Zelv::eOk;
   }
-  if (!kyAeMakeBlockTableRecord(blockName_.c_str(), db)) return 0;
-  if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return 0;
+  if (!kyAeMakeBlockTableRecord(blockName_.c_str(), db)) return Zelv::eInvalidSymbolName;
+  if (const Zelv::ErrorStatus opened = db->getSymbolTable(table, KyDb::kForRead);
+      opened != Zelv::eOk)
+    return opened;
   const Zelv::ErrorStatus made = table->getAt(blockName_.c_str(), id);
   table->close();
-  if (made != Zelv::eOk) return 0;
+  if (made != Zelv::eOk) return made;
   blockId_ = id;
   blockCreated_ = true;
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::getOrCreateGraph() {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::getOrCreateGraph() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
-  if (ms.openStatus() != Zelv::eOk) return 0;
+  if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
   KyDbEvalGraph* graph = nullptr;
   Zelv::ErrorStatus es = KyDbEvalGraph::getGraph(ms, kGraphKey, graph, KyDb::kForRead);
   if (es == Zelv::eKeyNotFound) {
-    if (KyDbEvalGraph::createGraph(ms.object(), kGraphKey) != Zelv::eOk) return 0;
+    if (const Zelv::ErrorStatus made = KyDbEvalGraph::createGraph(ms.object(), kGraphKey);
+        made != Zelv::eOk)
+      return made;
     graphCreated_ = true;
     es = KyDbEvalGraph::getGraph(ms, kGraphKey, graph, KyDb::kForRead);
   }
-  if (es != Zelv::eOk || !graph) return 0;
+  if (es != Zelv::eOk) return es;
+  if (!graph) return Zelv::eNullObjectPointer;
   graphId_ = graph->objectId();
   graph->close();
-  return 1;
+  return Zelv::eOk;
 }
 
 // The marker is written as soon as the drawing's content sits in the stash, so that from then on
 // a cut-short session can always be repaired (for "*Model_Space" the stash holds the drawing's
 // own content while model space holds copies of it: nothing is lost without a marker, and none
 // is written until the first save).
-int KyElementSetMgrImp::stashModelSpace() {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::stashModelSpace() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   drawingExtSet_ = readExtents(drawingExtMin_, drawingExtMax_);
   const KyDbObjectId stash = addAnonymousBlock();
-  if (stash.isNull()) return 0;
+  if (stash.isNull()) return Zelv::eNullObjectId;
   stashId_ = stash;
-  if (!swapStash(true)) {
+  if (const Zelv::ErrorStatus es = swapStash(true); es != Zelv::eOk) {
     eraseRecord(stash);
     stashId_ = KyDbObjectId::kNull;
-    return 0;
+    return es;
   }
   if (editsModelSpace()) {
-    if (!cloneIn(stashId_)) return 0;
+    if (const Zelv::ErrorStatus es = cloneIn(stashId_); es != Zelv::eOk) return es;
   } else {
-    if (!writeRecoveryMarker()) return 0;
-    if (!cloneInByName(blockName_.c_str())) return 0;
+    if (const Zelv::ErrorStatus es = writeRecoveryMarker(); es != Zelv::eOk) return es;
+    if (const Zelv::ErrorStatus es = cloneInByName(blockName_.c_str()); es != Zelv::eOk) return es;
     // The block's own extended data came with the clone; the marker must still be model
     // space's.
-    if (!writeRecoveryMarker()) return 0;
+    if (const Zelv::ErrorStatus es = writeRecoveryMarker(); es != Zelv::eOk) return es;
   }
-  evaluateNetwork();
-  return 1;
+  // An evaluation that fails leaves the content as it was cloned.
+  (void)evaluateNetwork();
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
+Zelv::ErrorStatus KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
   KyDbDatabase* db = workingDb();
-  if (!editing() || !db || source.isNull()) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!db) return Zelv::eNoDatabase;
+  if (source.isNull()) return Zelv::eNullObjectId;
   const KyDbObjectId ms = db->modelSpaceId();  // never another space
   KyDbObjectIdArray ids;
-  if (!KyAeUtil::blockEntityIds(source, ids)) return 0;
+  if (!KyAeUtil::blockEntityIds(source, ids)) return Zelv::eInvalidInput;
   lastMap_ = std::make_unique<KyDbIdMapping>();
   lastMap_->setDestDb(db);
   cloner_ = nullptr;
   {
-    kydbiRegDynaBlockCloneReactor();
+    KyAeDynaBlockCloneScope dynamicBlocks;
     KyBTRCloneReactor reactor(source, this);
     kydbiAddBlockInfo(source, ms);
     KyDbAssocDeepCloning::notifyAboutSourceAndDestinationBTR(source, ms, true);
-    KyDbAssocPersSubentManager::setKeepClonersForFutureUse(true, true, {});
-    const Zelv::ErrorStatus es = db->deepCloneObjects(ids, ms, *lastMap_, false);
-    KyDbAssocClonerArray used;
-    KyDbAssocPersSubentManager::getPreviouslyUsedCloners(used);
-    if (used.size() == 1) cloner_ = used[0];
-    KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, false, {});
-    kydbiUnregDynaBlockCloneReactor();
-    if (es != Zelv::eOk || !reactor.copied()) return 0;
+    Zelv::ErrorStatus es = Zelv::eOk;
+    {
+      KyAeClonerKeepScope keep(true, false, {});
+      es = db->deepCloneObjects(ids, ms, *lastMap_, false);
+      KyDbAssocClonerArray used;
+      KyDbAssocPersSubentManager::getPreviouslyUsedCloners(used);
+      if (used.size() == 1) cloner_ = used[0];
+    }
+    if (es != Zelv::eOk) return es;
+    if (!reactor.copied()) return Zelv::eInvalidInput;
   }
   // Composed: the block's own objects to their newest copies.
   if (!cumulativeMap_) {
@@ -223,14 +242,11 @@ int KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
   elementLayers_.swap(layers);
   {
     KyDbObjectPointer<KyDbBlockTableRecord> space(ms, KyDb::kForWrite);
-    if (space.openStatus() != Zelv::eOk) return 0;
+    if (space.openStatus() != Zelv::eOk) return space.openStatus();
     KyDbObjectPointer<KyDbBlockTableRecord> src(source, KyDb::kForRead);
-    if (src.openStatus() != Zelv::eOk) return 0;
+    if (src.openStatus() != Zelv::eOk) return src.openStatus();
     bindSortEntsDict(space, source, *lastMap_);
-    if (KyResBuf* xd = src->xData()) {
-      space->setXData(xd);
-      kyutRelRb(xd);
-    }
+    if (const KyAeResBufChain xd(src->xData()); xd) space->setXData(xd.get());
     space->setComments(src->comments().c_str());
   }
   graphId_ = KyDbObjectId::kNull;
@@ -239,89 +255,87 @@ int KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
     graphId_ = graph->objectId();
     graph->close();
   }
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::cloneInByName(const wchar_t* name) {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::cloneInByName(const wchar_t* name) {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   KyDbBlockTableRecord* rec = nullptr;
-  if (!kyAeOpenBlockByName(rec, name, KyDb::kForRead)) return 0;
+  if (!kyAeOpenBlockByName(rec, name, KyDb::kForRead)) return Zelv::eKeyNotFound;
   const KyDbObjectId id = rec->objectId();
   rec->close();
   return cloneIn(id);
 }
 
-int KyElementSetMgrImp::writeRecoveryMarker() {
-  if (!editing() || stashId_.isNull()) return 0;
-  kyAeClearRecoveryMarker();
-  if (kydbRegApp(kMarkerApp) != Zelv::eOk) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::writeRecoveryMarker() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (stashId_.isNull()) return Zelv::eNullObjectId;
+  // Whatever the old marker was, the new one replaces it below.
+  (void)kyAeClearRecoveryMarker();
+  if (const Zelv::ErrorStatus es = kydbRegApp(kMarkerApp); es != Zelv::eOk) return es;
   KyDbHandle handle;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> stash(stashId_, KyDb::kForRead);
-    if (stash.openStatus() != Zelv::eOk) return 0;
+    if (stash.openStatus() != Zelv::eOk) return stash.openStatus();
     handle = stash->getDbHandle();
   }
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
-  if (ms.openStatus() != Zelv::eOk) return 0;
-  KyResBuf* app = kyutNewRb(1001);
+  if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
+  KyAeResBufChain app(kyutNewRb(kXDataAppName));
   app->resval.rstring = kyutNewString(kMarkerApp);
-  app->rbnext = kyutNewRb(1005);
+  app->rbnext = kyutNewRb(kXDataHandle);
   app->rbnext->resval.rstring = kyutNewString(handle.toString().c_str());
-  const Zelv::ErrorStatus es = ms->setXData(app);
-  kyutRelRb(app);
-  return es == Zelv::eOk ? 1 : 0;
+  return ms->setXData(app.get());
 }
 
-int kyAeClearRecoveryMarker() {
+Zelv::ErrorStatus kyAeClearRecoveryMarker() {
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
-  if (ms.openStatus() != Zelv::eOk) return 0;
-  KyResBuf* xd = ms->xData(kMarkerApp);
-  if (!xd) return 1;
-  kyutRelRb(xd);
-  KyResBuf* bare = kyutNewRb(1001);
+  if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
+  if (!KyAeResBufChain(ms->xData(kMarkerApp))) return Zelv::eOk;
+  KyAeResBufChain bare(kyutNewRb(kXDataAppName));
   bare->resval.rstring = kyutNewString(kMarkerApp);
-  ms->setXData(bare);
-  kyutRelRb(bare);
-  return 1;
+  return ms->setXData(bare.get());
 }
 
-int KyElementSetMgrImp::setAuthoringEntities(bool create) {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::setAuthoringEntities(bool create) {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForRead);
-  if (graph.openStatus() != Zelv::eOk) return 0;
+  if (graph.openStatus() != Zelv::eOk) return graph.openStatus();
   KyDbEvalNodeIdArray nodes;
   graph->getAllNodes(nodes);
   std::vector<KyDbObjectId> objects;
   for (int i = 0; i < nodes.length(); ++i) objects.push_back(graph->nodeObjectId(nodes[i]));
   graph.close();
   for (const KyDbObjectId& id : objects) KyAeUtil::createOrEraseElementEntity(id, create);
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::evaluateNetwork() {
+Zelv::ErrorStatus KyElementSetMgrImp::evaluateNetwork() {
   KyDbDatabase* db = workingDb();
-  if (!editing() || !db) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!db) return Zelv::eNoDatabase;
   CBSaveEvalCallback& callback = kyAeSaveEvalCallback();
   KyDbAssocManager::addGlobalEvaluationCallback(&callback, 0);
   struct Remove {
     CBSaveEvalCallback* cb;
     ~Remove() { KyDbAssocManager::removeGlobalEvaluationCallback(cb); }
   } remove{&callback};
-  return KyDbAssocManager::evaluateTopLevelNetwork(db, nullptr, 0) ? 1 : 0;
+  return KyDbAssocManager::evaluateTopLevelNetwork(db, nullptr, 0) ? Zelv::eOk
+                                                                   : Zelv::eNotApplicable;
 }
 
 CBSaveEvalCallback::CBSaveEvalCallback() {
   context_.insertAt(L"NoTmpFixedGeoms", nullptr);
 }
 
-int KyElementSetMgrImp::refreshGraphId() {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::refreshGraphId() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForRead);
-  if (ms.openStatus() != Zelv::eOk) return 0;
+  if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
   KyDbEvalGraph* graph = nullptr;
   if (KyDbEvalGraph::getGraph(ms, kGraphKey, graph, KyDb::kForRead) == Zelv::eOk && graph) {
     graphId_ = graph->objectId();
     graph->close();
   }
-  return 1;
+  return Zelv::eOk;
 }

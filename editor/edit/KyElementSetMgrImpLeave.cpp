@@ -28,46 +28,54 @@
 
 using namespace KyAeEdit;
 
+namespace {
+// The field translation that follows a block's redefinition into its references.
+constexpr int kFieldContextBlockRefresh = 20;
+constexpr int kFieldOptionsBlockRefresh = 71;
+}  // namespace
+
 // A save that fails when leaving with save keeps the editor open and says so: leaving anyway
 // would erase the stash that then holds the only copy of the edit. The marker goes only once
 // the drawing's content is back in model space.
-int KyElementSetMgrImp::endEdit(bool withSave) {
+Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
   KyDbDatabase* db = workingDb();
-  if (!editing() || !db) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!db) return Zelv::eNoDatabase;
   KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
   KyAeEditEvent event(blockId_, db->currentSpaceId(), KyAeEditEvent::kEndEdit);
   if (listeners) listeners->fireWill(event);
   // Staying in the editor after a failure puts back its window and layers, which leaving had
   // already given to the drawing.
-  auto abort = [&] {
+  auto abort = [&](Zelv::ErrorStatus es) {
     if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
       (void)record->editingWindow().setUp(blockName_.c_str(), false);
       (void)record->displayState().prepareLayers();
     }
     if (listeners) listeners->fireAborted(event);
-    return 0;
+    return es;
   };
   // The edit goes on from what was saved, as after a save in the editor: the save's swap left
   // the target's previous content in model space (the drawing's, for "*Model_Space"), which
   // makes way for copies of the saved content. The stash still holds the drawing's own
   // content, so the marker names it again.
-  auto stayAfterFailedUnstash = [&] {
-    if (withSave && discardModelSpaceContent()) {
+  // Each step goes as far as it can: the edit stays open whatever they manage.
+  auto stayAfterFailedUnstash = [&](Zelv::ErrorStatus es) {
+    if (withSave && discardModelSpaceContent() == Zelv::eOk) {
       if (editsModelSpace())
-        cloneIn(stashId_);
+        (void)cloneIn(stashId_);
       else
-        cloneInByName(blockName_.c_str());
+        (void)cloneInByName(blockName_.c_str());
     }
-    writeRecoveryMarker();
-    if (!graphId_.isValid() && !editsModelSpace()) getOrCreateGraph();
-    setAuthoringEntities(true);
-    evaluateNetwork();
+    (void)writeRecoveryMarker();
+    if (!graphId_.isValid() && !editsModelSpace()) (void)getOrCreateGraph();
+    (void)setAuthoringEntities(true);
+    (void)evaluateNetwork();
     kyAeRegenCurrentSpace(true);
-    return abort();
+    return abort(es);
   };
   try {
     recordState(KyAeEditorObj::kLeaving, blockModified());
-    setAuthoringEntities(false);
+    (void)setAuthoringEntities(false);
     recordState(KyAeEditorObj::kLeft, blockModified());
     kyedSuppressNewViewRegen();
     // The layers go back even without a window to restore: frozen and off layers of the
@@ -80,28 +88,32 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
     // Before the save, so that the block is never written with construction geometry hidden,
     // and while model space still holds the edit, so that the drawing's own entities are left
     // alone.
-    kyAeResetEntityDisplay();
+    (void)kyAeResetEntityDisplay();
     if (withSave) {
       // The save's swap carries model space's record data into the target: the marker must
       // not travel with it.
-      kyAeClearRecoveryMarker();
-      const bool saved = editsModelSpace() ? saveIntoBlock(stashId_) != 0
-                                           : recordSavedBlock() && saveIntoBlock(blockId_);
-      if (!saved) {
-        setAuthoringEntities(true);
-        writeRecoveryMarker();
+      (void)kyAeClearRecoveryMarker();
+      Zelv::ErrorStatus saved = Zelv::eOk;
+      if (editsModelSpace()) {
+        saved = saveIntoBlock(stashId_);
+      } else {
+        saved = recordSavedBlock();
+        if (saved == Zelv::eOk) saved = saveIntoBlock(blockId_);
+      }
+      if (saved != Zelv::eOk) {
+        (void)setAuthoringEntities(true);
+        (void)writeRecoveryMarker();
         kyedPrompt(kyAeLoadString(KyAeRes::kStrSaveFailedStaying));
-        return abort();
+        return abort(saved);
       }
     }
-    finishBlockGraph(withSave);
-    if (!unstashModelSpace()) {
-      return stayAfterFailedUnstash();
-    }
+    (void)finishBlockGraph();
+    if (const Zelv::ErrorStatus es = unstashModelSpace(); es != Zelv::eOk)
+      return stayAfterFailedUnstash(es);
     if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
-    kyAeClearRecoveryMarker();
-    refreshSavedBlocks(annoChanged);
-    evaluateNetwork();
+    (void)kyAeClearRecoveryMarker();
+    (void)refreshSavedBlocks(annoChanged);
+    (void)evaluateNetwork();
   } catch (...) {
     if (listeners) listeners->fireAborted(event);
     throw;
@@ -115,18 +127,21 @@ int KyElementSetMgrImp::endEdit(bool withSave) {
   kyAeRegenCurrentSpace(true);
   event.aborted = false;
   if (listeners) listeners->fireEnded(event);
-  return 1;
+  return Zelv::eOk;
 }
 
 // The drawing's half comes back whole: its content and record data, its dictionary entries (the
 // edit's copies and graph go with the stash, except for "*Model_Space", whose graph was saved
 // into the stash and so comes back with it) and its extents.
-int KyElementSetMgrImp::unstashModelSpace() {
-  if (!editing() || stashId_.isNull()) return 0;
-  if (kydbSwapBlockEntities(modelSpaceId(), stashId_) != Zelv::eOk) return 0;
-  if (!exchangeDictionaries(modelSpaceId(), stashId_)) {
+Zelv::ErrorStatus KyElementSetMgrImp::unstashModelSpace() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (stashId_.isNull()) return Zelv::eNullObjectId;
+  if (const Zelv::ErrorStatus es = kydbSwapBlockEntities(modelSpaceId(), stashId_); es != Zelv::eOk)
+    return es;
+  if (const Zelv::ErrorStatus es = exchangeDictionaries(modelSpaceId(), stashId_);
+      es != Zelv::eOk) {
     kydbSwapBlockEntities(modelSpaceId(), stashId_);
-    return 0;
+    return es;
   }
   KyGePoint3d editMin, editMax;
   const bool editExtSet = readExtents(editMin, editMax);
@@ -135,19 +150,19 @@ int KyElementSetMgrImp::unstashModelSpace() {
   if (!eraseRecord(stashId_)) {
     // A failure answers with the edit as it stood, the drawing's content still in the stash:
     // the caller then carries on editing, and must not take model space for the edit's.
-    exchangeDictionaries(modelSpaceId(), stashId_);
+    (void)exchangeDictionaries(modelSpaceId(), stashId_);
     kydbSwapBlockEntities(modelSpaceId(), stashId_);
     writeExtents(editExtSet, editMin, editMax);
-    return 0;
+    return Zelv::eInvalidOpenState;
   }
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::finishBlockGraph(bool saved) {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::finishBlockGraph() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   const KyDbObjectId target = editsModelSpace() ? stashId_ : blockId_;
   KyDbObjectPointer<KyDbBlockTableRecord> rec(target, KyDb::kForWrite);
-  if (rec.openStatus() != Zelv::eOk) return 0;
+  if (rec.openStatus() != Zelv::eOk) return rec.openStatus();
   KyDbEvalGraph* graph = nullptr;
   if (KyDbEvalGraph::getGraph(rec, kGraphKey, graph, KyDb::kForRead) == Zelv::eOk && graph) {
     const int nodes = graph->nodeCount();
@@ -159,35 +174,37 @@ int KyElementSetMgrImp::finishBlockGraph(bool saved) {
       pe->applyPE(rec.object(), KyDbObjectId::kNull);
     }
   }
-  (void)saved;
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged) {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   auto* pe = KyDbBlockRepresentation::cast(
       KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
-  if (!pe) return 0;
+  if (!pe) return Zelv::eNotApplicable;
   for (int i = 0; i < savedBlocks_.length(); ++i) {
     pe->refreshAllRepresentations(savedBlocks_[i]);
+    // A block whose references cannot all be refreshed does not hold up the others.
     if (savedMaps_[i])
-      kyAeRefreshBlockReferences(savedBlocks_[i], savedMaps_[i], annotativeChanged);
+      (void)kyAeRefreshBlockReferences(savedBlocks_[i], savedMaps_[i], annotativeChanged);
     delete savedMaps_[i];
   }
   savedMaps_.setLogicalLength(0);
   savedBlocks_.setLogicalLength(0);
-  return 1;
+  return Zelv::eOk;
 }
 
-int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
-                               bool annotativeChanged) {
-  if (!idMap || blockId.isNull()) return 0;
+Zelv::ErrorStatus kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
+                                             bool annotativeChanged) {
+  if (!idMap) return Zelv::eNullObjectPointer;
+  if (blockId.isNull()) return Zelv::eNullObjectId;
   if (KyEdInternalServices* services = kyedInternalServices()) services->takeIdMap(*idMap);
   auto* pe = KyDbBlockRepresentation::cast(
       KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
-  if (!pe) return 0;
+  if (!pe) return Zelv::eNotApplicable;
   KyDbObjectIdArray blocks;
-  if (pe->getRepresentations(blockId, blocks) != Zelv::eOk) return 0;
+  if (const Zelv::ErrorStatus es = pe->getRepresentations(blockId, blocks); es != Zelv::eOk)
+    return es;
   blocks.append(blockId);
   const bool annotative = isAnnotative(blockId);
   KyDbObjectIdArray refs;
@@ -203,8 +220,8 @@ int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
     }
   }
   KyFdTranslateFieldContext context;
-  context.kind = 20;
-  context.options = 71;
+  context.kind = kFieldContextBlockRefresh;
+  context.options = kFieldOptionsBlockRefresh;
   context.idMap = idMap;
   for (int i = 0; i < refs.length(); ++i) {
     kydbTranslateFields(refs[i], context);
@@ -214,7 +231,7 @@ int kyAeRefreshBlockReferences(KyDbObjectId blockId, const KyDbIdMapping* idMap,
     if (KyDbObjectContextPE* pe = KyDbObjectContextPE::of(ref))
       pe->removeAllContexts(ref, kydbAnnotationScaleCollectionName);
   }
-  return 1;
+  return Zelv::eOk;
 }
 
 KyElementSetMgrImp::Reentry KyElementSetMgrImp::reentry() const {
@@ -234,11 +251,13 @@ KyElementSetMgrImp::Reentry KyElementSetMgrImp::reentry() const {
 // extents) stays as the record holds it. The last map restarts as a copy of the cumulative one,
 // as after the entry's own clone: a save's remap never meets a null map. A saved block gets the
 // cumulative map for its reference refresh, as a save records it.
-int KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId stashId, KyDbObjectId graphId,
-                                bool modified, const IdPairs& idMap, KyDbDatabase* destination,
-                                const Reentry* kept) {
+Zelv::ErrorStatus KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId stashId,
+                                              KyDbObjectId graphId, bool modified,
+                                              const IdPairs& idMap, KyDbDatabase* destination,
+                                              const Reentry* kept) {
   KyDbDatabase* db = workingDb();
-  if (!name || !*name || stashId.isNull() || !db) return 0;
+  if (!name || !*name || stashId.isNull()) return Zelv::eInvalidInput;
+  if (!db) return Zelv::eNoDatabase;
   blockName_ = sameNoCase(name, KyDb::kModelSpace) ? KyString(KyDb::kModelSpace) : KyString(name);
   stashId_ = stashId;
   graphId_ = graphId;
@@ -274,5 +293,5 @@ int KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId stashId, KyDbO
   KyAeUtil::zoomToExtents(has, 1.4);
   kyAeRegenCurrentSpace(false);
   if (!modified) clearBlockModified();
-  return 1;
+  return Zelv::eOk;
 }

@@ -27,6 +27,7 @@
 #include "editor/util/KyAeSiblingBridges.h"
 #include "editor/util/KyAeUtil.h"
 #include "editor/util/KyAeUtilView.h"
+#include "editor/edit/KyBTRCloneReactor.h"
 #include "editor/edit/KyElementSetMgrImp.h"
 
 using namespace KyAeEdit;
@@ -73,38 +74,40 @@ void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
 // The block is saved under its own name or, with a different name, under that one (which may
 // replace an existing block). The listeners are asked before anything is touched; an existing
 // target is not emptied beforehand, since the swap into it and the discard of what it held
-// replace its content in one go.
-int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
+// replace its content in one go. A save the listeners refused, or the user declined in the save
+// check, answers eOk: nothing failed, and the listeners heard saveAborted.
+Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   KyDbDatabase* db = workingDb();
-  if (!editing() || !db) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!db) return Zelv::eNoDatabase;
   const bool sameName = !newName || !*newName || sameNoCase(newName, blockName_.c_str());
   KyDbObjectId targetId;
   if (sameName) {
-    const int answer = kyAeCheckBeforeSave(kyAeCurrentDocument(), false);
-    if (answer == 2 || answer == 3) return 1;
+    const KyAeSaveAnswer answer = kyAeSaveCheck(kyAeCurrentDocument(), false);
+    if (answer == KyAeSaveAnswer::kDiscard || answer == KyAeSaveAnswer::kCancel) return Zelv::eOk;
     if (!editsModelSpace() && referencedByEdit(blockId_)) {
       showReferencedMessage(blockName_.c_str());
-      return 0;
+      return Zelv::eCyclicDependency;
     }
   } else {
-    if (!acceptableTarget(newName)) return 0;
+    if (!acceptableTarget(newName)) return Zelv::eInvalidSymbolName;
     KyDbBlockTable* table = nullptr;
-    if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return 0;
+    if (const Zelv::ErrorStatus es = db->getSymbolTable(table, KyDb::kForRead); es != Zelv::eOk)
+      return es;
     if (table->getAt(newName, targetId) != Zelv::eOk) targetId = KyDbObjectId::kNull;
     table->close();
     if (!targetId.isNull() && referencedByEdit(targetId)) {
       showReferencedMessage(newName);
-      return 0;
+      return Zelv::eCyclicDependency;
     }
   }
-  bool succeeded = false;
+  Zelv::ErrorStatus result = Zelv::eOk;
   bool refused = false;
   {
     KyAeSaveEventGuard guard;
     refused = !guard.mayWrite();
     if (!refused) {
       recordState(KyAeEditorObj::kSaving, blockModified());
-      bool ready = true;
       if (!sameName) {
         const KyString oldName = blockName_;
         const KyDbObjectId oldId = blockId_;
@@ -114,37 +117,42 @@ int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
         written_ = false;
         if (!targetId.isNull()) {
           blockId_ = targetId;
-        } else if (!findOrCreateBlock()) {
+        } else if (result = findOrCreateBlock(); result != Zelv::eOk) {
           blockName_ = oldName;
           blockId_ = oldId;
           blockCreated_ = oldCreated;
           written_ = oldWritten;
-          ready = false;
         }
         // The block made for this edit and never written goes once another name takes over.
-        if (ready && oldCreated && !oldWritten) {
+        if (result == Zelv::eOk && oldCreated && !oldWritten) {
           forgetSavedBlock(oldId);
           eraseRecord(oldId);
         }
-        if (ready) graphCreated_ = false;
+        if (result == Zelv::eOk) graphCreated_ = false;
       }
-      if (ready) {
-        saveElementLayers();
-        setAuthoringEntities(false);
-        kyAeClearRecoveryMarker();
-        kyAeResetEntityDisplay();
-        succeeded = save() && discardModelSpaceContent();
-        if (succeeded) {
-          succeeded = editsModelSpace() ? cloneIn(stashId_) != 0
-                                        : cloneInByName(blockName_.c_str()) && getOrCreateGraph();
+      if (result == Zelv::eOk) {
+        // The steps around the save only prepare and restore the display; the save decides.
+        (void)saveElementLayers();
+        (void)setAuthoringEntities(false);
+        (void)kyAeClearRecoveryMarker();
+        (void)kyAeResetEntityDisplay();
+        result = save();
+        if (result == Zelv::eOk) result = discardModelSpaceContent();
+        if (result == Zelv::eOk) {
+          if (editsModelSpace()) {
+            result = cloneIn(stashId_);
+          } else {
+            result = cloneInByName(blockName_.c_str());
+            if (result == Zelv::eOk) result = getOrCreateGraph();
+          }
         }
         // Whatever happened, the stash is named again and the elements show again.
-        writeRecoveryMarker();
-        if (!graphId_.isValid() && !editsModelSpace()) getOrCreateGraph();
-        setAuthoringEntities(true);
-        restoreElementLayers();
-        evaluateNetwork();
-        if (succeeded) {
+        (void)writeRecoveryMarker();
+        if (!graphId_.isValid() && !editsModelSpace()) (void)getOrCreateGraph();
+        (void)setAuthoringEntities(true);
+        (void)restoreElementLayers();
+        (void)evaluateNetwork();
+        if (result == Zelv::eOk) {
           recordState(KyAeEditorObj::kSaved, false);
           guard.succeeded();
         }
@@ -152,14 +160,14 @@ int KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
       }
     }
   }
-  if (!refused && succeeded) clearBlockModified();
-  return refused || succeeded ? 1 : 0;
+  if (!refused && result == Zelv::eOk) clearBlockModified();
+  return refused ? Zelv::eOk : result;
 }
 
-int KyElementSetMgrImp::save() {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::save() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   if (editsModelSpace()) return saveIntoBlock(stashId_);
-  if (!recordSavedBlock()) return 0;
+  if (const Zelv::ErrorStatus es = recordSavedBlock(); es != Zelv::eOk) return es;
   return saveIntoBlock(blockId_);
 }
 
@@ -173,38 +181,41 @@ int KyElementSetMgrImp::save() {
 // copies, and the originals are discarded with the block's previous content, so the saved
 // content has new handles and groups of the originals lose those members. This is kept as the
 // save's defined behaviour; nothing outside model space is remapped to the copies.
-int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
-  if (!editing() || targetId.isNull()) return 0;
-  postProcessAnnotative();
-  kyAeSyncDynamicReferences(this, targetId);
+Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (targetId.isNull()) return Zelv::eNullObjectId;
+  // Both prepare the content as well as they can; the save goes on with what they left.
+  (void)postProcessAnnotative();
+  (void)kyAeSyncDynamicReferences(this, targetId);
   KyDbObjectId dictId;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
-    if (target.openStatus() != Zelv::eOk) return 0;
-    if (target->createExtensionDictionary() != Zelv::eOk) return 0;
+    if (target.openStatus() != Zelv::eOk) return target.openStatus();
+    if (const Zelv::ErrorStatus es = target->createExtensionDictionary(); es != Zelv::eOk)
+      return es;
     dictId = target->extensionDictionary();
-    if (dictId.isNull()) return 0;
+    if (dictId.isNull()) return Zelv::eNullObjectId;
   }
   {
     KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForRead);
-    if (graph.openStatus() != Zelv::eOk) return 0;
+    if (graph.openStatus() != Zelv::eOk) return graph.openStatus();
   }
-  if (!swapWithBlock(targetId)) return 0;
+  if (const Zelv::ErrorStatus es = swapWithBlock(targetId); es != Zelv::eOk) return es;
   kyAeAuditPropertiesTable(targetId);
-  auto swapBack = [&] {
-    swapWithBlock(targetId);
-    return 0;
+  auto swapBack = [&](Zelv::ErrorStatus es) {
+    (void)swapWithBlock(targetId);
+    return es;
   };
   // The graph leaves model space's dictionary and takes the target's key.
   KyDbObjectId msDictId;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForRead);
-    if (ms.openStatus() != Zelv::eOk) return swapBack();
+    if (ms.openStatus() != Zelv::eOk) return swapBack(ms.openStatus());
     msDictId = ms->extensionDictionary();
   }
   KyDbObjectPointer<KyDbDictionary> msDict(msDictId, KyDb::kForWrite);
   KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
-  if (dict.openStatus() != Zelv::eOk) return swapBack();
+  if (dict.openStatus() != Zelv::eOk) return swapBack(dict.openStatus());
   std::wstring graphKey;
   if (msDict.openStatus() == Zelv::eOk && msDict->nameAt(graphId_, graphKey) == Zelv::eOk)
     msDict->remove(graphKey.c_str());
@@ -218,13 +229,15 @@ int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   }
   KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForWrite);
   KyDbObjectId set;
-  if (graph.openStatus() != Zelv::eOk || dict->setAt(kGraphKey, graph, set) != Zelv::eOk) {
+  const Zelv::ErrorStatus moved =
+      graph.openStatus() != Zelv::eOk ? graph.openStatus() : dict->setAt(kGraphKey, graph, set);
+  if (moved != Zelv::eOk) {
     if (graph.openStatus() == Zelv::eOk && msDict.openStatus() == Zelv::eOk && !graphKey.empty())
       msDict->setAt(graphKey.c_str(), graph, set);
     graph.close();
     dict.close();
     msDict.close();
-    return swapBack();
+    return swapBack(moved);
   }
   graph.close();
   dict.close();
@@ -241,17 +254,20 @@ int KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   // The associative dependencies follow the clones; a re-entered edit has no last map to give.
   KyDbAssocClonerArray kept;
   if (cloner_) kept.push_back(cloner_);
-  KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, true, kept);
-  if (lastMap_)
-    KyDbAssocDeepCloning::remapExternalDependenciesOnSourceObjectsInIdMapToMappedObjects(
-        *lastMap_, KyDbAssocDeepCloning::IsExternalToBTR(targetId));
-  KyDbAssocPersSubentManager::setKeepClonersForFutureUse(false, true, {});
+  {
+    KyAeClonerKeepScope keep(false, true, kept);
+    if (lastMap_)
+      KyDbAssocDeepCloning::remapExternalDependenciesOnSourceObjectsInIdMapToMappedObjects(
+          *lastMap_, KyDbAssocDeepCloning::IsExternalToBTR(targetId));
+  }
   cloner_ = nullptr;
-  return last == Zelv::eOk ? 1 : 0;
+  return last;
 }
 
-int KyElementSetMgrImp::recordSavedBlock() {
-  if (!editing() || blockId_.isNull() || !cumulativeMap_) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::recordSavedBlock() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (blockId_.isNull()) return Zelv::eNullObjectId;
+  if (!cumulativeMap_) return Zelv::eNotApplicable;
   auto* copy = new KyDbIdMapping(*cumulativeMap_);
   const int i = savedBlocks_.find(blockId_);
   if (i >= 0) {
@@ -261,7 +277,7 @@ int KyElementSetMgrImp::recordSavedBlock() {
     savedBlocks_.append(blockId_);
     savedMaps_.append(copy);
   }
-  return 1;
+  return Zelv::eOk;
 }
 
 void KyElementSetMgrImp::forgetSavedBlock(KyDbObjectId blockId) {
@@ -272,34 +288,36 @@ void KyElementSetMgrImp::forgetSavedBlock(KyDbObjectId blockId) {
   savedBlocks_.removeAt(i);
 }
 
-int KyElementSetMgrImp::discardModelSpaceContent() {
-  if (!editing()) return 0;
+Zelv::ErrorStatus KyElementSetMgrImp::discardModelSpaceContent() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
   const KyDbObjectId bin = addAnonymousBlock();
-  if (bin.isNull()) return 0;
-  if (!swapWithBlock(bin)) {
+  if (bin.isNull()) return Zelv::eNullObjectId;
+  if (const Zelv::ErrorStatus es = swapWithBlock(bin); es != Zelv::eOk) {
     eraseRecord(bin);
-    return 0;
+    return es;
   }
   KyDbAssocNetwork::removeInstanceFromObject(bin, true, L"");
-  return eraseRecord(bin) ? 1 : 0;
+  return eraseRecord(bin) ? Zelv::eOk : Zelv::eInvalidOpenState;
 }
 
-int KyElementSetMgrImp::saveElementLayers() {
+Zelv::ErrorStatus KyElementSetMgrImp::saveElementLayers() {
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
-  if (!editing() || !mgr) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!mgr) return Zelv::eNotApplicable;
   KyDbObjectIdArray elements, entities;
-  if (mgr->getAll(elements, entities) != Zelv::eOk) return 0;
+  if (const Zelv::ErrorStatus es = mgr->getAll(elements, entities); es != Zelv::eOk) return es;
   elementLayers_.clear();
   for (int i = 0; i < elements.length() && i < entities.length(); ++i) {
     KyDbObjectPointer<KyDbEntity> ent(entities[i], KyDb::kForRead);
     if (ent.openStatus() == Zelv::eOk) elementLayers_[elements[i]] = ent->layerId();
   }
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::restoreElementLayers() {
+Zelv::ErrorStatus KyElementSetMgrImp::restoreElementLayers() {
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(workingDb());
-  if (!editing() || !mgr) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!mgr) return Zelv::eNotApplicable;
   for (const auto& [element, layer] : elementLayers_) {
     const KyDbObjectId entityId = mgr->findEntity(element);
     if (entityId.isNull()) continue;
@@ -310,19 +328,19 @@ int KyElementSetMgrImp::restoreElementLayers() {
     ent->setLayer(layer);
     ent->close();
   }
-  return 1;
+  return Zelv::eOk;
 }
 
-int KyElementSetMgrImp::postProcessAnnotative() {
-  if (!editing()) return 0;
-  if (!isAnnotative(modelSpaceId())) return 1;
+Zelv::ErrorStatus KyElementSetMgrImp::postProcessAnnotative() {
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!isAnnotative(modelSpaceId())) return Zelv::eOk;
   CAnnoScalePush scale;
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
-  if (ms.openStatus() != Zelv::eOk) return 1;
+  if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
   int stripped = 0;
   ms->postProcessAnnotativeBTR(stripped, false, false);
   if (annotativeChanged()) ms->addAnnoScalestoBlkRefs(true);
-  return 1;
+  return Zelv::eOk;
 }
 
 // Before the host writes the drawing. The edit is committed into the block whatever the
@@ -330,40 +348,43 @@ int KyElementSetMgrImp::postProcessAnnotative() {
 // takes the drawing's own content for the write, also after a failed step, so that the file
 // never holds the edit as the drawing. The marker is written before that last swap, so that it
 // travels into the stash with the edit's record data and the file's model space carries none.
-int KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit& commit) {
+Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit& commit) {
   KyDbDatabase* db = workingDb();
-  if (!editing() || !db || drawingSaveSwapped_) return 0;
+  if (!editing()) return Zelv::eNotInBlockEditor;
+  if (!db) return Zelv::eNoDatabase;
+  if (drawingSaveSwapped_) return Zelv::eNotApplicable;
   commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false};
   if (KyAeEditReactorMgr* listeners = kyAeEditReactorMgr())
     listeners->askSaveWillStart(commit.blockId, commit.spaceId);
   recordState(KyAeEditorObj::kSaving, blockModified());
-  saveElementLayers();
-  setAuthoringEntities(false);
+  (void)saveElementLayers();
+  (void)setAuthoringEntities(false);
   const bool annoChanged = annotativeChanged();
-  kyAeClearRecoveryMarker();
-  const bool saved = save() != 0;
-  bool ok = saved && discardModelSpaceContent();
-  if (ok) {
+  (void)kyAeClearRecoveryMarker();
+  const Zelv::ErrorStatus saved = save();
+  Zelv::ErrorStatus result = saved;
+  if (result == Zelv::eOk) result = discardModelSpaceContent();
+  if (result == Zelv::eOk) {
     if (editsModelSpace()) {
-      finishBlockGraph(false);
-      ok = cloneIn(stashId_) != 0;
+      (void)finishBlockGraph();
+      result = cloneIn(stashId_);
     } else {
-      ok = cloneInByName(blockName_.c_str()) != 0;
+      result = cloneInByName(blockName_.c_str());
     }
   }
   // The block committed is written as leaving would leave it; the edit's copy stays as it is.
-  if (saved && !editsModelSpace()) dropEmptyGraph(blockId_, graphId_);
-  writeRecoveryMarker();
-  if (!swapStash(true)) return 0;
+  if (saved == Zelv::eOk && !editsModelSpace()) dropEmptyGraph(blockId_, graphId_);
+  (void)writeRecoveryMarker();
+  if (const Zelv::ErrorStatus es = swapStash(true); es != Zelv::eOk) return es;
   drawingSaveSwapped_ = true;
-  commit.committed = ok;
-  if (ok) {
+  commit.committed = result == Zelv::eOk;
+  if (result == Zelv::eOk) {
     if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
-    refreshSavedBlocks(annoChanged);
-    evaluateNetwork();
+    (void)refreshSavedBlocks(annoChanged);
+    (void)evaluateNetwork();
     kyAeRegenCurrentSpace(true);
   }
-  return ok ? 1 : 0;
+  return result;
 }
 
 void KyAeDrawingSaveEventGuard::finish() {
@@ -396,34 +417,38 @@ CAnnoScalePush::~CAnnoScalePush() {
 
 // The references of a dynamic target share one representation: the first whose context can
 // be forced gives it to the others.
-int kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId) {
-  if (!edit || targetId.isNull()) return 0;
-  if (targetId == modelSpaceId() || !KyDbDynBlockReference::isDynamicBlock(targetId)) return 1;
+Zelv::ErrorStatus kyAeSyncDynamicReferences(KyElementSetMgrImp* edit, KyDbObjectId targetId) {
+  if (!edit) return Zelv::eNullObjectPointer;
+  if (targetId.isNull()) return Zelv::eNullObjectId;
+  if (targetId == modelSpaceId() || !KyDbDynBlockReference::isDynamicBlock(targetId))
+    return Zelv::eOk;
   KyDbObjectIdArray refs;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(targetId, KyDb::kForRead);
-    if (rec.openStatus() != Zelv::eOk) return 0;
-    if (rec->getBlockReferenceIds(refs) != Zelv::eOk) return 0;
+    if (rec.openStatus() != Zelv::eOk) return rec.openStatus();
+    if (const Zelv::ErrorStatus es = rec->getBlockReferenceIds(refs); es != Zelv::eOk) return es;
   }
-  if (refs.isEmpty()) return 1;
+  if (refs.isEmpty()) return Zelv::eOk;
   KyDbObjectId forced;
   while (!refs.isEmpty() && forced.isNull()) {
     const KyDbObjectId ref = refs[0];
     refs.removeAt(0);
     KyDbCachedBlockRefContextHelper helper(ref);
-    if (!helper.context()) return 0;
+    if (!helper.context()) return Zelv::eNullObjectPointer;
     Zelv::ErrorStatus es = helper.context()->isEnhancedBlock()
                                ? helper.context()->forceRepresentation()
                                : Zelv::eNotAnEnhancedBlock;
     if (es == Zelv::eOk) forced = ref;
   }
-  if (forced.isNull() || refs.isEmpty()) return forced.isNull() ? 0 : 1;
+  if (forced.isNull()) return Zelv::eNotAnEnhancedBlock;
+  if (refs.isEmpty()) return Zelv::eOk;
   auto* pe = KyDbBlockRepresentation::cast(
       KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
-  if (!pe) return 0;
+  if (!pe) return Zelv::eNotApplicable;
   for (int i = 0; i < refs.length(); ++i)
-    if (pe->copyRepresentation(forced, refs[i]) != Zelv::eOk) return 0;
-  return 1;
+    if (const Zelv::ErrorStatus es = pe->copyRepresentation(forced, refs[i]); es != Zelv::eOk)
+      return es;
+  return Zelv::eOk;
 }
 
 void kyAeAuditPropertiesTable(KyDbObjectId blockId) {
@@ -444,10 +469,10 @@ void kyAeAuditPropertiesTable(KyDbObjectId blockId) {
 
 // Construction geometry hidden during the edit is shown again, so that no block is written, and
 // no drawing given back, with geometry the user can no longer see or pick.
-int kyAeResetEntityDisplay() {
+Zelv::ErrorStatus kyAeResetEntityDisplay() {
   KyDbObjectIdArray construction;
-  if (!KyAeUtil::getConstructionEntities(construction)) return 0;
+  if (!KyAeUtil::getConstructionEntities(construction)) return Zelv::eNotApplicable;
   for (int i = 0; i < construction.length(); ++i)
     KyAeUtil::setEntityVisibility(construction[i], true);
-  return 1;
+  return Zelv::eOk;
 }

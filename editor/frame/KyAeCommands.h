@@ -1,6 +1,8 @@
 // The handlers of the module's command table and what they share.
 #pragma once
 
+#include "editor/edit/KyAeSaveChecks.h"
+
 // Prints resource string 501 formatted with the command's local name (a string of the resource
 // module), under the module's resource handle.
 void kyAeReportNotInBlockEditor(unsigned localNameId);
@@ -12,10 +14,10 @@ bool kyAeRequireBlockEditor(unsigned localNameId);
 // True when the current document has editor state with an edit state.
 bool kyAeCurrentDocumentInEditor();
 
-// The question whether to save the changes of the edited block before leaving it: 6 save,
-// 7 discard, 2 cancel. The save check runs first; when it asked nothing, a task dialog at
+// The question whether to save the changes of the edited block before leaving it: save, discard
+// or cancel, never kNotAsked. The save check runs first; when it asked nothing, a task dialog at
 // command version 2 or more, a keyword question on the command line.
-int kyAeAskSaveChanges(const wchar_t* blockName);
+KyAeSaveAnswer kyAeAskSaveChanges(const wchar_t* blockName);
 
 // BEDIT and -BEDIT: leaves an open edit (asking about its changes), asks for the block and
 // enters the editor on it.

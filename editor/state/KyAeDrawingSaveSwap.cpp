@@ -108,7 +108,7 @@ void KyAeDrawingSaveSwap::begin() {
   }
   // A refused or failed commit still leaves the drawing's content for the write; the end of the
   // save says what became of the edit.
-  edit->commitForDrawingSave(commit_);
+  (void)edit->commitForDrawingSave(commit_);
   if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
   if (keep_.savedDocIsActive) putDrawingStateForSave();
   thumbSave_ = std::make_unique<CASysVarInt>(nullptr);
@@ -132,7 +132,7 @@ void KyAeDrawingSaveSwap::complete() {
     const bool committed = commit_.committed;
     if (edit && edit->drawingSaveSwapped()) {
       if (setStashErased(edit->stashBlockId(), false) &&
-          edit->swapWithBlock(edit->stashBlockId())) {
+          edit->swapWithBlock(edit->stashBlockId()) == Zelv::eOk) {
         kyedInternalServices()->afterModelSpaceSwap();
         (void)edit->getOrCreateGraph();
         (void)edit->setAuthoringEntities(true);
