@@ -24,12 +24,6 @@
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
-struct KyAeTestEditFacts {
-  KyDbObjectId block, stash, graph;
-  bool editing, blockCreated, graphCreated, written, closeAfter, saveRefused, swapped;
-  int savedBlocks, cumulativePairs;
-};
-
 class EditFixture : public HostSession {
  protected:
   void SetUp() override {
@@ -138,24 +132,17 @@ class EditFixture : public HostSession {
       }
     } watch;
     watch.look = atWrite;
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("edit-save-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+    const std::filesystem::path file = scratchPath("edit-save", this, ".dwg");
     kyedEditor()->addReactor(&watch);
     type(L"SAVEAS\n" + file.wstring() + L"\n");
     kyedEditor()->removeReactor(&watch);
     std::filesystem::remove(file);
     return watch.began;
   }
-  static int recoverCheck() {
-    auto fn = entry<int (*)()>("kyAeRecoverCheck");
-    return fn ? fn() : -1;
-  }
   static bool inEditor() { return shortVar(L"BLOCKEDITOR") == 1; }
   static KyAeTestEditFacts facts() {
-    KyAeTestEditFacts f{};
-    auto fn = entry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");
-    EXPECT_TRUE(fn && fn(&f)) << "no edit state";
+    const KyAeTestEditFacts f = editFacts();
+    EXPECT_TRUE(f.found) << "no edit state";
     return f;
   }
 

@@ -20,21 +20,8 @@
 
 namespace {
 
-enum Op {
-  kEnterUi = 1,
-  kLeaveUi = 2,
-  kLeaveUiAfterUndo = 3,
-  kPrepareLayers = 4,
-  kRestoreLayers = 5,
-  kHandOver = 6,
-  kRestoreHandedOver = 7,
-  kSuppressPalette = 12,
-  kRefreshParameterManager = 14,
-};
-
 int displayOp(int op, const wchar_t* block = L"B") {
-  auto fn = requiredEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
-  return fn ? fn(op, block) : -2;
+  return moduleDisplayOp(op, block);
 }
 
 class DisplayState : public HostSession {
@@ -123,7 +110,7 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
       type(L"-BEDIT\nB\n");
       ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
     } else {
-      for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kEnterUi), 1);
+      for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 1);
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
@@ -135,7 +122,7 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
       type(L"BCLOSE\n");
       ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
     } else {
-      ASSERT_EQ(displayOp(kLeaveUi), 1);
+      ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 0);
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
@@ -152,7 +139,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
   setShortVar(L"BCONSTATUSMODE", 1);
-  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
   ASSERT_EQ(stringVar(L"CANNOSCALE"), L"1:2");
   ASSERT_EQ(shortVar(L"BCONSTATUSMODE"), 0);
   // What the undo of entering leaves: here values that differ from both sides.
@@ -160,7 +147,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   setShortVar(L"TILEMODE", 1);
   setShortVar(L"PERSPECTIVE", 0);
   const size_t m = mark();
-  ASSERT_EQ(displayOp(kLeaveUiAfterUndo), 1);
+  ASSERT_EQ(displayOp(kKyAeTestLeaveUiAfterUndo), 1);
   EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:4");
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
   EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
@@ -181,9 +168,7 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
   ASSERT_EQ(doc(), second);
   setShortVar(L"TILEMODE", 1);
   setShortVar(L"PERSPECTIVE", 0);
-  auto remove = requiredEntry<void (*)(KyApDocument*)>("kyAeTestRemoveRecord");
-  ASSERT_NE(remove, nullptr);
-  remove(first);
+  ASSERT_EQ(testControl(kKyAeTestRemoveRecord, first), 1);
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
   EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
   ASSERT_EQ(kyDocManagerPtr()->activateDocument(first), Zelv::eOk);
@@ -229,9 +214,9 @@ TEST_F(DisplayState, TheTileModeHandOver) {
 // switches TILEMODE itself and puts it back.
 TEST_F(DisplayState, AHandOverStaysWithItsDrawing) {
   addBlock(L"B");
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kHandOver), 1);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestHandOverTileMode), 1);
+  ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_EQ(doc(), second);
   addBlock(L"B");
@@ -320,8 +305,8 @@ TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
   EXPECT_EQ(layerState(plain), std::make_pair(false, false));
   EXPECT_EQ(db()->clayer(), plain);
   // Without a record there is nothing to prepare or put back.
-  EXPECT_EQ(displayOp(kPrepareLayers), 0);
-  EXPECT_EQ(displayOp(kRestoreLayers), 0);
+  EXPECT_EQ(displayOp(kKyAeTestPrepareLayers), 0);
+  EXPECT_EQ(displayOp(kKyAeTestRestoreLayers), 0);
 }
 
 // The authoring palette is shown on entering (and hidden again when the record suppresses it)
@@ -332,7 +317,7 @@ TEST_F(DisplayState, TheAuthoringPalette) {
     SCOPED_TRACE(suppressed);
     const int shown = showSchemeCalls(1), hidden = showSchemeCalls(2);
     if (suppressed) {
-      ASSERT_EQ(displayOp(kSuppressPalette), 1);
+      ASSERT_EQ(displayOp(kKyAeTestSuppressPalette), 1);
     }
     type(L"-BEDIT\nB\n");
     ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
@@ -356,8 +341,8 @@ TEST_F(DisplayState, RefreshingTheParametersManager) {
     }
     const int refreshes =
         KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes();
-    const int uses = displayOp(kRefreshParameterManager);
-    EXPECT_EQ(displayOp(kRefreshParameterManager), uses + 1);
+    const int uses = displayOp(kKyAeTestRefreshParameterManager);
+    EXPECT_EQ(displayOp(kKyAeTestRefreshParameterManager), uses + 1);
     EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
     EXPECT_EQ(KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes(),
               refreshes + 2);
@@ -381,7 +366,7 @@ TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
       type(L"_MSPACE\n_VPMAX\n");
       ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << transcript();
       if (handOver) {
-        ASSERT_EQ(displayOp(kEnterUi), 1);
+        ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
       } else {
         type(L"-BEDIT\nB\n");
         ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
@@ -389,12 +374,12 @@ TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
       EXPECT_EQ(shortVar(L"TILEMODE"), 1);
       const size_t m = mark();
       if (handOver) {
-        ASSERT_EQ(displayOp(kHandOver), 1);
-        ASSERT_EQ(displayOp(kLeaveUi), 1);
+        ASSERT_EQ(displayOp(kKyAeTestHandOverTileMode), 1);
+        ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
         type(L"");
         EXPECT_EQ(shortVar(L"TILEMODE"), 1);
         EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
-        ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+        ASSERT_EQ(displayOp(kKyAeTestRestoreHandedOverTileMode), 1);
       } else {
         type(L"BCLOSE\n");
         ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);

@@ -22,14 +22,14 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 
-// The helpers are host-only code: compiled in here so that they are called directly.
-#include "editor/util/KyAeUtilView.cpp"
-#include "host_session.h"
+#include "KyAeResIds.h"
+#include "editor/util/KyAeUtilView.h"
+#include "core_session.h"
 #include "kytestrecords.h"
 
 namespace {
 
-class ViewUtil : public HostSession {
+class ViewUtil : public CoreSession {
  protected:
   KyDbObjectId addLine(KyDbObjectId space, KyGePoint3d a, KyGePoint3d b) {
     KyDbObjectPointer<KyDbBlockTableRecord> btr(space, KyDb::kForWrite);

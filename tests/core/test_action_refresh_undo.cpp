@@ -16,7 +16,7 @@
 #include "ky/kyhostcmd.h"
 
 #include "editor/util/KyAeUtilElement.h"
-#include "host_session.h"
+#include "core_session.h"
 #include "kydigest.h"
 
 namespace {
@@ -31,17 +31,17 @@ void refreshCommand() {
   KyAeUtil::refreshActionElements();
 }
 
-class ActionRefreshUndo : public HostSession {
+class ActionRefreshUndo : public CoreSession {
  protected:
   void SetUp() override {
-    HostSession::SetUp();
+    CoreSession::SetUp();
     action_ = addElement(new TestElement<KyDbBlockMoveActionEntity>, {3, 0, 0}, 5);
     kydbHostFlushRegen();
     kyedHostAddBuiltin(L"TREFRESH", &refreshCommand);
   }
   void TearDown() override {
     kyedHostRemoveBuiltin(L"TREFRESH");
-    HostSession::TearDown();
+    CoreSession::TearDown();
   }
   // An element with its authoring entity at p in model space, made outside any command.
   KyDbObjectId addElement(KyDbBlockElement* el, const KyGePoint3d& p, int alertFlags) {

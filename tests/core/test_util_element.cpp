@@ -22,10 +22,9 @@
 #include "ky/kyedinput.h"
 #include "ky/kyhostcmd.h"
 
-// The helpers are host-only code: compiled in here so that they are called directly.
-#include "editor/util/KyAeUtilElement.cpp"
+#include "editor/util/KyAeUtilElement.h"
 #include "editor/prompt/KyAePmtBConstruction.h"
-#include "host_session.h"
+#include "core_session.h"
 #include "kytestrecords.h"
 
 namespace {
@@ -42,7 +41,7 @@ class TestParameter : public KyDbBlockParameter {
   KyDbBlockElementEntity* newElementEntity() const override { return new Ent(); }
 };
 
-class ElementUtil : public HostSession {
+class ElementUtil : public CoreSession {
  public:  // the kind tables name the helpers
   // An element with its authoring entity at p in model space.
   template <class El = KyDbBlockElement>
