@@ -1,8 +1,7 @@
 // UNDO after the action elements were refreshed: the refresh only reads the elements, so it files
 // nothing into the drawing's history, and each U takes back exactly one of the user's commands.
-// No command of the module refreshes the actions yet; the test command TREFRESH runs the helper
-// inside a command, as a change of the action-bar mode will. The helper is the copy compiled
-// into this program with the other element helpers (test_util_element.cpp).
+// No command of the module refreshes the actions; the test command TREFRESH runs the core's
+// helper inside a command, as a change of the action-bar mode does.
 #include <gtest/gtest.h>
 
 #include <string>

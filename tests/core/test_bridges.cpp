@@ -36,7 +36,7 @@ class Bridges : public CoreSession {
   }
 };
 
-// No command fetches the executing tool yet: the prompts that ask for it come later.
+// No command fetches the executing tool.
 TEST_F(Bridges, AMissingToolPaletteGivesNoExecutingTool) {
   KySiblings::setAvailable(KySibling::kToolPaletteModule, false);
   KyAePaletteTool tool;
@@ -109,7 +109,7 @@ TEST_F(Bridges, ABlockRecordNeedsANameADatabaseAndAnUnusedName) {
 }
 
 // Nothing in the module asks whether a block is referenced in plain yes or no, nor makes a
-// preview, yet.
+// preview.
 TEST_F(Bridges, MissingBlockDialogsGiveTheQuestionsNoCommandAsksTheirFailureAnswer) {
   KySiblings::setAvailable(KySibling::kBlockDialogsModule, false);
   KyDbObjectId a = addBlock(L"A");

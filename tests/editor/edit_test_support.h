@@ -46,20 +46,12 @@ class EditFixture : public HostSession {
     setXData(x_, L"APP1", L"x-data");
   }
 
-  template <class Fn>
-  static Fn entry(const char* name) {
-    return requiredEntry<Fn>(name);
-  }
   // An edit listener registered through the module's exports for the length of a command.
   class Listening {
    public:
-    explicit Listening(KyAeEditReactor* r) : r_(r) {
-      auto add = entry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
-      added_ = add && add(r_);
-    }
+    explicit Listening(KyAeEditReactor* r) : r_(r), added_(addListener(r)) {}
     ~Listening() {
-      if (auto remove = entry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor"); added_)
-        remove(r_);
+      if (added_) removeListener(r_);
     }
     Listening(const Listening&) = delete;
     Listening& operator=(const Listening&) = delete;

@@ -17,6 +17,7 @@
 #include "editor/frame/KyAeTestControl.h"
 #include "host_session.h"
 
+class KyAeEditReactor;
 class KyAeEnvironment;
 
 struct ExpectedCommand {
@@ -100,6 +101,18 @@ Fn requiredEntry(const char* name) {
   return fn;
 }
 
+// The text a resource string shows, without the line break it may begin with.
+inline std::wstring shown(const std::wstring& s) {
+  return !s.empty() && s[0] == L'\n' ? s.substr(1) : s;
+}
+
+// How often part occurs in text, overlapping occurrences included.
+inline size_t countOf(const std::wstring& text, const std::wstring& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // A file or folder name in the temporary folder that no other test process uses at the same
 // time, whatever test programs run side by side.
 inline std::filesystem::path scratchPath(const std::string& stem, const void* owner,
@@ -127,6 +140,17 @@ inline KyAeTestEditFacts editFacts() {
 inline int moduleDisplayOp(int op, const wchar_t* block) {
   KyAeTestDisplay io{op, block};
   return testControl(kKyAeTestDisplay, &io) ? io.result : -2;
+}
+
+// An edit listener registered or removed through the module's exports; false when the export
+// is missing or refused.
+inline bool addListener(KyAeEditReactor* r) {
+  auto fn = requiredEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
+  return fn && fn(r);
+}
+inline bool removeListener(KyAeEditReactor* r) {
+  auto fn = requiredEntry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor");
+  return fn && fn(r);
 }
 
 // The module's exported recovery check; -1 without it.

@@ -18,17 +18,6 @@ namespace {
 
 using namespace KyAeRes;
 
-size_t countOf(const std::wstring& text, const std::wstring& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// The text a resource string shows, without the line break it may begin with.
-std::wstring shown(const std::wstring& s) {
-  return !s.empty() && s[0] == L'\n' ? s.substr(1) : s;
-}
-
 }  // namespace
 
 class BlockNamePrompt : public HostSession {

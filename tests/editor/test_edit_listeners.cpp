@@ -16,15 +16,6 @@
 
 namespace {
 
-bool addListener(KyAeEditReactor* r) {
-  auto fn = moduleEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
-  return fn && fn(r);
-}
-bool removeListener(KyAeEditReactor* r) {
-  auto fn = moduleEntry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor");
-  return fn && fn(r);
-}
-
 // Listens without overriding anything.
 class Silent : public KyAeEditReactor {};
 

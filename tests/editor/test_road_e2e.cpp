@@ -422,12 +422,8 @@ class RoadRefusal : public RoadE2E, public ::testing::WithParamInterface<Refusal
 
 TEST_P(RoadRefusal, WritesNothingAndKeepsTheEdit) {
   const Refusal& c = GetParam();
-  auto add = moduleEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
-  auto remove = moduleEntry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor");
-  ASSERT_NE(add, nullptr);
-  ASSERT_NE(remove, nullptr);
   SaveListener refuser(false);
-  ASSERT_TRUE(add(&refuser));
+  ASSERT_TRUE(addListener(&refuser));
   std::vector<std::wstring> z0 = contentDigest(f_.z);
   std::wstring zRecord = kytest::recordDigest(f_.z);
   std::wstring xRecord = kytest::recordDigest(f_.x);
@@ -454,7 +450,7 @@ TEST_P(RoadRefusal, WritesNothingAndKeepsTheEdit) {
   EXPECT_FALSE(inEditor());
   EXPECT_EQ(kytest::narrow(dbDigest(db())), kytest::narrow(before_));
   EXPECT_EQ(identity(db()->modelSpaceId()), msIdentity_);
-  EXPECT_TRUE(remove(&refuser));
+  EXPECT_TRUE(removeListener(&refuser));
 }
 
 INSTANTIATE_TEST_SUITE_P(
