@@ -3,7 +3,9 @@
 #   scripts/dev.sh setup   install what is missing (Debian packages)
 #   scripts/dev.sh build   build the host, the module and the tests (sanitizers on)
 #   scripts/dev.sh run     build, then run zelv on the example drawing and script
-#   scripts/dev.sh test    build, then run every test, the examples and a bounded fuzz run
+#   scripts/dev.sh check   build, then run the tests alone (ctest; arguments go to ctest, e.g. -L core)
+#   scripts/dev.sh test    build, then run every test, the examples, a bounded fuzz run and the
+#                          check that a module built without tests exports no test entry
 #   scripts/dev.sh bench   build the benchmarks in Release and run them
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,6 +92,30 @@ run_examples() {
   return "$failed"
 }
 
+# A module built without tests has no test entry: configured apart with KY_TESTS off, only the
+# module is built, and no name it exports may speak of tests.
+no_test_exports() {
+  local nb=${KY_NOTEST_BUILD_DIR:-$root/build-notests}
+  cmake -S "$root" -B "$nb" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKY_TESTS=OFF -DKY_WERROR=ON \
+    >/dev/null
+  cmake --build "$nb" -j "$jobs" --target KyAuthEnviron
+  local leaked
+  leaked=$(nm -D --defined-only "$nb/bin/KyAuthEnviron.kyx" | awk '{ print $NF }' |
+    grep -e Test -e kyAeTestControl || true)
+  if [ -n "$leaked" ]; then
+    echo "== the module built without tests exports test entries:"
+    echo "$leaked"
+    return 1
+  fi
+  echo "== the module built without tests exports no test entry"
+}
+
+run_tests() {
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  (cd "$build" && ctest -j "$jobs" --output-on-failure "$@")
+}
+
 fuzz() {
   local fb=${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}
   CXX=clang++ cmake -S "$root" -B "$fb" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_FUZZ=ON \
@@ -113,12 +139,15 @@ case "$cmd" in
     build
     run_examples
     ;;
+  check)
+    build
+    run_tests "$@"
+    ;;
   test)
     build
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    (cd "$build" && ctest -j "$jobs" --output-on-failure "$@")
+    run_tests "$@"
     run_examples
+    no_test_exports
     fuzz
     ;;
   bench)
@@ -129,7 +158,7 @@ case "$cmd" in
     for b in "$root"/build-bench/bin/bench_*; do "$b" "$@"; done
     ;;
   *)
-    echo "usage: scripts/dev.sh setup|build|run|test|bench" >&2
+    echo "usage: scripts/dev.sh setup|build|run|check|test|bench" >&2
     exit 2
     ;;
 esac

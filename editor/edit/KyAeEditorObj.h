@@ -95,4 +95,4 @@ class KyAeEditorObj : public KyDbObject {
 // Records one editor state of the document in its marker, making the marker on the first call.
 // 1 when recorded; 0 when the document has no editor state or the marker cannot be made or
 // opened (the edit goes on unrecorded).
-KY_EXPORT int kyAeRecordEditorState(KyApDocument* doc, bool modified, std::uint16_t state);
+int kyAeRecordEditorState(KyApDocument* doc, bool modified, std::uint16_t state);

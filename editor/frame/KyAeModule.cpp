@@ -1,5 +1,5 @@
 // The module frame: the globals made when the library is loaded (in this order, destroyed in
-// the reverse order), the library entry and the host's module entry point.
+// the reverse order), the library entry and the life cycle the host's module entry point drives.
 #include "editor/frame/KyAeModule.h"
 
 #include "ky/kyap.h"
@@ -49,7 +49,9 @@ constexpr wchar_t kResourceModule[] = L"KyAuthEnvironRes.dll";
 constexpr wchar_t kParameterModule[] = L"KyParameter.kcx";
 constexpr wchar_t kServiceName[] = L"KYAUTHENVIRON";
 
-int initialise(void* appId) {
+}  // namespace
+
+int kyAeInitialise(void* appId) {
   if (g_initialised) return KyRx::kRetOK;
   g_resourceInstance = LoadLibraryW(kResourceModule);
   if (!g_resourceInstance) {
@@ -71,6 +73,8 @@ int initialise(void* appId) {
   return KyRx::kRetOK;
 }
 
+namespace {
+
 void tearDown() {
   if (g_ownService) {
     KyRxDictionary* services = kyrxServiceDictionary();
@@ -88,17 +92,19 @@ void tearDown() {
   g_initialised = false;
 }
 
-int preQuit() {
+}  // namespace
+
+int kyAePreQuit() {
   if (g_initialised) tearDown();
   return KyRx::kRetOK;
 }
 
-int unloadRequest() {
+int kyAeUnloadRequest() {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (mgr && (mgr->documentCount() > 0 || mgr->holdsUndoMarkers())) return KyRx::kRetError;
   // Everything that may call into the modules the module loaded goes first, then those modules.
   const bool unloadParameters = g_parameterModuleLoaded;
-  preQuit();
+  kyAePreQuit();
   if (unloadParameters) kyrxUnloadModule(kParameterModule, false);
   g_parameterModuleLoaded = false;
   if (g_constraintManagerLoaded) kyrxUnloadModule(kKyAeConstraintManagerModule, false);
@@ -106,10 +112,11 @@ int unloadRequest() {
   return KyRx::kRetOK;
 }
 
-}  // namespace
-
 HINSTANCE kyAeResourceInstance() {
   return g_resourceInstance;
+}
+void kyAeSetResourceInstance(HINSTANCE resources) {
+  g_resourceInstance = resources;
 }
 HINSTANCE kyAeLibraryInstance() {
   return g_libraryInstance;
@@ -176,30 +183,3 @@ KY_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, void*) {
   }
   return TRUE;
 }
-
-KY_EXPORT int kyrxEntryPoint(int msg, void* appId) {
-  switch (msg) {
-    case KyRx::kInitAppMsg:
-      return initialise(appId);
-    case KyRx::kUnloadAppMsg:
-      return unloadRequest();
-    case KyRx::kPreQuitMsg:
-      return preQuit();
-    default:
-      return KyRx::kRetOK;
-  }
-}
-
-KY_DECLARE_MODULE()
-
-namespace {
-// Defined last, so that the library entry runs after every global above is made and before
-// any of them is destroyed, as the platform's loader does it.
-struct KyAeDllMainShim {
-  KyAeDllMainShim() : self(kyHostModuleHandleOf(reinterpret_cast<const void*>(&kyrxEntryPoint))) {
-    DllMain(self, 1, nullptr);
-  }
-  ~KyAeDllMainShim() { DllMain(self, 0, nullptr); }
-  HINSTANCE self;
-} g_dllMainShim;
-}  // namespace

@@ -24,6 +24,16 @@ KyAeEditReactorMgr* kyAeEditReactorMgr();
 KyAeElemEditReactor* kyAeElemEditReactor();
 KyAeBlockPropertyManager* kyAeBlockPropertyManager();
 
+// The life cycle the host's module entry drives: initialisation, the unload request (refused
+// while an edit or an undo marker needs the module) and the teardown before the host quits.
+int kyAeInitialise(void* appId);
+int kyAeUnloadRequest();
+int kyAePreQuit();
+// The library entry: 1 when the library is attached, 0 when it is detached.
+KY_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, void*);
+// A program that links the core without loading the module names the resource module itself.
+void kyAeSetResourceInstance(HINSTANCE resources);
+
 bool kyAeInitExtensionModule();
 void kyAeInitApp();
 void kyAeUnloadApp();

@@ -178,13 +178,3 @@ bool kyAePickFirstBlockName(KyAePmtBlockName& prompt) {
   prompt.setChosenName(CString(name.c_str()));
   return true;
 }
-
-// No command of the module gives the prompt a default; the tests reach that case here, with
-// the prompt run on a fresh state as the commands run it. Answers the prompt's status.
-KY_EXPORT int kyAeTestRunBlockNamePrompt(const wchar_t* initialName, KyString* chosen) {
-  KyAePmtBlockName prompt{CString(initialName ? initialName : L"")};
-  KyAePromptState state;
-  const int status = prompt.run(state);
-  if (chosen) *chosen = prompt.chosenName().GetString();
-  return status;
-}

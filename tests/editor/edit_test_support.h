@@ -25,12 +25,6 @@
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
-struct KyAeTestEditFacts {
-  KyDbObjectId block, stash, graph;
-  bool editing, blockCreated, graphCreated, written, closeAfter, saveRefused, swapped;
-  int savedBlocks, cumulativePairs;
-};
-
 class EditFixture : public HostSession {
  protected:
   void SetUp() override {
@@ -53,20 +47,12 @@ class EditFixture : public HostSession {
     setXData(x_, L"APP1", L"x-data");
   }
 
-  template <class Fn>
-  static Fn entry(const char* name) {
-    return requiredEntry<Fn>(name);
-  }
   // An edit listener registered through the module's exports for the length of a command.
   class Listening {
    public:
-    explicit Listening(KyAeEditReactor* r) : r_(r) {
-      auto add = entry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
-      added_ = add && add(r_);
-    }
+    explicit Listening(KyAeEditReactor* r) : r_(r), added_(addListener(r)) {}
     ~Listening() {
-      if (auto remove = entry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor"); added_)
-        remove(r_);
+      if (added_) removeListener(r_);
     }
     Listening(const Listening&) = delete;
     Listening& operator=(const Listening&) = delete;
@@ -139,24 +125,17 @@ class EditFixture : public HostSession {
       }
     } watch;
     watch.look = atWrite;
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() /
-        ("edit-save-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+    const std::filesystem::path file = scratchPath("edit-save", this, ".dwg");
     kyedEditor()->addReactor(&watch);
     type(L"SAVEAS\n" + file.wstring() + L"\n");
     kyedEditor()->removeReactor(&watch);
     std::filesystem::remove(file);
     return watch.began;
   }
-  static int recoverCheck() {
-    auto fn = entry<int (*)()>("kyAeRecoverCheck");
-    return fn ? fn() : -1;
-  }
   static bool inEditor() { return shortVar(L"BLOCKEDITOR") == 1; }
   static KyAeTestEditFacts facts() {
-    KyAeTestEditFacts f{};
-    auto fn = entry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");
-    EXPECT_TRUE(fn && fn(&f)) << "no edit state";
+    const KyAeTestEditFacts f = editFacts();
+    EXPECT_TRUE(f.found) << "no edit state";
     return f;
   }
 

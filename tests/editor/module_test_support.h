@@ -2,6 +2,10 @@
 // look at what the module left in the host.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,8 +14,10 @@
 #include "ky/kyrx.h"
 
 #include "KyAeResIds.h"
+#include "editor/frame/KyAeTestControl.h"
 #include "host_session.h"
 
+class KyAeEditReactor;
 class KyAeEnvironment;
 
 struct ExpectedCommand {
@@ -93,6 +99,64 @@ Fn requiredEntry(const char* name) {
   auto fn = moduleEntry<Fn>(name);
   EXPECT_NE(fn, nullptr) << name;
   return fn;
+}
+
+// The text a resource string shows, without the line break it may begin with.
+inline std::wstring shown(const std::wstring& s) {
+  return !s.empty() && s[0] == L'\n' ? s.substr(1) : s;
+}
+
+// How often part occurs in text, overlapping occurrences included.
+inline size_t countOf(const std::wstring& text, const std::wstring& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A file or folder name in the temporary folder that no other test process uses at the same
+// time, whatever test programs run side by side.
+inline std::filesystem::path scratchPath(const std::string& stem, const void* owner,
+                                         const std::string& extension = "") {
+  return std::filesystem::temp_directory_path() /
+         (stem + "-" + std::to_string(getpid()) + "-" +
+          std::to_string(reinterpret_cast<std::uintptr_t>(owner)) + extension);
+}
+
+// The loaded module's test-control entry; 0 when the module has none or refused the operation.
+inline int testControl(int op, void* inout) {
+  auto fn = requiredEntry<int (*)(int, void*)>("kyAeTestControl");
+  return fn ? fn(op, inout) : 0;
+}
+
+// What the current document's edit state holds; found is false without one.
+inline KyAeTestEditFacts editFacts() {
+  KyAeTestEditFacts f;
+  EXPECT_EQ(testControl(kKyAeTestEditFacts, &f), 1);
+  return f;
+}
+
+// One display-state operation on the current document: its answer, -1 without the registry or
+// for an unknown operation, -2 when the control refused it.
+inline int moduleDisplayOp(int op, const wchar_t* block) {
+  KyAeTestDisplay io{op, block};
+  return testControl(kKyAeTestDisplay, &io) ? io.result : -2;
+}
+
+// An edit listener registered or removed through the module's exports; false when the export
+// is missing or refused.
+inline bool addListener(KyAeEditReactor* r) {
+  auto fn = requiredEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
+  return fn && fn(r);
+}
+inline bool removeListener(KyAeEditReactor* r) {
+  auto fn = requiredEntry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor");
+  return fn && fn(r);
+}
+
+// The module's exported recovery check; -1 without it.
+inline int recoverCheck() {
+  auto fn = requiredEntry<int (*)()>("kyAeRecoverCheck");
+  return fn ? fn() : -1;
 }
 
 // The module's exported environment request, reached as other modules reach it.

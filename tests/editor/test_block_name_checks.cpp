@@ -15,16 +15,6 @@ namespace {
 
 using namespace KyAeRes;
 
-std::wstring shown(const std::wstring& s) {
-  return !s.empty() && s[0] == L'\n' ? s.substr(1) : s;
-}
-
-size_t countOf(const std::wstring& text, const std::wstring& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 struct Refusal {
   std::wstring name;
   unsigned message;

@@ -18,17 +18,6 @@ namespace {
 
 using namespace KyAeRes;
 
-size_t countOf(const std::wstring& text, const std::wstring& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// The text a resource string shows, without the line break it may begin with.
-std::wstring shown(const std::wstring& s) {
-  return !s.empty() && s[0] == L'\n' ? s.substr(1) : s;
-}
-
 }  // namespace
 
 class BlockNamePrompt : public HostSession {
@@ -148,14 +137,11 @@ TEST_F(BlockNamePrompt, LockedEditorRefusesBeforeAsking) {
 }
 
 TEST_F(BlockNamePrompt, EnterTakesTheInitialName) {
-  using Run = int (*)(const wchar_t*, KyString*);
-  static Run runPrompt = nullptr;
-  static int status = 0;
-  static KyString chosen;
-  runPrompt = reinterpret_cast<Run>(
-      kyrxDynamicLinker()->getSymbolAddress(kService, "kyAeTestRunBlockNamePrompt"));
-  ASSERT_NE(runPrompt, nullptr);
-  kyedHostAddBuiltin(L"TNAME", [] { status = runPrompt(L"Door", &chosen); });
+  static KyAeTestBlockNamePrompt io;
+  kyedHostAddBuiltin(L"TNAME", [] {
+    io.initialName = L"Door";
+    EXPECT_EQ(testControl(kKyAeTestRunBlockNamePrompt, &io), 1);
+  });
   struct Row {
     const wchar_t* answer;
     int status;
@@ -168,13 +154,12 @@ TEST_F(BlockNamePrompt, EnterTakesTheInitialName) {
   };
   const std::wstring withDefault = shown(kyFormat(res(kStrBlockNamePrompt).c_str(), L" <Door>"));
   for (const Row& r : rows) {
-    status = 0;
-    chosen = L"";
+    io = KyAeTestBlockNamePrompt{};
     const size_t m = mark();
     type(std::wstring(L"TNAME\n") + r.answer);
     const std::wstring out = since(m);
-    EXPECT_EQ(status, r.status) << kyutToUtf8(r.answer);
-    EXPECT_EQ(std::wstring(chosen.c_str()), r.chosen) << kyutToUtf8(r.answer);
+    EXPECT_EQ(io.status, r.status) << kyutToUtf8(r.answer);
+    EXPECT_EQ(std::wstring(io.chosen.c_str()), r.chosen) << kyutToUtf8(r.answer);
     EXPECT_EQ(countOf(out, withDefault), 1u) << kyutToUtf8(out);
     EXPECT_EQ(out.find(shown(res(kStrBlockNameRequired))), std::wstring::npos);
   }

@@ -22,21 +22,8 @@
 
 namespace {
 
-enum Op {
-  kEnterUi = 1,
-  kLeaveUi = 2,
-  kLeaveUiAfterUndo = 3,
-  kPrepareLayers = 4,
-  kRestoreLayers = 5,
-  kHandOver = 6,
-  kRestoreHandedOver = 7,
-  kSuppressPalette = 12,
-  kRefreshParameterManager = 14,
-};
-
 int displayOp(int op, const wchar_t* block = L"B") {
-  auto fn = requiredEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
-  return fn ? fn(op, block) : -2;
+  return moduleDisplayOp(op, block);
 }
 
 class DisplayState : public HostSession {
@@ -125,7 +112,7 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
       type(L"-BEDIT\nB\n");
       ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
     } else {
-      for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kEnterUi), 1);
+      for (int i = 0; i < entries; ++i) ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 1);
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
@@ -137,7 +124,7 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
       type(L"BCLOSE\n");
       ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);
     } else {
-      ASSERT_EQ(displayOp(kLeaveUi), 1);
+      ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
     }
     EXPECT_EQ(shortVar(L"TILEMODE"), 0);
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
@@ -154,7 +141,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
   setShortVar(L"BCONSTATUSMODE", 1);
-  ASSERT_EQ(displayOp(kEnterUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
   ASSERT_EQ(stringVar(L"CANNOSCALE"), L"1:2");
   ASSERT_EQ(shortVar(L"BCONSTATUSMODE"), 0);
   // What the undo of entering leaves: here values that differ from both sides.
@@ -162,7 +149,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
   setShortVar(L"TILEMODE", 1);
   setShortVar(L"PERSPECTIVE", 0);
   const size_t m = mark();
-  ASSERT_EQ(displayOp(kLeaveUiAfterUndo), 1);
+  ASSERT_EQ(displayOp(kKyAeTestLeaveUiAfterUndo), 1);
   EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:4");
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
   EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
@@ -183,9 +170,7 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
   ASSERT_EQ(doc(), second);
   setShortVar(L"TILEMODE", 1);
   setShortVar(L"PERSPECTIVE", 0);
-  auto remove = requiredEntry<void (*)(KyApDocument*)>("kyAeTestRemoveRecord");
-  ASSERT_NE(remove, nullptr);
-  remove(first);
+  ASSERT_EQ(testControl(kKyAeTestRemoveRecord, first), 1);
   EXPECT_EQ(shortVar(L"TILEMODE"), 1);
   EXPECT_EQ(shortVar(L"PERSPECTIVE"), 0);
   ASSERT_EQ(kyDocManagerPtr()->activateDocument(first), Zelv::eOk);
@@ -231,9 +216,9 @@ TEST_F(DisplayState, TheTileModeHandOver) {
 // switches TILEMODE itself and puts it back.
 TEST_F(DisplayState, AHandOverStaysWithItsDrawing) {
   addBlock(L"B");
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kHandOver), 1);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestHandOverTileMode), 1);
+  ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_EQ(doc(), second);
   addBlock(L"B");
@@ -322,8 +307,8 @@ TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
   EXPECT_EQ(layerState(plain), std::make_pair(false, false));
   EXPECT_EQ(db()->clayer(), plain);
   // Without a record there is nothing to prepare or put back.
-  EXPECT_EQ(displayOp(kPrepareLayers), 0);
-  EXPECT_EQ(displayOp(kRestoreLayers), 0);
+  EXPECT_EQ(displayOp(kKyAeTestPrepareLayers), 0);
+  EXPECT_EQ(displayOp(kKyAeTestRestoreLayers), 0);
 }
 
 // The authoring palette is shown on entering (and hidden again when the record suppresses it)
@@ -334,7 +319,7 @@ TEST_F(DisplayState, TheAuthoringPalette) {
     SCOPED_TRACE(suppressed);
     const int shown = showSchemeCalls(1), hidden = showSchemeCalls(2);
     if (suppressed) {
-      ASSERT_EQ(displayOp(kSuppressPalette), 1);
+      ASSERT_EQ(displayOp(kKyAeTestSuppressPalette), 1);
     }
     type(L"-BEDIT\nB\n");
     ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
@@ -358,8 +343,8 @@ TEST_F(DisplayState, RefreshingTheParametersManager) {
     }
     const int refreshes =
         KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes();
-    const int uses = displayOp(kRefreshParameterManager);
-    EXPECT_EQ(displayOp(kRefreshParameterManager), uses + 1);
+    const int uses = displayOp(kKyAeTestRefreshParameterManager);
+    EXPECT_EQ(displayOp(kKyAeTestRefreshParameterManager), uses + 1);
     EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
     EXPECT_EQ(KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes(),
               refreshes + 2);
@@ -383,7 +368,7 @@ TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
       type(L"_MSPACE\n_VPMAX\n");
       ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << transcript();
       if (handOver) {
-        ASSERT_EQ(displayOp(kEnterUi), 1);
+        ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
       } else {
         type(L"-BEDIT\nB\n");
         ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
@@ -391,12 +376,12 @@ TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
       EXPECT_EQ(shortVar(L"TILEMODE"), 1);
       const size_t m = mark();
       if (handOver) {
-        ASSERT_EQ(displayOp(kHandOver), 1);
-        ASSERT_EQ(displayOp(kLeaveUi), 1);
+        ASSERT_EQ(displayOp(kKyAeTestHandOverTileMode), 1);
+        ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
         type(L"");
         EXPECT_EQ(shortVar(L"TILEMODE"), 1);
         EXPECT_EQ(since(m).find(L"_vpmax"), std::wstring::npos);
-        ASSERT_EQ(displayOp(kRestoreHandedOver), 1);
+        ASSERT_EQ(displayOp(kKyAeTestRestoreHandedOverTileMode), 1);
       } else {
         type(L"BCLOSE\n");
         ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 0);

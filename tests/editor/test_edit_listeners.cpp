@@ -12,83 +12,14 @@
 
 #include "editor/events/KyAeEnvironment.h"
 #include "edit_test_support.h"
+#include "listener_test_support.h"
 
 namespace {
-
-bool addListener(KyAeEditReactor* r) {
-  auto fn = moduleEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
-  return fn && fn(r);
-}
-bool removeListener(KyAeEditReactor* r) {
-  auto fn = moduleEntry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor");
-  return fn && fn(r);
-}
-
-enum Outcome { kSucceeds = 0, kFails = 1, kThrows = 2 };
-
-// Runs one event through the module's seam, for what no command announces: work that leaves by
-// an exception, an unknown kind, an event without an edit, and a begin while an edit is open.
-void announce(int kind, Outcome outcome) {
-  auto fn = requiredEntry<void (*)(int, int)>("kyAeTestAnnounce");
-  if (fn) fn(kind, outcome);
-}
-
-// Writes every event to a shared log as "tag:event".
-class Recorder : public KyAeEditReactor {
- public:
-  Recorder(std::string tag, std::vector<std::string>& log) : tag_(std::move(tag)), log_(log) {}
-  void editWillBegin(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("editWillBegin", b, s, e);
-  }
-  void editBegun(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("editBegun", b, s, e);
-  }
-  void editBeginAborted(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("editBeginAborted", b, s, e);
-  }
-  void editWillEnd(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("editWillEnd", b, s, e);
-  }
-  void editEnded(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("editEnded", b, s, e);
-  }
-  void editEndAborted(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("editEndAborted", b, s, e);
-  }
-  bool saveWillStart(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("saveWillStart", b, s, e);
-    return agrees;
-  }
-  void saveEnded(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("saveEnded", b, s, e);
-  }
-  void saveAborted(KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) override {
-    note("saveAborted", b, s, e);
-  }
-
-  bool agrees = true;
-  bool removeSelfOnEvent = false;
-  KyDbObjectId lastBlock, lastSpace;
-  KyAeEnvironment* lastEnvironment = nullptr;
-
- private:
-  void note(const char* event, KyDbObjectId b, KyDbObjectId s, KyAeEnvironment* e) {
-    log_.push_back(tag_ + ":" + event);
-    lastBlock = b;
-    lastSpace = s;
-    lastEnvironment = e;
-    if (removeSelfOnEvent) {
-      EXPECT_TRUE(removeListener(this));
-    }
-  }
-  std::string tag_;
-  std::vector<std::string>& log_;
-};
 
 // Listens without overriding anything.
 class Silent : public KyAeEditReactor {};
 
-using Log = std::vector<std::string>;
+using Log = ListenerLog;
 
 }  // namespace
 
@@ -110,9 +41,8 @@ class EditListeners : public EditFixture {
   }
   // Whether the document holds an edit; a begin that failed leaves none.
   static bool editOpen() {
-    KyAeTestEditFacts f{};
-    auto fn = moduleEntry<bool (*)(KyAeTestEditFacts*)>("kyAeTestEditFacts");
-    return fn && fn(&f) && f.editing;
+    const KyAeTestEditFacts f = editFacts();
+    return f.found && f.editing;
   }
   static std::wstring lineAt(int y) { return L"line 20.000000," + std::to_wstring(y) + L".000000"; }
   bool holds(const wchar_t* block, int y) {
@@ -171,47 +101,13 @@ TEST_F(EditListeners, EachCommandsOutcomeReachesTheListenersInOrder) {
     type(c.typed);
     kydbHostDisarmFaults();
     // Listener 1 hears each notification before listener 2.
-    Log ordered;
-    for (const std::string& e : c.events) {
-      ordered.push_back("1:" + e);
-      ordered.push_back("2:" + e);
-    }
-    EXPECT_EQ(log, ordered);
+    EXPECT_EQ(log, inListOrder(c.events));
     EXPECT_EQ(editOpen(), c.inEditorAfter);
     EXPECT_EQ(shortVar(L"BLOCKEDITOR"), c.inEditorAfter ? 1 : 0);
     for (const wchar_t* block : {L"X", L"Y"}) {
       const bool expected = c.written && std::wstring(c.written) == block;
       EXPECT_EQ(holds(block, y), expected) << kyutToUtf8(block);
     }
-  }
-}
-
-TEST_F(EditListeners, WorkLeftByAnExceptionAbortsAndAnUnknownKindReachesNoOne) {
-  struct Case {
-    int kind;
-    Outcome outcome;
-    Log events;
-  };
-  const Case cases[] = {
-      {KyAeEditEvent::kBeginEdit, kThrows, {"editWillBegin", "editBeginAborted"}},
-      {KyAeEditEvent::kEndEdit, kThrows, {"editWillEnd", "editEndAborted"}},
-      {KyAeEditEvent::kSave, kThrows, {"saveWillStart", "saveAborted", "saveEnded"}},
-      {7, kSucceeds, {}},
-  };
-  ASSERT_EQ(beginEdit(L"X"), 1);
-  Log log;
-  Recorder first("1", log), second("2", log);
-  listen(&first);
-  listen(&second);
-  for (const Case& c : cases) {
-    log.clear();
-    announce(c.kind, c.outcome);
-    Log ordered;
-    for (const std::string& e : c.events) {
-      ordered.push_back("1:" + e);
-      ordered.push_back("2:" + e);
-    }
-    EXPECT_EQ(log, ordered) << "kind " << c.kind << " outcome " << c.outcome;
   }
 }
 
@@ -285,12 +181,12 @@ TEST_F(EditListeners, AListenerRemovingItselfDuringAnEventSkipsNoOther) {
   listen(&a);
   listen(&b);
   listen(&c);
-  b.removeSelfOnEvent = true;
+  b.onEvent = [](Recorder* self) { EXPECT_TRUE(removeListener(self)); };
   type(L"-BEDIT\nX\n");
   EXPECT_EQ(log, (Log{"a:editWillBegin", "b:editWillBegin", "c:editWillBegin", "a:editBegun",
                       "c:editBegun"}));
   // Its slot is gone: it can be added again and hears events once.
-  b.removeSelfOnEvent = false;
+  b.onEvent = nullptr;
   EXPECT_TRUE(addListener(&b));
   log.clear();
   drawLine(3);
@@ -305,13 +201,6 @@ TEST_F(EditListeners, EventsCarryTheEditedBlockTheCurrentSpaceAndTheEnvironment)
   Recorder r("r", log);
   listen(&r);
 
-  // Without an editor record the environment is null, and there is no edited block.
-  announce(KyAeEditEvent::kBeginEdit, kSucceeds);
-  EXPECT_EQ(r.lastEnvironment, nullptr);
-  EXPECT_TRUE(r.lastBlock.isNull());
-  EXPECT_EQ(r.lastSpace, db()->currentSpaceId());
-
-  log.clear();
   ASSERT_EQ(beginEdit(L"X"), 1);
   KyAeEnvironment* env = environmentOf(doc());
   ASSERT_NE(env, nullptr);
@@ -333,38 +222,7 @@ TEST_F(EditListeners, EventsCarryTheEditedBlockTheCurrentSpaceAndTheEnvironment)
     EXPECT_EQ(r.lastBlock, x_);
     EXPECT_EQ(r.lastSpace, db()->modelSpaceId());
   }
-
-  // Another document without a record made current: null again.
-  KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
-  ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
-  announce(KyAeEditEvent::kEndEdit, kSucceeds);
-  EXPECT_EQ(r.lastEnvironment, nullptr);
-  EXPECT_TRUE(r.lastBlock.isNull());
 }
-
-namespace {
-
-// An element with its authoring entity in the record.
-KyDbObjectId addElement(KyDbDatabase* db, KyDbObjectId into) {
-  auto* el = new KyDbBlockElement();
-  KyDbObjectId id;
-  EXPECT_EQ(db->addKyDbObject(id, el), Zelv::eOk);
-  {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);
-    EXPECT_TRUE(el->createElementEntity(rec));
-  }
-  el->close();
-  return id;
-}
-
-std::vector<std::wstring> elementEvents(size_t since) {
-  std::vector<std::wstring> out;
-  for (const std::wstring& line : KyHostEventLog::get().since(since))
-    if (line.rfind(L"element ", 0) == 0) out.push_back(line);
-  return out;
-}
-
-}  // namespace
 
 TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
   // The block's own element comes into the edit with its content; the drawing's stays behind.
@@ -426,11 +284,6 @@ TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
   EXPECT_FALSE(holds(L"X", 4));
   EXPECT_EQ(elementEvents(m), heard({e1, e2}, {L"saveWillStart", L"saveAborted", L"saveEnded"}));
   r.agrees = true;
-
-  // A begin that is announced while the edit is open; no command announces one.
-  m = KyHostEventLog::get().mark();
-  announce(KyAeEditEvent::kBeginEdit, kFails);
-  EXPECT_EQ(elementEvents(m), heard({e1, e2}, {L"editBeginAborted"}));
 
   // Leaving: the elements hear that the edit will end, and nothing once it has.
   m = KyHostEventLog::get().mark();

@@ -24,20 +24,8 @@
 
 namespace {
 
-enum Op {
-  kEnterUi = 1,
-  kLeaveUi = 2,
-  kPrepareLayers = 4,
-  kRestoreLayers = 5,
-  kSetUpView = 8,
-  kRestoreView = 10,
-  kRestoreViewAfterUndo = 11,
-  kSuppressToolbar = 13,
-};
-
 int displayOp(int op, const wchar_t* block = L"X") {
-  auto fn = requiredEntry<int (*)(int, const wchar_t*)>("kyAeTestDisplayOp");
-  return fn ? fn(op, block) : -2;
+  return moduleDisplayOp(op, block);
 }
 
 size_t entityCount(KyDbObjectId block) {
@@ -107,12 +95,12 @@ TEST_F(EditWindow, TheEditingWindowAndItsDialogBar) {
     const tagChildFrmSettings drawing = frameSettings();
     setViewHeight(40);
     if (c.suppressToolbar) {
-      ASSERT_EQ(displayOp(kSuppressToolbar), 1);
+      ASSERT_EQ(displayOp(kKyAeTestSuppressToolbar), 1);
     }
     const int metrics = kyedHostWindowRecord().metricsCalls;
     ASSERT_EQ(beginEdit(L"X"), 1);
     // A second set-up, which no command asks for, keeps what the first saw as the drawing's.
-    ASSERT_EQ(displayOp(kSetUpView), 1);
+    ASSERT_EQ(displayOp(kKyAeTestSetUpView), 1);
     const tagChildFrmSettings editing = frameSettings();
     EXPECT_EQ(editing.frameStyle, drawing.alternateStyle);
     EXPECT_EQ(editing.alternateStyle, drawing.frameStyle);
@@ -142,7 +130,7 @@ TEST_F(EditWindow, TheEditingWindowAndItsDialogBar) {
     EXPECT_FALSE(kyedHostWindowRecord().highlightOverride);
     EXPECT_NEAR(viewHeight(), c.afterUndo ? 5 : 40, 1e-9);
     // Without a set-up there is no drawing window to give back.
-    EXPECT_EQ(displayOp(kRestoreView), 0);
+    EXPECT_EQ(displayOp(kKyAeTestRestoreView), 0);
   }
 }
 
@@ -220,10 +208,10 @@ TEST_F(EditWindow, StatusItemAndPaletteSetsFollowTheEditingWindow) {
 // Leaving without giving the window back (the module going away mid-edit) takes the dialog bar
 // out of the window's settings before the bar goes.
 TEST_F(EditWindow, AWindowNeverNamesADialogBarThatIsGone) {
-  ASSERT_EQ(displayOp(kEnterUi), 1);
-  ASSERT_EQ(displayOp(kSetUpView), 1);
+  ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestSetUpView), 1);
   ASSERT_NE(frameSettings().dialogBar, nullptr);
-  ASSERT_EQ(displayOp(kLeaveUi), 1);
+  ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
   EXPECT_EQ(frameSettings().dialogBar, nullptr);
   ASSERT_TRUE(kyedSetWindowConfig(false));
 }
@@ -317,10 +305,7 @@ struct Probe : KyEditorReactor {
 // variables and layer states and THUMBSAVE 0; afterwards (also after a failed write) the editor
 // has its content, view and settings back and THUMBSAVE its old value.
 TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("edit-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-       std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  const std::filesystem::path folder = scratchPath("edit-window", this);
   std::filesystem::create_directories(folder);
   // The block has content on the frozen, off layer: the editor shows it.
   addLine(x_, {5, 7, 0}, {6, 7, 0}, layerA_);
@@ -393,9 +378,7 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
 // A drawing save whose commit fails says so, and the edit and the drawing's content both stay
 // where they belong: the editor keeps the edit and leaving gives the drawing its own content.
 TEST_F(EditWindow, ACommitThatFailsIsReportedAndNothingIsExchanged) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("edit-window-commit-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+  const std::filesystem::path file = scratchPath("edit-window-commit", this, ".dwg");
   addLine(x_, {5, 7, 0}, {6, 7, 0}, KyDbObjectId::kNull);
   type(L"-BEDIT\nX\n");
   addLine(db()->modelSpaceId(), {7, 7, 0}, {8, 7, 0}, KyDbObjectId::kNull);

@@ -25,19 +25,8 @@ namespace {
 
 using namespace KyAeRes;
 
-// The text a resource string shows, without the line break it may begin with.
-std::wstring shown(const std::wstring& s) {
-  return !s.empty() && s[0] == L'\n' ? s.substr(1) : s;
-}
-
 bool contains(const std::wstring& text, const std::wstring& part) {
   return text.find(part) != std::wstring::npos;
-}
-
-size_t countOf(const std::wstring& text, const std::wstring& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // Makes the references of one anonymous block representations of a dynamic block.
@@ -411,11 +400,8 @@ TEST_F(EditorCommands, BEditWhileEditingGivesTileModeBackWhenNoEditBegins) {
 }
 
 TEST_F(EditorCommands, RefusedSaveIsReported) {
-  auto add = moduleEntry<bool (*)(KyAeEditReactor*)>("addAeAeEditReactor");
-  auto remove = moduleEntry<bool (*)(KyAeEditReactor*)>("removeAeAeEditReactor");
-  ASSERT_TRUE(add && remove);
   Refuser refuser;
-  ASSERT_TRUE(add(&refuser));
+  ASSERT_TRUE(addListener(&refuser));
   enter(L"Door");
   modify(3.0);
   const std::wstring out = run(L"BSAVE\n");
@@ -423,7 +409,7 @@ TEST_F(EditorCommands, RefusedSaveIsReported) {
   EXPECT_EQ(content(door_), (Content{1.0}));
   EXPECT_TRUE(kyedGetBlockEditMode() & 4);
   // Without the refusal the same save goes through and says nothing.
-  ASSERT_TRUE(remove(&refuser));
+  ASSERT_TRUE(removeListener(&refuser));
   const std::wstring saved = run(L"BSAVE\n");
   EXPECT_FALSE(contains(saved, shown(res(kStrSaveRefused)))) << kyutToUtf8(saved);
   EXPECT_FALSE(contains(saved, shown(res(kStrSaveFailed)))) << kyutToUtf8(saved);

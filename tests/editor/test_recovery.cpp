@@ -52,9 +52,7 @@ TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   const std::wstring stash = facts().stash.handle().toString();
   ASSERT_FALSE(byHandle(stash).isNull());
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("recovery-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".dwg");
+  const std::filesystem::path file = scratchPath("recovery", this, ".dwg");
   ASSERT_EQ(db()->saveAs(file.wstring().c_str()), Zelv::eOk);
   ASSERT_EQ(endEdit(false), 1);
 

@@ -16,16 +16,20 @@
 
 namespace {
 
-using Record = int (*)(KyApDocument*, bool, std::uint16_t);
 using Steps = std::vector<std::pair<bool, std::uint16_t>>;  // (modified, state) in order
 
 // The states the next MARKSTATES command records.
 Steps gNextSteps;
-Record gRecord = nullptr;
+
+// The module's answer to recording one editor state; -1 when the control refused.
+int record(KyApDocument* doc, bool modified, std::uint16_t state) {
+  KyAeTestEditorState io{doc, modified, state};
+  return testControl(kKyAeTestRecordEditorState, &io) ? io.result : -1;
+}
 
 void markStates() {
   for (const auto& [modified, state] : gNextSteps)
-    EXPECT_EQ(gRecord(kyDocManagerPtr()->curDocument(), modified, state), 1);
+    EXPECT_EQ(record(kyDocManagerPtr()->curDocument(), modified, state), 1);
 }
 
 // The module keeps the type information of its classes to itself, so the sanitizer's dynamic
@@ -40,9 +44,7 @@ class UndoMarker : public HostSession {
   void SetUp() override {
     HostSession::SetUp();
     ASSERT_TRUE(loadModule());
-    gRecord = reinterpret_cast<Record>(
-        kyrxDynamicLinker()->getSymbolAddress(kService, "kyAeRecordEditorState"));
-    ASSERT_NE(gRecord, nullptr);
+    ASSERT_NE(moduleEntry<int (*)(int, void*)>("kyAeTestControl"), nullptr);
     ASSERT_NE(environmentOf(doc()), nullptr);  // the document gets its record
     kyedHostAddBuiltin(L"MARKSTATES", &markStates);
   }
@@ -195,8 +197,8 @@ TEST_F(UndoMarker, ADocumentWithoutEditorStateRecordsNothing) {
   KyApDocument* other = kyDocManagerPtr()->newDocument(L"Other");
   ASSERT_NE(other, nullptr);
   const int before = other->database()->numObjects();
-  EXPECT_EQ(gRecord(other, false, 1), 0);
-  EXPECT_EQ(gRecord(nullptr, false, 1), 0);
+  EXPECT_EQ(record(other, false, 1), 0);
+  EXPECT_EQ(record(nullptr, false, 1), 0);
   EXPECT_EQ(other->database()->numObjects(), before);
 }
 

@@ -1,5 +1,5 @@
 // View and drawing helpers called directly, for the cases no command of the module reaches:
-// - temporary linetypes and their absence from the undo history (no command makes them yet);
+// - temporary linetypes and their absence from the undo history (no command makes them);
 // - a zoom asked to use extents that were never set (entering and leaving ask only when the
 //   block or the drawing has extents), and the view refusing bad values;
 // - the attribute-definition flag of block extents (no caller reads it) and a missing block
@@ -9,11 +9,11 @@
 // - the names -BEDIT and BSAVEAS never pass on: an empty one (the prompt asks again first), a
 //   "*" name that is no block (the name check refuses it first) and the rewriting of a name the
 //   check then refuses; the existence check of a name no block has, and file types (no caller);
-// - the annotative extension, stretch frames, proxies and graph parameters (their commands
-//   arrive with their features);
+// - the annotative extension, stretch frames, proxies and graph parameters (no command
+//   uses them);
 // - sorting names that differ only in case (a drawing cannot hold two such blocks).
-// What -BEDIT, BSAVE and BSAVEAS do reach is driven through them in test_edit_view.cpp and
-// test_block_name_checks.cpp.
+// What -BEDIT, BSAVE and BSAVEAS do reach is driven through them in tests/editor/test_edit_view.cpp
+// and tests/editor/test_block_name_checks.cpp.
 #include <gtest/gtest.h>
 
 #include "ky/kydbanno.h"
@@ -23,14 +23,14 @@
 #include "ky/kydbundo.h"
 #include "kyhost/kydbctl.h"
 
-// The helpers are host-only code: compiled in here so that they are called directly.
-#include "editor/util/KyAeUtilView.cpp"
-#include "host_session.h"
+#include "KyAeResIds.h"
+#include "editor/util/KyAeUtilView.h"
+#include "core_session.h"
 #include "kytestrecords.h"
 
 namespace {
 
-class ViewUtil : public HostSession {
+class ViewUtil : public CoreSession {
  protected:
   KyDbObjectId addLine(KyDbObjectId space, KyGePoint3d a, KyGePoint3d b) {
     KyDbObjectPointer<KyDbBlockTableRecord> btr(space, KyDb::kForWrite);

@@ -1,11 +1,12 @@
-// The prompt framework is compiled into the editor test program (prompt_module_code.cpp), so
-// that tests can derive their own prompts from it. This fixture gives that copy what the
-// loaded module would: the resource module as its resource handle.
+// The prompt framework as the core gives it to a program that never loads the module, so that
+// tests derive their own prompts from it. This fixture names the resource module to the core, as
+// the module's initialisation would.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "ky/kydbsymtb.h"
 #include "ky/kyedinput.h"
 #include "ky/kymfc.h"
 #include "ky/kyrx.h"
@@ -14,27 +15,27 @@
 
 #include "KyAeResIds.h"
 #include "authoring/prompt/KyAeAuthoringPrompt.h"
+#include "core_session.h"
 #include "editor/prompt/KyAePromptState.h"
-#include "host_session.h"
 
-// The handle the framework's copy pushes; set by PromptSession.
-extern HINSTANCE gPromptResources;
-
-class PromptSession : public HostSession {
+class PromptSession : public CoreSession {
  protected:
-  void SetUp() override {
-    HostSession::SetUp();
-    gPromptResources = LoadLibraryW(L"KyAuthEnvironRes.dll");
-    ASSERT_NE(gPromptResources, nullptr);
-  }
   void TearDown() override {
     kyedHostRemoveBuiltin(L"TPROMPT");
-    if (gPromptResources) FreeLibrary(gPromptResources);
-    gPromptResources = nullptr;
-    HostSession::TearDown();
+    CoreSession::TearDown();
   }
 
  public:
+  // Appends the entity to model space and closes it; its id.
+  KyDbObjectId append(KyDbEntity* e) {
+    KyDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
+    KyDbObjectId id;
+    EXPECT_EQ(ms->appendKyDbEntity(id, e), Zelv::eOk);
+    e->close();
+    ms->close();
+    return id;
+  }
   // Runs body as the command TPROMPT with the answers typed after it; answers the transcript
   // of that command.
   std::wstring runPrompt(const std::function<void()>& body, const std::wstring& answers) {

@@ -1,12 +1,12 @@
 // Element and entity helpers over a small drawing: elements with authoring entities in model
-// space, a plain line, and a locked layer. They are called directly because the commands that
-// use them beyond their main path are still to come (the authoring commands, the pick-first and
-// script checks, the kind tables). Entering and saving reach some of them only along that path,
+// space, a plain line, and a locked layer. They are called directly because no command uses
+// them beyond their main path (the authoring commands, the pick-first and script checks, the kind
+// tables). Entering and saving reach some of them only along that path,
 // which is driven through -BEDIT and BSAVE elsewhere: authoring entities made and removed for
 // the graph's elements, the locked-layer open of an element's layer, and construction geometry
-// written visible on a locked layer (test_edit_view.cpp). What stays here of those is what no
-// command shows: a second entity for one element, ids that are no element, erased or null, and
-// whether a change is recorded in the undo history at all.
+// written visible on a locked layer (tests/editor/test_edit_view.cpp). What stays here of those is
+// what no command shows: a second entity for one element, ids that are no element, erased or null,
+// and whether a change is recorded in the undo history at all.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,10 +24,9 @@
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyhostcmd.h"
 
-// The helpers are host-only code: compiled in here so that they are called directly.
-#include "editor/util/KyAeUtilElement.cpp"
+#include "editor/util/KyAeUtilElement.h"
 #include "editor/prompt/KyAePmtBConstruction.h"
-#include "host_session.h"
+#include "core_session.h"
 #include "kytestrecords.h"
 
 namespace {
@@ -44,7 +43,7 @@ class TestParameter : public KyDbBlockParameter {
   KyDbBlockElementEntity* newElementEntity() const override { return new Ent(); }
 };
 
-class ElementUtil : public HostSession {
+class ElementUtil : public CoreSession {
  public:  // the kind tables name the helpers
   // An element with its authoring entity at p in model space.
   template <class El = KyDbBlockElement>

@@ -52,15 +52,6 @@ class PromptPick : public PromptSession {
     allowedParameters_.append(kKyAeParamXY);
     allowedActions_.append(kKyAeActionMove);
   }
-  KyDbObjectId append(KyDbEntity* e) {
-    KyDbBlockTableRecord* ms = nullptr;
-    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(ms->appendKyDbEntity(id, e), Zelv::eOk);
-    e->close();
-    ms->close();
-    return id;
-  }
   static std::wstring pick(KyDbObjectId id) { return L"#" + id.handle().toString(); }
 
   KyDbObjectId linear_, xy_, move_, line_;

@@ -1,8 +1,7 @@
 // UNDO after the action elements were refreshed: the refresh only reads the elements, so it files
 // nothing into the drawing's history, and each U takes back exactly one of the user's commands.
-// No command of the module refreshes the actions yet; the test command TREFRESH runs the helper
-// inside a command, as a change of the action-bar mode will. The helper is the copy compiled
-// into this program with the other element helpers (test_util_element.cpp).
+// No command of the module refreshes the actions; the test command TREFRESH runs the core's
+// helper inside a command, as a change of the action-bar mode does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +16,7 @@
 #include "kyhost/kyhostcmd.h"
 
 #include "editor/util/KyAeUtilElement.h"
-#include "host_session.h"
+#include "core_session.h"
 #include "kydigest.h"
 
 namespace {
@@ -32,17 +31,17 @@ void refreshCommand() {
   KyAeUtil::refreshActionElements();
 }
 
-class ActionRefreshUndo : public HostSession {
+class ActionRefreshUndo : public CoreSession {
  protected:
   void SetUp() override {
-    HostSession::SetUp();
+    CoreSession::SetUp();
     action_ = addElement(new TestElement<KyDbBlockMoveActionEntity>, {3, 0, 0}, 5);
     kydbHostFlushRegen();
     kyedHostAddBuiltin(L"TREFRESH", &refreshCommand);
   }
   void TearDown() override {
     kyedHostRemoveBuiltin(L"TREFRESH");
-    HostSession::TearDown();
+    CoreSession::TearDown();
   }
   // An element with its authoring entity at p in model space, made outside any command.
   KyDbObjectId addElement(KyDbBlockElement* el, const KyGePoint3d& p, int alertFlags) {

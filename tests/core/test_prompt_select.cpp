@@ -20,15 +20,6 @@ using SelectPrompt = OneStepPrompt;
 
 class PromptSelect : public PromptSession {
  protected:
-  KyDbObjectId append(KyDbEntity* e) {
-    KyDbBlockTableRecord* ms = nullptr;
-    EXPECT_EQ(kydbOpenObject(ms, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
-    KyDbObjectId id;
-    EXPECT_EQ(ms->appendKyDbEntity(id, e), Zelv::eOk);
-    e->close();
-    ms->close();
-    return id;
-  }
   KyDbObjectId line() { return append(new KyDbLine(KyGePoint3d(0, 0, 0), KyGePoint3d(1, 1, 0))); }
   KyDbObjectId circle() { return append(new KyDbCircle(KyGePoint3d(0, 0, 0), 2)); }
   KyDbObjectId attdef(bool constant, bool locked) {
