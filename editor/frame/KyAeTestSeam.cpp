@@ -79,7 +79,7 @@ KY_EXPORT bool kyAeTestEditFacts(KyAeTestEditFacts* out) {
                            edit->closeDrawingAfterEdit(),
                            false,  // no longer kept
                            edit->drawingSaveSwapped(),
-                           edit->savedBlocks().length(),
+                           edit->savedBlockCount(),
                            edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};
   return true;
 }
