@@ -32,6 +32,12 @@ namespace {
 constexpr int kModeCloseAfterEdit = 2;
 constexpr int kModeModified = 4;
 
+// The longest keyword answer read, and the longest block name the editor opens.
+constexpr int kKeywordAnswerSize = 64;
+constexpr int kMaxBlockNameLength = 1023;
+// The dynamic-input context of the block editor, which entering switches to.
+constexpr int kBlockEditorInputContext = 2;
+
 constexpr wchar_t kSaveAndClose[] = L"_qsave\n_close\n";
 constexpr wchar_t kDiscardAndClose[] = L"(command \"_close\" \"_y\")\n";
 
@@ -156,9 +162,9 @@ int askRedefine() {
   const CString keywords = kyAeLoadString(kKwYesNo);
   const CString prompt = kyAeLoadString(kStrRedefineBlock);
   if (keywords.IsEmpty() || prompt.IsEmpty()) return KyRt::kError;
-  wchar_t answer[64] = {0};
+  wchar_t answer[kKeywordAnswerSize] = {0};
   kyedInitGet(0, keywords.GetString());
-  const int status = kyedGetKword(prompt.GetString(), answer, 64);
+  const int status = kyedGetKword(prompt.GetString(), answer, kKeywordAnswerSize);
   return status == KyRt::kNorm && CString(answer) == L"Yes" ? KyRt::kNorm : KyRt::kCancel;
 }
 
@@ -208,9 +214,9 @@ KyAeSaveAnswer kyAeAskSaveChanges(const wchar_t* blockName) {
   const CString prompt = kyAeLoadString(kStrAskSaveChanges);
   if (prompt.IsEmpty()) return KyAeSaveAnswer::kCancel;
   for (;;) {
-    wchar_t answer[64] = {0};
+    wchar_t answer[kKeywordAnswerSize] = {0};
     kyedInitGet(0, keywords.GetString());
-    const int status = kyedGetKword(prompt.GetString(), answer, 64);
+    const int status = kyedGetKword(prompt.GetString(), answer, kKeywordAnswerSize);
     if (status == KyRt::kCancel || status == KyRt::kError) return KyAeSaveAnswer::kCancel;
     if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0))
       return KyAeSaveAnswer::kSave;
@@ -248,7 +254,7 @@ void kyAeBEdit() {
     if (status != KyRt::kNorm) return;
   }
 
-  const CString name = prompt.chosenName().Left(1023);
+  const CString name = prompt.chosenName().Left(kMaxBlockNameLength);
   if (name.IsEmpty()) return;
   const bool closeAfterEdit = (kyedGetBlockEditMode() & kModeCloseAfterEdit) != 0;
   if (!KyAeUtil::isEditableBlockName(name.GetString())) {
@@ -265,7 +271,8 @@ void kyAeBEdit() {
   }
   handBack.editBegun();
   kyAeRefreshParameterManager();
-  if (CKyDynInput* dynInput = kyedGetCurDynInputManager()) dynInput->contextSwitched(2);
+  if (CKyDynInput* dynInput = kyedGetCurDynInputManager())
+    dynInput->contextSwitched(kBlockEditorInputContext);
 }
 
 void kyAeCmdBEdit() {
