@@ -70,48 +70,46 @@ Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
     kyAeRegenCurrentSpace(true);
     return abort(es);
   };
-  {
-    recordState(KyAeEditorObj::kLeaving, blockModified());
-    (void)setAuthoringEntities(false);
-    recordState(KyAeEditorObj::kLeft, blockModified());
-    kyedSuppressNewViewRegen();
-    // The layers go back even without a window to restore: frozen and off layers of the
-    // drawing must not stay thawed because its window went away first.
-    if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
-      (void)record->editingWindow().restore(false);
-      (void)record->displayState().restoreLayers();
-    }
-    const bool annoChanged = annotativeChanged();
-    // Before the save, so that the block is never written with construction geometry hidden,
-    // and while model space still holds the edit, so that the drawing's own entities are left
-    // alone.
-    (void)kyAeResetEntityDisplay();
-    if (withSave) {
-      // The save's swap carries model space's record data into the target: the marker must
-      // not travel with it.
-      (void)kyAeClearRecoveryMarker();
-      Zelv::ErrorStatus saved = Zelv::eOk;
-      if (editsModelSpace()) {
-        saved = saveIntoBlock(stashId_);
-      } else {
-        saved = recordSavedBlock();
-        if (saved == Zelv::eOk) saved = saveIntoBlock(blockId_);
-      }
-      if (saved != Zelv::eOk) {
-        (void)setAuthoringEntities(true);
-        (void)writeRecoveryMarker();
-        kyedPrompt(kyAeLoadString(KyAeRes::kStrSaveFailedStaying));
-        return abort(saved);
-      }
-    }
-    (void)finishBlockGraph();
-    if (const Zelv::ErrorStatus es = unstashModelSpace(); es != Zelv::eOk)
-      return stayAfterFailedUnstash(es);
-    if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
-    (void)kyAeClearRecoveryMarker();
-    (void)refreshSavedBlocks(annoChanged);
-    (void)evaluateNetwork();
+  recordState(KyAeEditorObj::kLeaving, blockModified());
+  (void)setAuthoringEntities(false);
+  recordState(KyAeEditorObj::kLeft, blockModified());
+  kyedSuppressNewViewRegen();
+  // The layers go back even without a window to restore: frozen and off layers of the
+  // drawing must not stay thawed because its window went away first.
+  if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
+    (void)record->editingWindow().restore(false);
+    (void)record->displayState().restoreLayers();
   }
+  const bool annoChanged = annotativeChanged();
+  // Before the save, so that the block is never written with construction geometry hidden,
+  // and while model space still holds the edit, so that the drawing's own entities are left
+  // alone.
+  (void)kyAeResetEntityDisplay();
+  if (withSave) {
+    // The save's swap carries model space's record data into the target: the marker must
+    // not travel with it.
+    (void)kyAeClearRecoveryMarker();
+    Zelv::ErrorStatus saved = Zelv::eOk;
+    if (editsModelSpace()) {
+      saved = saveIntoBlock(stashId_);
+    } else {
+      saved = recordSavedBlock();
+      if (saved == Zelv::eOk) saved = saveIntoBlock(blockId_);
+    }
+    if (saved != Zelv::eOk) {
+      (void)setAuthoringEntities(true);
+      (void)writeRecoveryMarker();
+      kyedPrompt(kyAeLoadString(KyAeRes::kStrSaveFailedStaying));
+      return abort(saved);
+    }
+  }
+  (void)finishBlockGraph();
+  if (const Zelv::ErrorStatus es = unstashModelSpace(); es != Zelv::eOk)
+    return stayAfterFailedUnstash(es);
+  if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
+  (void)kyAeClearRecoveryMarker();
+  (void)refreshSavedBlocks(annoChanged);
+  (void)evaluateNetwork();
   const bool created = blockCreated_, written = written_;
   const KyDbObjectId block = blockId_;
   clearEdit();
