@@ -1,6 +1,6 @@
-#include <cwctype>
-
 #include "editor/state/KyAeDisplayState.h"
+
+#include <cwctype>
 
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
@@ -39,7 +39,8 @@ KyDbObjectId layerNamed(KyDbDatabase* db, const wchar_t* name) {
 
 Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (!doc || !mgr) return Zelv::eNoEditorState;
+  if (!mgr) return Zelv::eNoEditorState;
+  if (!doc) return Zelv::eNullObjectPointer;
   KyAeDocState* state = nullptr;
   {
     KyDbDisableAnnoAutoScale noAutoScale;
