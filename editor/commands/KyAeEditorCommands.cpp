@@ -106,43 +106,15 @@ class TileModeHandBack {
   bool begun_ = false;
 };
 
-// Hears, for the length of one save, whether the save started and was then aborted: the save
-// answers eOk for a save the listeners refused as for one that was written, and a failure alike
-// for a write that failed and for a target it turned down with its own message.
-class SaveOutcome : public KyAeEditReactor {
- public:
-  SaveOutcome() : listeners_(kyAeEditReactorMgr()) {
-    if (listeners_) listeners_->addReactor(this);
-  }
-  ~SaveOutcome() override {
-    if (listeners_) listeners_->removeReactor(this);
-  }
-  SaveOutcome(const SaveOutcome&) = delete;
-  SaveOutcome& operator=(const SaveOutcome&) = delete;
-
-  void saveAborted(KyDbObjectId, KyDbObjectId, KyAeEnvironment*) override { aborted_ = true; }
-  bool aborted() const { return aborted_; }
-
- private:
-  KyAeEditReactorMgr* listeners_;
-  bool aborted_ = false;
-};
-
 // Saves under the name (or the edit's own) and says when nothing was written: a refusal by a
 // listener, or a save that failed. A save the user declined in the save check stays silent.
 bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
-  Zelv::ErrorStatus result = Zelv::eOk;
-  bool aborted = false;
-  {
-    SaveOutcome outcome;
-    result = edit.saveBlock(name);
-    aborted = outcome.aborted();
-  }
-  if (result != Zelv::eOk)
-    printString(kStrSaveFailed);
-  else if (aborted)
+  const Zelv::ErrorStatus result = edit.saveBlock(name);
+  if (result == Zelv::eCannotBeEdited)
     printString(kStrSaveRefused);
-  return result == Zelv::eOk && !aborted;
+  else if (result != Zelv::eOk)
+    printString(kStrSaveFailed);
+  return result == Zelv::eOk;
 }
 
 bool blockLocked() {

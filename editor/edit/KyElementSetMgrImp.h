@@ -60,7 +60,8 @@ class KyElementSetMgrImp {
   [[nodiscard]] Zelv::ErrorStatus refreshGraphId();
 
   // --- saving ---
-  // nullptr or the current name: a save under the block's own name.
+  // nullptr or the current name: a save under the block's own name. eCannotBeEdited when a
+  // listener refused the save.
   [[nodiscard]] Zelv::ErrorStatus saveBlock(const wchar_t* newName = nullptr);
   [[nodiscard]] Zelv::ErrorStatus save();
   [[nodiscard]] Zelv::ErrorStatus saveIntoBlock(KyDbObjectId targetId);

@@ -76,8 +76,8 @@ void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
 // The block is saved under its own name or, with a different name, under that one (which may
 // replace an existing block). The listeners are asked before anything is touched; an existing
 // target is not emptied beforehand, since the swap into it and the discard of what it held
-// replace its content in one go. A save the listeners refused, or the user declined in the save
-// check, answers eOk: nothing failed, and the listeners heard saveAborted.
+// replace its content in one go. A save the listeners refused answers eCannotBeEdited (they
+// heard saveAborted); one the user declined in the save check answers eOk, nothing written.
 Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   KyDbDatabase* db = workingDb();
   if (!editing()) return Zelv::eNotInBlockEditor;
@@ -163,7 +163,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
     }
   }
   if (!refused && result == Zelv::eOk) clearBlockModified();
-  return refused ? Zelv::eOk : result;
+  return refused ? Zelv::eCannotBeEdited : result;
 }
 
 Zelv::ErrorStatus KyElementSetMgrImp::save() {
