@@ -29,6 +29,12 @@ using namespace KyAeRes;
 
 namespace {
 
+// The longest keyword answer read, and the longest block name the editor opens.
+constexpr int kKeywordAnswerSize = 64;
+constexpr int kMaxBlockNameLength = 1023;
+// The dynamic-input context of the block editor, which entering switches to.
+constexpr int kBlockEditorInputContext = 2;
+
 constexpr wchar_t kSaveAndClose[] = L"_qsave\n_close\n";
 constexpr wchar_t kDiscardAndClose[] = L"(command \"_close\" \"_y\")\n";
 
@@ -97,43 +103,15 @@ class TileModeHandBack {
   bool begun_ = false;
 };
 
-// Hears, for the length of one save, whether the save started and was then aborted: the save
-// answers eOk for a save the listeners refused as for one that was written, and a failure alike
-// for a write that failed and for a target it turned down with its own message.
-class SaveOutcome : public KyAeEditReactor {
- public:
-  SaveOutcome() : listeners_(kyAeEditReactorMgr()) {
-    if (listeners_) listeners_->addReactor(this);
-  }
-  ~SaveOutcome() override {
-    if (listeners_) listeners_->removeReactor(this);
-  }
-  SaveOutcome(const SaveOutcome&) = delete;
-  SaveOutcome& operator=(const SaveOutcome&) = delete;
-
-  void saveAborted(KyDbObjectId, KyDbObjectId, KyAeEnvironment*) override { aborted_ = true; }
-  bool aborted() const { return aborted_; }
-
- private:
-  KyAeEditReactorMgr* listeners_;
-  bool aborted_ = false;
-};
-
 // Saves under the name (or the edit's own) and says when nothing was written: a refusal by a
 // listener, or a save that failed. A save the user declined in the save check stays silent.
 bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
-  Zelv::ErrorStatus result = Zelv::eOk;
-  bool aborted = false;
-  {
-    SaveOutcome outcome;
-    result = edit.saveBlock(name);
-    aborted = outcome.aborted();
-  }
-  if (result != Zelv::eOk)
-    printString(kStrSaveFailed);
-  else if (aborted)
+  const Zelv::ErrorStatus result = edit.saveBlock(name);
+  if (result == Zelv::eCannotBeEdited)
     printString(kStrSaveRefused);
-  return result == Zelv::eOk && !aborted;
+  else if (result != Zelv::eOk)
+    printString(kStrSaveFailed);
+  return result == Zelv::eOk;
 }
 
 bool blockLocked() {
@@ -153,9 +131,9 @@ int askRedefine() {
   const CString keywords = kyAeLoadString(kKwYesNo);
   const CString prompt = kyAeLoadString(kStrRedefineBlock);
   if (keywords.IsEmpty() || prompt.IsEmpty()) return KyRt::kError;
-  wchar_t answer[64] = {0};
+  wchar_t answer[kKeywordAnswerSize] = {0};
   kyedInitGet(0, keywords.GetString());
-  const int status = kyedGetKword(prompt.GetString(), answer, 64);
+  const int status = kyedGetKword(prompt.GetString(), answer, kKeywordAnswerSize);
   return status == KyRt::kNorm && CString(answer) == L"Yes" ? KyRt::kNorm : KyRt::kCancel;
 }
 
@@ -205,9 +183,9 @@ KyAeSaveAnswer kyAeAskSaveChanges(const wchar_t* blockName) {
   const CString prompt = kyAeLoadString(kStrAskSaveChanges);
   if (prompt.IsEmpty()) return KyAeSaveAnswer::kCancel;
   for (;;) {
-    wchar_t answer[64] = {0};
+    wchar_t answer[kKeywordAnswerSize] = {0};
     kyedInitGet(0, keywords.GetString());
-    const int status = kyedGetKword(prompt.GetString(), answer, 64);
+    const int status = kyedGetKword(prompt.GetString(), answer, kKeywordAnswerSize);
     if (status == KyRt::kCancel || status == KyRt::kError) return KyAeSaveAnswer::kCancel;
     if (status == KyRt::kNone || (status == KyRt::kNorm && answer[0] == 0))
       return KyAeSaveAnswer::kSave;
@@ -245,7 +223,7 @@ void kyAeBEdit() {
     if (status != KyRt::kNorm) return;
   }
 
-  const CString name = prompt.chosenName().Left(1023);
+  const CString name = prompt.chosenName().Left(kMaxBlockNameLength);
   if (name.IsEmpty()) return;
   const bool closeAfterEdit = (kyedGetBlockEditMode() & KyEdBlockEditMode::kCloseAfterEdit) != 0;
   if (!KyAeUtil::isEditableBlockName(name.GetString())) {
@@ -262,7 +240,8 @@ void kyAeBEdit() {
   }
   handBack.editBegun();
   kyAeRefreshParameterManager();
-  if (CKyDynInput* dynInput = kyedGetCurDynInputManager()) dynInput->contextSwitched(2);
+  if (CKyDynInput* dynInput = kyedGetCurDynInputManager())
+    dynInput->contextSwitched(kBlockEditorInputContext);
 }
 
 void kyAeCmdBEdit() {

@@ -1,5 +1,6 @@
 #include "editor/edit/KyAeAnnoScales.h"
 
+#include <memory>
 #include <set>
 
 #include "ky/kydbanno.h"
@@ -21,11 +22,11 @@ Zelv::ErrorStatus collect(KyDbObjectId blockId, KyArray<KyDbAnnotationScale*>& s
   if (!KyAeUtil::isAnnotative(block)) {
     KyDbBlockTableRecordIterator* it = nullptr;
     if (block->newIterator(it) == Zelv::eOk && it) {
+      const std::unique_ptr<KyDbBlockTableRecordIterator> owned(it);
       for (; !it->done(); it->step()) {
         KyDbObjectId id;
         if (it->getEntityId(id) == Zelv::eOk) ids.push_back(id);
       }
-      delete it;
     }
   }
   block->close();
@@ -66,10 +67,8 @@ void kyAeSmallestAnnotationScale(const wchar_t* blockName, KyString& scaleName) 
   scaleName = L"1:1";
   KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
   if (!db) return;
-  if (KyDbAnnotationScale* unit = kydbGetUnitScaleContext(db)) {
+  if (const std::unique_ptr<KyDbAnnotationScale> unit(kydbGetUnitScaleContext(db)); unit)
     scaleName = unit->name();
-    delete unit;
-  }
   KyDbBlockTable* table = nullptr;
   if (!blockName || kydbOpenObject(table, db->blockTableId(), KyDb::kForRead) != Zelv::eOk) return;
   KyDbObjectId blockId;

@@ -6,6 +6,7 @@
 #include "ky/kydb.h"
 #include "ky/kyge.h"
 
+#include "editor/util/KyAeHostGuards.h"
 #include "editor/util/KyAeUtilHost.h"
 
 class KyApDocument;
@@ -17,22 +18,6 @@ constexpr wchar_t kMarkerApp[] = L"KYAUTHENVIRON";
 constexpr short kXDataAppName = 1001;
 constexpr short kXDataHandle = 1005;
 
-// A result-buffer chain the module owns, released with kyutRelRb.
-class KyAeResBufChain {
- public:
-  explicit KyAeResBufChain(KyResBuf* chain) : chain_(chain) {}
-  ~KyAeResBufChain() {
-    if (chain_) kyutRelRb(chain_);
-  }
-  KyAeResBufChain(const KyAeResBufChain&) = delete;
-  KyAeResBufChain& operator=(const KyAeResBufChain&) = delete;
-  KyResBuf* get() const { return chain_; }
-  KyResBuf* operator->() const { return chain_; }
-  explicit operator bool() const { return chain_ != nullptr; }
-
- private:
-  KyResBuf* chain_;
-};
 constexpr wchar_t kGraphKey[] = L"ZELV_ENHANCEDBLOCK";
 
 using KyAeUtil::sameNoCase;

@@ -16,6 +16,10 @@ KY_RX_DEFINE_MEMBERS(KyAeEditorObj)
 namespace {
 
 constexpr std::int32_t kMaxIdPairs = 1 << 24;
+// The marker's class: its filing version and the proxy flags the host keeps for it.
+constexpr int kDwgVersion = 31;
+constexpr int kMaintVersion = 8;
+constexpr int kProxyFlags = 1024;
 
 const wchar_t* replayName(KyAeEditorObj::Replay r) {
   switch (r) {
@@ -37,8 +41,9 @@ KyAeEditorObj::KyAeEditorObj() = default;
 KyAeEditorObj::~KyAeEditorObj() = default;
 
 void KyAeEditorObj::registerClass() {
-  kyAeRegisterClass(gpDesc, {L"KyAeEditorObj", L"KyDbObject", 31, 8, 1024,
-                             &KyAeEditorObj::pseudoConstructor, L"KYAECUSTOBJ", L"KyAeEditorObj"});
+  kyAeRegisterClass(gpDesc,
+                    {L"KyAeEditorObj", L"KyDbObject", kDwgVersion, kMaintVersion, kProxyFlags,
+                     &KyAeEditorObj::pseudoConstructor, L"KYAECUSTOBJ", L"KyAeEditorObj"});
 }
 
 void KyAeEditorObj::removeClass() {

@@ -162,10 +162,7 @@ Zelv::ErrorStatus KyAeEdit::exchangeDictionaries(KyDbObjectId a, KyDbObjectId b)
 
 KyElementSetMgrImp::KyElementSetMgrImp() = default;
 
-KyElementSetMgrImp::~KyElementSetMgrImp() {
-  for (int i = 0; i < savedMaps_.length(); ++i)
-    if (savedMaps_[i] != cumulativeMap_.get()) delete savedMaps_[i];
-}
+KyElementSetMgrImp::~KyElementSetMgrImp() = default;
 
 bool KyElementSetMgrImp::editsModelSpace() const {
   return sameNoCase(blockName_.c_str(), KyDb::kModelSpace);
@@ -192,9 +189,7 @@ void KyElementSetMgrImp::clearEdit() {
   lastMap_.reset();
   cloner_ = nullptr;
   elementLayers_.clear();
-  for (int i = 0; i < savedMaps_.length(); ++i) delete savedMaps_[i];
-  savedMaps_.setLogicalLength(0);
-  savedBlocks_.setLogicalLength(0);
+  savedBlocks_.clear();
   written_ = blockCreated_ = graphCreated_ = false;
   drawingSaveSwapped_ = false;
   drawingExtSet_ = false;

@@ -60,7 +60,8 @@ class KyElementSetMgrImp {
   [[nodiscard]] Zelv::ErrorStatus refreshGraphId();
 
   // --- saving ---
-  // nullptr or the current name: a save under the block's own name.
+  // nullptr or the current name: a save under the block's own name. eCannotBeEdited when a
+  // listener refused the save.
   [[nodiscard]] Zelv::ErrorStatus saveBlock(const wchar_t* newName = nullptr);
   [[nodiscard]] Zelv::ErrorStatus save();
   [[nodiscard]] Zelv::ErrorStatus saveIntoBlock(KyDbObjectId targetId);
@@ -116,7 +117,8 @@ class KyElementSetMgrImp {
   IdPairs cloneMap() const;
   const KyDbIdMapping* cumulativeIdMap() const { return cumulativeMap_.get(); }
   const KyDbIdMapping* lastIdMap() const { return lastMap_.get(); }
-  const KyArray<KyDbObjectId>& savedBlocks() const { return savedBlocks_; }
+  // The blocks saved during the edit, each with the clone map its references are refreshed by.
+  int savedBlockCount() const { return static_cast<int>(savedBlocks_.size()); }
   const std::map<KyDbObjectId, KyDbObjectId>& elementLayers() const { return elementLayers_; }
   bool written() const { return written_; }
   bool blockCreatedByEdit() const { return blockCreated_; }
@@ -144,8 +146,11 @@ class KyElementSetMgrImp {
   std::unique_ptr<KyDbIdMapping> cumulativeMap_;
   std::unique_ptr<KyDbIdMapping> lastMap_;
   KyDbAssocPersSubentManagerCloner* cloner_ = nullptr;  // not owned: the host's
-  KyArray<KyDbObjectId> savedBlocks_{0, 8};
-  KyArray<KyDbIdMapping*> savedMaps_{0, 8};
+  struct SavedBlock {
+    KyDbObjectId block;
+    std::unique_ptr<KyDbIdMapping> map;
+  };
+  std::vector<SavedBlock> savedBlocks_;  // in the order they were first saved
   bool written_ = false;
   bool blockCreated_ = false;
   bool graphCreated_ = false;

@@ -40,9 +40,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeD
     clearEdit();
     return es;
   }
-  KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
-  KyAeEditEvent event(blockId_, workingDb()->currentSpaceId(), KyAeEditEvent::kBeginEdit);
-  if (listeners) listeners->fireWill(event);
+  KyAeEditEventGuard event(blockId_, workingDb()->currentSpaceId(), KyAeEditEvent::kBeginEdit);
   bool viewSetUp = false;
   // The drawing gets back its window and layers too: a failed entry leaves no trace of the
   // editor (BLOCKEDITOR reads 0 again).
@@ -57,7 +55,6 @@ Zelv::ErrorStatus KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeD
   };
   auto fail = [&](Zelv::ErrorStatus es) {
     rollBack();
-    if (listeners) listeners->fireAborted(event);
     return es;
   };
   KyDbExtents extents;
@@ -84,12 +81,10 @@ Zelv::ErrorStatus KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeD
     if (const Zelv::ErrorStatus es = setAuthoringEntities(true); es != Zelv::eOk) return fail(es);
   } catch (...) {
     rollBack();
-    if (listeners) listeners->fireAborted(event);
     throw;
   }
   closeDrawingAfterBClose_ = closeDrawingAfterBClose;
-  event.aborted = false;
-  if (listeners) listeners->fireEnded(event);
+  event.ended();
   kyAeInvalidateGsModel();
   kyAeRegenCurrentSpace(false);
   kyAeApplyVisibilityState();

@@ -41,9 +41,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
   KyDbDatabase* db = workingDb();
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (!db) return Zelv::eNoDatabase;
-  KyAeEditReactorMgr* listeners = kyAeEditReactorMgr();
-  KyAeEditEvent event(blockId_, db->currentSpaceId(), KyAeEditEvent::kEndEdit);
-  if (listeners) listeners->fireWill(event);
+  KyAeEditEventGuard event(blockId_, db->currentSpaceId(), KyAeEditEvent::kEndEdit);
   // Staying in the editor after a failure puts back its window and layers, which leaving had
   // already given to the drawing.
   auto abort = [&](Zelv::ErrorStatus es) {
@@ -51,7 +49,6 @@ Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
       (void)record->editingWindow().setUp(blockName_.c_str(), false);
       (void)record->displayState().prepareLayers();
     }
-    if (listeners) listeners->fireAborted(event);
     return es;
   };
   // The edit goes on from what was saved, as after a save in the editor: the save's swap left
@@ -73,51 +70,46 @@ Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
     kyAeRegenCurrentSpace(true);
     return abort(es);
   };
-  try {
-    recordState(KyAeEditorObj::kLeaving, blockModified());
-    (void)setAuthoringEntities(false);
-    recordState(KyAeEditorObj::kLeft, blockModified());
-    kyedSuppressNewViewRegen();
-    // The layers go back even without a window to restore: frozen and off layers of the
-    // drawing must not stay thawed because its window went away first.
-    if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
-      (void)record->editingWindow().restore(false);
-      (void)record->displayState().restoreLayers();
-    }
-    const bool annoChanged = annotativeChanged();
-    // Before the save, so that the block is never written with construction geometry hidden,
-    // and while model space still holds the edit, so that the drawing's own entities are left
-    // alone.
-    (void)kyAeResetEntityDisplay();
-    if (withSave) {
-      // The save's swap carries model space's record data into the target: the marker must
-      // not travel with it.
-      (void)kyAeClearRecoveryMarker();
-      Zelv::ErrorStatus saved = Zelv::eOk;
-      if (editsModelSpace()) {
-        saved = saveIntoBlock(stashId_);
-      } else {
-        saved = recordSavedBlock();
-        if (saved == Zelv::eOk) saved = saveIntoBlock(blockId_);
-      }
-      if (saved != Zelv::eOk) {
-        (void)setAuthoringEntities(true);
-        (void)writeRecoveryMarker();
-        kyedPrompt(kyAeLoadString(KyAeRes::kStrSaveFailedStaying));
-        return abort(saved);
-      }
-    }
-    (void)finishBlockGraph();
-    if (const Zelv::ErrorStatus es = unstashModelSpace(); es != Zelv::eOk)
-      return stayAfterFailedUnstash(es);
-    if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
-    (void)kyAeClearRecoveryMarker();
-    (void)refreshSavedBlocks(annoChanged);
-    (void)evaluateNetwork();
-  } catch (...) {
-    if (listeners) listeners->fireAborted(event);
-    throw;
+  recordState(KyAeEditorObj::kLeaving, blockModified());
+  (void)setAuthoringEntities(false);
+  recordState(KyAeEditorObj::kLeft, blockModified());
+  kyedSuppressNewViewRegen();
+  // The layers go back even without a window to restore: frozen and off layers of the
+  // drawing must not stay thawed because its window went away first.
+  if (KyAeDocState* record = KyAeDocStateMgr::docState(kyAeCurrentDocument())) {
+    (void)record->editingWindow().restore(false);
+    (void)record->displayState().restoreLayers();
   }
+  const bool annoChanged = annotativeChanged();
+  // Before the save, so that the block is never written with construction geometry hidden,
+  // and while model space still holds the edit, so that the drawing's own entities are left
+  // alone.
+  (void)kyAeResetEntityDisplay();
+  if (withSave) {
+    // The save's swap carries model space's record data into the target: the marker must
+    // not travel with it.
+    (void)kyAeClearRecoveryMarker();
+    Zelv::ErrorStatus saved = Zelv::eOk;
+    if (editsModelSpace()) {
+      saved = saveIntoBlock(stashId_);
+    } else {
+      saved = recordSavedBlock();
+      if (saved == Zelv::eOk) saved = saveIntoBlock(blockId_);
+    }
+    if (saved != Zelv::eOk) {
+      (void)setAuthoringEntities(true);
+      (void)writeRecoveryMarker();
+      kyedPrompt(kyAeLoadString(KyAeRes::kStrSaveFailedStaying));
+      return abort(saved);
+    }
+  }
+  (void)finishBlockGraph();
+  if (const Zelv::ErrorStatus es = unstashModelSpace(); es != Zelv::eOk)
+    return stayAfterFailedUnstash(es);
+  if (KyEdInternalServices* services = kyedInternalServices()) services->afterModelSpaceSwap();
+  (void)kyAeClearRecoveryMarker();
+  (void)refreshSavedBlocks(annoChanged);
+  (void)evaluateNetwork();
   const bool created = blockCreated_, written = written_;
   const KyDbObjectId block = blockId_;
   clearEdit();
@@ -125,8 +117,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
   if (created && !written && !withSave) eraseRecord(block);
   kyAeInvalidateGsModel();
   kyAeRegenCurrentSpace(true);
-  event.aborted = false;
-  if (listeners) listeners->fireEnded(event);
+  event.ended();
   return Zelv::eOk;
 }
 
@@ -182,15 +173,13 @@ Zelv::ErrorStatus KyElementSetMgrImp::refreshSavedBlocks(bool annotativeChanged)
   auto* pe = KyDbBlockRepresentation::cast(
       KyDbBlockReference::desc()->queryX(KyDbBlockRepresentation::desc()));
   if (!pe) return Zelv::eNotApplicable;
-  for (int i = 0; i < savedBlocks_.length(); ++i) {
-    pe->refreshAllRepresentations(savedBlocks_[i]);
+  for (const SavedBlock& saved : savedBlocks_) {
+    pe->refreshAllRepresentations(saved.block);
     // A block whose references cannot all be refreshed does not hold up the others.
-    if (savedMaps_[i])
-      (void)kyAeRefreshBlockReferences(savedBlocks_[i], savedMaps_[i], annotativeChanged);
-    delete savedMaps_[i];
+    if (saved.map)
+      (void)kyAeRefreshBlockReferences(saved.block, saved.map.get(), annotativeChanged);
   }
-  savedMaps_.setLogicalLength(0);
-  savedBlocks_.setLogicalLength(0);
+  savedBlocks_.clear();
   return Zelv::eOk;
 }
 
@@ -243,7 +232,7 @@ KyElementSetMgrImp::Reentry KyElementSetMgrImp::reentry() const {
   r.blockCreated = blockCreated_;
   r.closeDrawingAfterBClose = closeDrawingAfterBClose_;
   r.blockAnnotative = blockAnnotative_;
-  for (int i = 0; i < savedBlocks_.length(); ++i) r.savedBlocks.push_back(savedBlocks_[i]);
+  for (const SavedBlock& saved : savedBlocks_) r.savedBlocks.push_back(saved.block);
   return r;
 }
 
@@ -273,13 +262,9 @@ Zelv::ErrorStatus KyElementSetMgrImp::reenter(const wchar_t* name, KyDbObjectId 
     blockCreated_ = kept->blockCreated;
     closeDrawingAfterBClose_ = kept->closeDrawingAfterBClose;
     blockAnnotative_ = kept->blockAnnotative;
-    for (int i = 0; i < savedMaps_.length(); ++i) delete savedMaps_[i];
-    savedMaps_.setLogicalLength(0);
-    savedBlocks_.setLogicalLength(0);
-    for (const KyDbObjectId& block : kept->savedBlocks) {
-      savedBlocks_.append(block);
-      savedMaps_.append(new KyDbIdMapping(*cumulativeMap_));
-    }
+    savedBlocks_.clear();
+    for (const KyDbObjectId& block : kept->savedBlocks)
+      savedBlocks_.push_back({block, std::make_unique<KyDbIdMapping>(*cumulativeMap_)});
   }
   KyDbBlockTableRecord* rec = nullptr;
   if (kyAeOpenBlockByName(rec, blockName_.c_str(), KyDb::kForRead)) {

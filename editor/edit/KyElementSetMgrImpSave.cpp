@@ -1,5 +1,7 @@
 // Saving the edited content into a block definition, and the commit of the edit before the
 // host writes the drawing.
+#include <algorithm>
+
 #include "ky/kydbdict.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
@@ -74,8 +76,8 @@ void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
 // The block is saved under its own name or, with a different name, under that one (which may
 // replace an existing block). The listeners are asked before anything is touched; an existing
 // target is not emptied beforehand, since the swap into it and the discard of what it held
-// replace its content in one go. A save the listeners refused, or the user declined in the save
-// check, answers eOk: nothing failed, and the listeners heard saveAborted.
+// replace its content in one go. A save the listeners refused answers eCannotBeEdited (they
+// heard saveAborted); one the user declined in the save check answers eOk, nothing written.
 Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   KyDbDatabase* db = workingDb();
   if (!editing()) return Zelv::eNotInBlockEditor;
@@ -161,7 +163,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
     }
   }
   if (!refused && result == Zelv::eOk) clearBlockModified();
-  return refused ? Zelv::eOk : result;
+  return refused ? Zelv::eCannotBeEdited : result;
 }
 
 Zelv::ErrorStatus KyElementSetMgrImp::save() {
@@ -268,24 +270,18 @@ Zelv::ErrorStatus KyElementSetMgrImp::recordSavedBlock() {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (blockId_.isNull()) return Zelv::eNullObjectId;
   if (!cumulativeMap_) return Zelv::eNotApplicable;
-  auto* copy = new KyDbIdMapping(*cumulativeMap_);
-  const int i = savedBlocks_.find(blockId_);
-  if (i >= 0) {
-    delete savedMaps_[i];
-    savedMaps_[i] = copy;
-  } else {
-    savedBlocks_.append(blockId_);
-    savedMaps_.append(copy);
-  }
+  auto copy = std::make_unique<KyDbIdMapping>(*cumulativeMap_);
+  const auto found = std::find_if(savedBlocks_.begin(), savedBlocks_.end(),
+                                  [this](const SavedBlock& s) { return s.block == blockId_; });
+  if (found != savedBlocks_.end())
+    found->map = std::move(copy);
+  else
+    savedBlocks_.push_back({blockId_, std::move(copy)});
   return Zelv::eOk;
 }
 
 void KyElementSetMgrImp::forgetSavedBlock(KyDbObjectId blockId) {
-  const int i = savedBlocks_.find(blockId);
-  if (i < 0) return;
-  delete savedMaps_[i];
-  savedMaps_.removeAt(i);
-  savedBlocks_.removeAt(i);
+  std::erase_if(savedBlocks_, [blockId](const SavedBlock& s) { return s.block == blockId; });
 }
 
 Zelv::ErrorStatus KyElementSetMgrImp::discardModelSpaceContent() {

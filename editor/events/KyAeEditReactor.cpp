@@ -41,6 +41,22 @@ void KyAeEditEvent::finish() const {
     mgr->fireEnded(*this);
 }
 
+KyAeEditEventGuard::KyAeEditEventGuard(KyDbObjectId block, KyDbObjectId space, int kind)
+    : event_(block, space, kind) {
+  if (KyAeEditReactorMgr* mgr = kyAeEditReactorMgr()) mgr->fireWill(event_);
+}
+
+KyAeEditEventGuard::~KyAeEditEventGuard() {
+  if (!finished_) event_.finish();
+}
+
+void KyAeEditEventGuard::ended() {
+  if (finished_) return;
+  finished_ = true;
+  event_.aborted = false;
+  event_.finish();
+}
+
 bool KyAeEditReactorMgr::addReactor(KyAeEditReactor* r) {
   if (!r || reactors_.contains(r)) return false;
   reactors_.append(r);

@@ -63,8 +63,7 @@ class KyAeEditReactorMgr {
   void fireEnded(const KyAeEditEvent& e);
   void fireAborted(const KyAeEditEvent& e);
   // Asks every listener (a refusal does not stop the others from being asked); on a refusal
-  // every listener is told saveAborted and the current edit state's save-refused flag is set.
-  // Answers whether every listener agreed.
+  // every listener is told saveAborted. Answers whether every listener agreed.
   bool askSaveWillStart(KyDbObjectId block, KyDbObjectId space);
   void fireSaveEnded(KyDbObjectId block, KyDbObjectId space);
   void fireSaveAborted(KyDbObjectId block, KyDbObjectId space);
@@ -76,6 +75,23 @@ class KyAeEditReactorMgr {
   KyArray<KyAeEditReactor*> reactors_{0, 8};
   int firingDepth_ = 0;
   bool holes_ = false;
+};
+
+// One begin or end of an edit as the listeners see it: told "will" at construction, "ended"
+// when the operation calls ended(), and "aborted" at destruction otherwise, also when an
+// exception leaves the operation.
+class KyAeEditEventGuard {
+ public:
+  KyAeEditEventGuard(KyDbObjectId block, KyDbObjectId space, int kind);
+  ~KyAeEditEventGuard();
+  KyAeEditEventGuard(const KyAeEditEventGuard&) = delete;
+  KyAeEditEventGuard& operator=(const KyAeEditEventGuard&) = delete;
+
+  void ended();
+
+ private:
+  KyAeEditEvent event_;
+  bool finished_ = false;
 };
 
 // One block save as the listeners see it: asked at construction; ended in every case, so a

@@ -1,5 +1,7 @@
 // Application initialisation and termination: the command table, the editor-state registry,
 // the listener holder, the runtime classes and the dynamic-input context.
+#include <memory>
+
 #include "ky/kydi.h"
 #include "ky/kyed.h"
 
@@ -19,14 +21,14 @@
 
 namespace {
 
-KyAeDocStateMgr* g_docStateMgr = nullptr;
-KyDiBlockEditorContext* g_diContext = nullptr;
+std::unique_ptr<KyAeDocStateMgr> g_docStateMgr;
+std::unique_ptr<KyDiBlockEditorContext> g_diContext;
 constexpr wchar_t kDiContextName[] = L"BLOCKEDITOR";
 
 struct ListenerHolder {
-  KyAeEditReactorMgr* reactorMgr = nullptr;
-  KyAeElemEditReactor* elemReactor = nullptr;
-  KyAeBlockPropertyManager* propertyMgr = nullptr;
+  std::unique_ptr<KyAeEditReactorMgr> reactorMgr;
+  std::unique_ptr<KyAeElemEditReactor> elemReactor;
+  std::unique_ptr<KyAeBlockPropertyManager> propertyMgr;
 } g_listeners;
 
 KyEdCommandStack* commandStack() {
@@ -60,45 +62,42 @@ void registerCommands() {
 }  // namespace
 
 KyAeDocStateMgr* kyAeDocStateMgr() {
-  return g_docStateMgr;
+  return g_docStateMgr.get();
 }
 KyAeEditReactorMgr* kyAeEditReactorMgr() {
-  return g_listeners.reactorMgr;
+  return g_listeners.reactorMgr.get();
 }
 KyAeElemEditReactor* kyAeElemEditReactor() {
-  return g_listeners.elemReactor;
+  return g_listeners.elemReactor.get();
 }
 KyAeBlockPropertyManager* kyAeBlockPropertyManager() {
-  return g_listeners.propertyMgr;
+  return g_listeners.propertyMgr.get();
 }
 
 void kyAeCreateReactorSingletons() {
-  if (!g_listeners.reactorMgr) g_listeners.reactorMgr = new KyAeEditReactorMgr;
+  if (!g_listeners.reactorMgr) g_listeners.reactorMgr = std::make_unique<KyAeEditReactorMgr>();
   if (!g_listeners.elemReactor) {
-    g_listeners.elemReactor = new KyAeElemEditReactor;
-    g_listeners.reactorMgr->addReactor(g_listeners.elemReactor);
+    g_listeners.elemReactor = std::make_unique<KyAeElemEditReactor>();
+    g_listeners.reactorMgr->addReactor(g_listeners.elemReactor.get());
   }
   if (!g_listeners.propertyMgr) {
-    g_listeners.propertyMgr = new KyAeBlockPropertyManager;
+    g_listeners.propertyMgr = std::make_unique<KyAeBlockPropertyManager>();
     g_listeners.propertyMgr->start();
   }
 }
 
 void kyAeDeleteReactorSingletons() {
-  delete g_listeners.reactorMgr;
-  g_listeners.reactorMgr = nullptr;
-  delete g_listeners.elemReactor;
-  g_listeners.elemReactor = nullptr;
+  g_listeners.reactorMgr.reset();
+  g_listeners.elemReactor.reset();
   if (g_listeners.propertyMgr) g_listeners.propertyMgr->stop();
-  delete g_listeners.propertyMgr;
-  g_listeners.propertyMgr = nullptr;
+  g_listeners.propertyMgr.reset();
 }
 
 void kyAeInitApp() {
   KyAeResourceScope resources;
   registerCommands();
 
-  g_docStateMgr = new KyAeDocStateMgr;
+  g_docStateMgr = std::make_unique<KyAeDocStateMgr>();
   g_docStateMgr->init();
 
   kyAeCreateReactorSingletons();
@@ -118,16 +117,15 @@ void kyAeInitApp() {
   kyrxBuildClassHierarchy();
 
   if (!g_diContext) {
-    g_diContext = new KyDiBlockEditorContext;
-    KyDiContextManager::addContext(kDiContextName, g_diContext);
+    g_diContext = std::make_unique<KyDiBlockEditorContext>();
+    KyDiContextManager::addContext(kDiContextName, g_diContext.get());
   }
 }
 
 void kyAeUnloadApp() {
   if (g_docStateMgr) {
     g_docStateMgr->term();
-    delete g_docStateMgr;
-    g_docStateMgr = nullptr;
+    g_docStateMgr.reset();
   }
   if (KyEdCommandStack* stack = commandStack()) stack->removeGroup(kKyAeCommandGroup);
   kyAeDeleteReactorSingletons();
@@ -143,8 +141,7 @@ void kyAeUnloadApp() {
   // a deleted class object.
   if (g_diContext) {
     KyDiContextManager::removeContext(kDiContextName);
-    delete g_diContext;
-    g_diContext = nullptr;
+    g_diContext.reset();
   }
   kyAeRemoveClass(KyDiBlockEditorContext::gpDesc, L"KyDiBlockEditorContext");
 }

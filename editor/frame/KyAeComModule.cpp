@@ -30,9 +30,9 @@ const _ATL_OBJMAP_ENTRY* kyAeComObjectMap() {
 
 namespace {
 
-bool ownPath(wchar_t (&path)[260]) {
-  const DWORD n = GetModuleFileNameW(kyAeLibraryInstance(), path, 260);
-  return n > 0 && n < 260;
+bool ownPath(wchar_t (&path)[MAX_PATH]) {
+  const DWORD n = GetModuleFileNameW(kyAeLibraryInstance(), path, MAX_PATH);
+  return n > 0 && n < MAX_PATH;
 }
 
 // Undo recording of the current drawing is off for the scope and then back as it was; without
@@ -54,7 +54,7 @@ class UndoRecordingOff {
 
 LONG CKyxComModule::Lock() {
   if (GetLockCount() == 0 && !loadedByCom_) {
-    wchar_t path[260];
+    wchar_t path[MAX_PATH];
     if (ownPath(path)) {
       UndoRecordingOff recordingOff;
       if (kyrxLoadModule(path, false, false)) loadedByCom_ = true;
@@ -66,7 +66,7 @@ LONG CKyxComModule::Lock() {
 LONG CKyxComModule::Unlock() {
   if (GetLockCount() == 1 && loadedByCom_) {
     try {
-      wchar_t path[260];
+      wchar_t path[MAX_PATH];
       if (ownPath(path) && kyrxUnloadModule(path, false)) loadedByCom_ = false;
     } catch (...) {
       loadedByCom_ = false;

@@ -3,7 +3,7 @@
 
 #include "editor/edit/KyAeSaveChecks.h"
 
-// Prints resource string 501 formatted with the command's local name (a string of the resource
+// Prints kStrNotInBlockEditor formatted with the command's local name (a string of the resource
 // module), under the module's resource handle.
 void kyAeReportNotInBlockEditor(unsigned localNameId);
 

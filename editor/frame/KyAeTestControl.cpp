@@ -31,7 +31,7 @@ bool editFacts(KyAeTestEditFacts& out) {
                           edit->written(),
                           edit->closeDrawingAfterEdit(),
                           edit->drawingSaveSwapped(),
-                          edit->savedBlocks().length(),
+                          edit->savedBlockCount(),
                           edit->cumulativeIdMap() ? edit->cumulativeIdMap()->size() : 0};
   return true;
 }

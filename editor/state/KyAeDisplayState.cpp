@@ -1,6 +1,6 @@
-#include <cwctype>
-
 #include "editor/state/KyAeDisplayState.h"
+
+#include <cwctype>
 
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
@@ -39,7 +39,8 @@ KyDbObjectId layerNamed(KyDbDatabase* db, const wchar_t* name) {
 
 Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
-  if (!doc || !mgr) return Zelv::eNoEditorState;
+  if (!mgr) return Zelv::eNoEditorState;
+  if (!doc) return Zelv::eNullObjectPointer;
   KyAeDocState* state = nullptr;
   {
     KyDbDisableAnnoAutoScale noAutoScale;
@@ -70,7 +71,7 @@ void KyAeDisplayState::setSysVars(const wchar_t* blockName, const KyAeTileModeHa
   } else {
     // Entering again keeps what the first entry saw: by now the viewport is no longer maximized.
     if (!tileMode.changed())
-      tileMode.setWasMaximized(kyAeReadShortVar(L"VPMAXIMIZEDSTATE").value_or(0) == 1);
+      tileMode.setWasMaximized(KyAeUtil::readVarAs<short>(L"VPMAXIMIZEDSTATE").value_or(0) == 1);
     tileMode.set(L"TILEMODE", 1);
   }
   record_.perspectiveRestorer().set(L"PERSPECTIVE", 0);

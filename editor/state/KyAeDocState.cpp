@@ -1,3 +1,4 @@
+#include "editor/util/KyAeUtilHost.h"
 #include "editor/state/KyAeDocState.h"
 
 #include <cstdlib>
@@ -24,7 +25,7 @@ KyAeDocState::KyAeDocState(KyApDocument* doc)
 
   // The render mode of viewport CVPORT, unless ZELV_NO_RENDERMODE asks to leave it alone.
   if (doc_ && doc_ == kyDocManagerPtr()->curDocument() && !std::getenv("ZELV_NO_RENDERMODE"))
-    if (const std::optional<short> cvport = kyAeReadShortVar(L"CVPORT"))
+    if (const std::optional<short> cvport = KyAeUtil::readVarAs<short>(L"CVPORT"))
       if (KyGsView* view = kygsGetGsView(*cvport, false)) renderMode_ = view->renderMode();
 
   alertToolTip_ = std::make_unique<AlertToolTipDisplayHelper>(doc);

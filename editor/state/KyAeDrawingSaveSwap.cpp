@@ -1,3 +1,4 @@
+#include "editor/util/KyAeUtilHost.h"
 #include "editor/state/KyAeDrawingSaveSwap.h"
 
 #include "ky/kydbsymtb.h"
@@ -45,15 +46,15 @@ void KyAeDrawingSaveSwap::putDrawingStateForSave() {
   for (CASysVarInt* r : {static_cast<CASysVarInt*>(&record_.tileModeRestorer()),
                          &record_.perspectiveRestorer(), &record_.conStatusModeRestorer()}) {
     if (!r->changed()) continue;
-    const std::optional<short> now = kyAeReadShortVar(r->name());
+    const std::optional<short> now = KyAeUtil::readVarAs<short>(r->name());
     if (!now) continue;
     if (kyedSetVar(r->name(), &r->remembered()) == KyRt::kNorm)
       keep_.editorShorts.push_back({r, *now});
   }
   CASysVarCAnno& scale = record_.annoScaleRestorer();
   if (scale.holdsName()) {
-    if (const std::optional<KyString> now = kyAeReadStringVar(L"CANNOSCALE")) {
-      keep_.editorScale = *now;
+    if (const std::optional<std::wstring> now = KyAeUtil::readVarAs<std::wstring>(L"CANNOSCALE")) {
+      keep_.editorScale = KyString(now->c_str());
       keep_.scaleSwapped = kyedSetVar(L"CANNOSCALE", &scale.remembered()) == KyRt::kNorm;
     }
   }

@@ -1,3 +1,4 @@
+#include "editor/util/KyAeUtilHost.h"
 #include "editor/state/KyAeEditingWindow.h"
 
 #include <cwctype>
@@ -20,17 +21,10 @@
 
 namespace {
 
-bool sameNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return i == a.size() && !b[i];
-}
-
 // 0 and 1 for the two palette sets the editor disables, -1 for any other bar.
 int paletteSetIndex(const CPuUiControlBar* bar) {
-  if (sameNoCase(bar->GetGuid(), kPuUiPropertiesPaletteGuid)) return 0;
-  if (sameNoCase(bar->GetGuid(), kPuUiToolPaletteGuid)) return 1;
+  if (KyAeUtil::sameNoCase(bar->GetGuid().c_str(), kPuUiPropertiesPaletteGuid)) return 0;
+  if (KyAeUtil::sameNoCase(bar->GetGuid().c_str(), kPuUiToolPaletteGuid)) return 1;
   return -1;
 }
 
@@ -74,7 +68,7 @@ Zelv::ErrorStatus KyAeEditingWindow::setUp(const wchar_t* blockName, bool afterU
   editing.editingWindow = 1;
   editing.dialogBar = nullptr;
   if (!kyAeIsRibbonVisible() && !record_.suppressToolbar()) {
-    const bool model = blockName && sameNoCase(L"*Model_Space", blockName);
+    const bool model = blockName && KyAeUtil::sameNoCase(KyDb::kModelSpace, blockName);
     const CString shown = model ? kyAeLoadString(KyAeRes::kStrDrawingDisplayName)
                                 : CString(blockName ? blockName : L"");
     dialogBar_ = std::make_unique<CKyAeDlgBar>(record_.visMgr(), shown);
@@ -157,7 +151,7 @@ void kyAeEnableAnnoScaleStatusItem(bool enable) {
 }
 
 void kyAeSetCvportRenderMode(int mode) {
-  KyGsView* view = kygsGetGsView(kyAeReadShortVar(L"CVPORT").value_or(0), true);
+  KyGsView* view = kygsGetGsView(KyAeUtil::readVarAs<short>(L"CVPORT").value_or(0), true);
   if (!view) return;
   view->setRenderMode(mode);
   kygsSetViewParameters(view, false, false, false);

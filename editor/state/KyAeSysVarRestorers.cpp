@@ -125,23 +125,3 @@ void CASysVarCAnno::cancelRestore() {
   CASysVarState<const wchar_t*>::cancelRestore();
   cancelled_ = true;
 }
-
-std::optional<short> kyAeReadShortVar(const wchar_t* name) {
-  KyResBuf rb;
-  const bool read = kyedGetVar(name, &rb) == KyRt::kNorm;
-  const bool isShort = rb.restype == KyRb::kShort;
-  const short value = isShort ? rb.resval.rint : 0;
-  releaseText(rb);
-  if (!read || !isShort) return std::nullopt;
-  return value;
-}
-
-std::optional<KyString> kyAeReadStringVar(const wchar_t* name) {
-  KyResBuf rb;
-  const bool read = kyedGetVar(name, &rb) == KyRt::kNorm;
-  std::optional<KyString> value;
-  if (read && rb.restype == KyRb::kString)
-    value = KyString(rb.resval.rstring ? rb.resval.rstring : L"");
-  releaseText(rb);
-  return value;
-}

@@ -35,8 +35,8 @@ class CASysVarState<int> {
   KyApDocument* document() const { return doc_; }
 
  protected:
-  // Reads, compares, remembers and writes when different: 5100 unchanged, the write's status
-  // otherwise, -5001 (nothing remembered) when the variable cannot be read.
+  // Reads, compares, remembers and writes when different: KyRt::kNorm unchanged, the write's
+  // status otherwise, KyRt::kError (nothing remembered) when the variable cannot be read.
   int setValue(const wchar_t* name, const KyResBuf& wanted);
   // Writes the remembered value into the restorer's own document; false when that document is
   // not the current one or the write is refused.
@@ -49,7 +49,7 @@ class CASysVarState<int> {
   KyApDocument* doc_;
 };
 
-// A 16-bit integer variable, remembered with type code 5003.
+// A 16-bit integer variable, remembered as KyRb::kShort.
 class CASysVarInt : public CASysVarState<int> {
  public:
   explicit CASysVarInt(KyApDocument* doc) : CASysVarState<int>(doc) {}
@@ -75,7 +75,7 @@ class CASysTModeRestore : public CASysVarInt {
   bool wasMaximized_ = false;
 };
 
-// A string variable, remembered with type code 5005 and compared without regard to case.
+// A string variable, remembered as KyRb::kString and compared without regard to case.
 template <>
 class CASysVarState<const wchar_t*> : public CASysVarState<int> {
  public:
@@ -108,8 +108,3 @@ class CASysVarCAnno : public CASysVarState<const wchar_t*> {
  private:
   bool cancelled_ = false;
 };
-
-// Typed reads of a system variable; empty when it cannot be read or holds another type. The
-// host's copy of a string value is freed here.
-std::optional<short> kyAeReadShortVar(const wchar_t* name);
-std::optional<KyString> kyAeReadStringVar(const wchar_t* name);

@@ -55,6 +55,9 @@ TEST_F(EditSave, TheBlockTakesModelSpacesVeryObjectsAndModelSpaceFreshCopies) {
   ASSERT_EQ(saveBlock(L"x"), 1);
   EXPECT_EQ(facts().savedBlocks, 1);
   EXPECT_EQ(contentOf(x_).size(), 4u);
+  // X kept its dictionary from the first save: the second writes into it, with the same keys.
+  EXPECT_EQ(keysOf(x_), (std::set<std::wstring>{L"KyDbDynamicBlockRoundTripPurgePreventer",
+                                                L"ZELV_ENHANCEDBLOCK"}));
   EXPECT_EQ(kydbHostOpenObjectCount(), 0);
 }
 
