@@ -17,6 +17,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
+#include "kyhost/kyhostui.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "ky/kyres.h"
 #include "ky/kyrx.h"
+#include "kyhost/kyhostui.h"
 
 void HostSession::SetUp() {
   options_.modulePath = {KY_TEST_BIN_DIR};
