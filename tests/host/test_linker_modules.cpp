@@ -9,6 +9,7 @@
 #include "ky/kydi.h"
 #include "ky/kyrx.h"
 #include "kyhost/kymodulecall.h"
+#include "kyhost/kyrxprint.h"
 #include "test_rx_fixture.h"
 
 namespace fs = std::filesystem;
