@@ -23,6 +23,7 @@
 #include "kyhost/kydbcensus.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
+#include "kyhost/kyhostui.h"
 #include "kyhost/kytranscript.h"
 
 namespace {

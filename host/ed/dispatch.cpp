@@ -12,6 +12,7 @@
 #include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
+#include "kyhost/kyhostui.h"
 #include "kyhost/kytranscript.h"
 
 namespace {

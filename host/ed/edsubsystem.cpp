@@ -6,6 +6,7 @@
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kyrxprint.h"
 #include "kyhost/kytranscript.h"
 
 namespace {

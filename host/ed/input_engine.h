@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ky/kyedinput.h"
+#include "kyhost/kyedctl.h"
 #include "kyhost/kytranscript.h"
 
 namespace KyEdInputEngine {

@@ -6,6 +6,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
+#include "kyhost/kyedctl.h"
 #include "kyhost/kyhostcmd.h"
 
 namespace {

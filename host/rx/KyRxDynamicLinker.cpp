@@ -13,6 +13,7 @@
 #include "ky/kyrx.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kymodulecall.h"
+#include "kyhost/kyrxprint.h"
 
 namespace {
 

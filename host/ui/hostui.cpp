@@ -6,6 +6,7 @@
 #include "ky/kyed.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kyhostui.h"
 #include "kyhost/kytranscript.h"
 
 KyHostUi& KyHostUi::get() {

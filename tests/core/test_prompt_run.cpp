@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ky/kyui.h"
+#include "kyhost/kyhostui.h"
 
 #include "editor/prompt/KyAePrompt.h"
 #include "prompt_test_support.h"

@@ -10,6 +10,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kysiblings.h"
+#include "kyhost/kyhostui.h"
 #include "kyhost/kysiblingsctl.h"
 
 #include "edit_test_support.h"

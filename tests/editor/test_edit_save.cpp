@@ -5,6 +5,7 @@
 #include "ky/kyui.h"
 #include "kyhost/kydbctl.h"
 #include "kyhost/kydbfault.h"
+#include "kyhost/kyhostui.h"
 
 #include "edit_test_support.h"
 

@@ -12,9 +12,10 @@
 #include "ky/kydbblockrep.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
-#include "kyhost/kydbfault.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyformat.h"
+#include "kyhost/kydbfault.h"
+#include "kyhost/kyhostui.h"
 
 #include "editor/events/KyAeEditReactor.h"
 #include "kytestrecords.h"

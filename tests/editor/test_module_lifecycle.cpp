@@ -12,6 +12,7 @@
 #include "ky/kydbundo.h"
 #include "ky/kydi.h"
 #include "ky/kyut.h"
+#include "kyhost/kyhostui.h"
 
 #include "module_test_support.h"
 

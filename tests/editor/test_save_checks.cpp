@@ -13,6 +13,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "kyhost/kyedctl.h"
+#include "kyhost/kyhostui.h"
 
 #include "kytestrecords.h"
 #include "kytestsysvars.h"

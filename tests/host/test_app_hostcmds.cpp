@@ -19,6 +19,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "kytestsysvars.h"
+#include "kyhost/kyhostui.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ky/kyrx.h"
 #include "kyhost/kymodulecall.h"
 #include "fresh_host.h"
+#include "kyhost/kyrxprint.h"
 
 namespace fs = std::filesystem;
 

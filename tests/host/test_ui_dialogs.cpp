@@ -2,6 +2,7 @@
 #include "host_session.h"
 #include "ky/kyed.h"
 #include "ky/kyui.h"
+#include "kyhost/kyhostui.h"
 
 namespace {
 

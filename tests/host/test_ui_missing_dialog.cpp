@@ -1,6 +1,7 @@
 // A dialog the task-dialog resource does not hold fails to load and shows nothing.
 #include "host_session.h"
 #include "ky/kyui.h"
+#include "kyhost/kyhostui.h"
 
 namespace {
 

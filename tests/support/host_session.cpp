@@ -10,6 +10,7 @@
 #include "drawing.h"
 #include "ky/kyres.h"
 #include "ky/kyrx.h"
+#include "kyhost/kyhostui.h"
 
 void HostSession::SetUp() {
   options_.modulePath = {KY_TEST_BIN_DIR};

@@ -102,7 +102,7 @@ KY_HOST_API int kyedSetFunHelp(const wchar_t* functionName, const wchar_t* helpF
                                const wchar_t* topic, int command);
 KY_HOST_API int kyedHelp(const wchar_t* helpFile, const wchar_t* topic, int command);
 
-// The invocation's command version: typed and script input kyHostOptions().commandVersion,
+// The invocation's command version: typed and script input the host's configured version,
 // strings queued by a module 2 (or the version given to queueString), (command ...) 1.
 KY_HOST_API int kyedGetCommandVersion();
 // The global name of the innermost running command ("(C:NAME)" for a function command), "" when

@@ -70,8 +70,7 @@ static_assert(sizeof(tagChildFrmSettings) >= 449);
 KY_HOST_API bool kyedGetChildFrameSettings(tagChildFrmSettings* settings,
                                            KyApDocument* doc = nullptr);
 // Applies settings to the document's window. A dialog bar named by them gets its window. False,
-// nothing changed, for a null record, without a document, or once after
-// kyedHostFailChildFrameSettings.
+// nothing changed, for a null record, without a document, or when the host fails it on purpose.
 KY_HOST_API bool kyedSetChildFrameSettings(const tagChildFrmSettings* settings,
                                            KyApDocument* doc = nullptr);
 // The same with the document first; a null document is the current one.

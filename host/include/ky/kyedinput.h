@@ -101,33 +101,6 @@ KY_HOST_API bool parsePick(const std::wstring& s, std::uint64_t& handle, bool& h
 
 }  // namespace KyEdInput
 
-// ---- What the requests need from the editor and the database --------------------------------
-// The host binds the requests to the current document; a test or another front end may bind
-// its own with kyedHostSetInputEnv.
-class KY_HOST_API KyEdInputEnv {
- public:
-  virtual ~KyEdInputEnv() = default;
-  virtual KyEdInputStream* stream() = 0;  // null: no document to read from
-  virtual void write(int transcriptKind, const std::wstring& text) = 0;  // KyHostTranscript kinds
-  virtual std::wstring commandName() = 0;  // the running command, or "the command line"
-  virtual void setErrnoValue(short v) = 0;
-  virtual bool lastPoint(double pt[3]) = 0;
-  virtual void setLastPoint(const double pt[3]) = 0;
-  // The entity with the handle in the current database: false when the handle names nothing,
-  // names an erased object or an object that is not an entity.
-  virtual bool entityByHandle(std::uint64_t handle, KyDbObjectId& id) = 0;
-  virtual bool entityAlive(KyDbObjectId id) = 0;  // in the database, not erased
-  // The id an entity name stands for; false for a name that names no object of a live
-  // database, so that a stale or forged name is refused before anything follows it.
-  virtual bool entityFromName(const KyEName ename, KyDbObjectId& id) = 0;
-  virtual bool entityPoint(KyDbObjectId id, double pt[3]) = 0;  // the entity's first point
-  virtual bool onLockedLayer(KyDbObjectId id) = 0;
-  virtual std::vector<KyDbObjectId> selectableEntities() = 0;  // the current space, in order
-  virtual KyDbObjectId lastEntity() = 0;                       // null when none
-  // A token "'NAME" read by a request: true when NAME ran as a transparent command.
-  virtual bool runTransparent(const std::wstring& token) { return false; }
-};
-
 // ---- Requests (statuses KyRt::*) -------------------------------------------------------------
 // Flags: 1 refuses Enter, 2 refuses zero, 4 refuses negatives, 128 takes any text as an answer
 // (-5005, the text in kyedGetInput). They and the keywords hold for the next request only.

@@ -235,11 +235,10 @@ class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
 };
 
 KY_HOST_API KyRxDynamicLinker* kyrxDynamicLinker();
+// With printIt, "<name> loaded." and the linker's errors go to the command line.
 KY_HOST_API bool kyrxLoadModule(const wchar_t* name, bool printIt, bool asCmd = false);
 KY_HOST_API bool kyrxUnloadModule(const wchar_t* name, bool asCmd = false);
-// Where "<name> loaded." and the linker's errors go when printIt is set; nothing by default.
-typedef void (*KyRxPrintHook)(const std::wstring& line);
-KY_HOST_API KyRxPrintHook kyrxSetPrintHook(KyRxPrintHook hook);  // answers the previous one
+
 // Version handshake: modules include this header and define the check through KY_DECLARE_MODULE.
 constexpr int kKyRxApiVersion = 1;
 #define KY_DECLARE_MODULE()           \

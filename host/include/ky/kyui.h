@@ -1,49 +1,13 @@
-// The headless user interface: task dialogs and message boxes answered from a queue, and a log
-// of what was shown.
+// The headless user interface: task dialogs, message boxes, control bars and palettes. Dialogs
+// are answered from the host's queue and logged as shown.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ky/kytypes.h"
 #include "ky/kywin.h"
-
-// The one queue of answers and the log of shown dialogs. A dialog takes the first queued answer
-// with its name (names without case); message boxes are named "AfxMessageBox".
-class KY_HOST_API KyHostUi {
- public:
-  static KyHostUi& get();
-
-  void expect(const std::wstring& name, int answer);
-  // Removes and answers the first queued answer for the name; false when none.
-  bool takeAnswer(const std::wstring& name, int& answer);
-  size_t pendingAnswers() const { return answers_.size(); }
-  // A dialog of that name (without case) fails to load, as one missing from the resource does.
-  void failToLoad(const std::wstring& name) { unloadable_.push_back(name); }
-  bool loadFails(const std::wstring& name) const;
-
-  struct Shown {
-    std::wstring kind;  // "task" or "message"
-    std::wstring name;  // the dialog's name; "AfxMessageBox" for a message box
-    std::wstring text;  // a message box's text
-    std::vector<std::pair<std::wstring, std::wstring>> placeholders;
-    int buttons = 0;  // common buttons (task dialog) or the MB_ type bits
-    int icon = 0;     // MB_ICON* bits of a message box
-    int answer = 0;
-    bool answered = false;  // false: nothing was queued
-  };
-  void record(const Shown& s) { log_.push_back(s); }
-  const std::vector<Shown>& log() const { return log_; }
-  size_t mark() const { return log_.size(); }
-  void clear();  // answers, log and dialogs that fail to load
-
- private:
-  std::deque<std::pair<std::wstring, int>> answers_;
-  std::vector<Shown> log_;
-  std::vector<std::wstring> unloadable_;
-};
 
 // The task-dialog resource every dialog of the host's hostable UI is loaded from.
 constexpr wchar_t kPuTaskDialogResource[] = L"/KyTaskDialogs;component/TaskDialogs.xaml";
