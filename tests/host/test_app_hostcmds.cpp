@@ -19,8 +19,11 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "kytestsysvars.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -135,10 +138,6 @@ struct ArcCase {
   const wchar_t* typed;
   double cx, cy, r, start, end;
 };
-void PrintTo(const ArcCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HostArcs : public HostCommands, public ::testing::WithParamInterface<ArcCase> {};
 
 TEST_P(HostArcs, ArcRunsCounterClockwise) {
@@ -239,10 +238,6 @@ struct RefusedBlock {
   const char* name;
   const wchar_t* typed;  // after a circle and a block "Taken" exist
 };
-void PrintTo(const RefusedBlock& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HostBlockRefusals : public HostCommands,
                           public ::testing::WithParamInterface<RefusedBlock> {};
 
@@ -500,10 +495,6 @@ struct SetvarCase {
   const wchar_t* variable;
   KyResBuf want;
 };
-void PrintTo(const SetvarCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 KyResBuf shortValue(short v) {
   KyResBuf rb;
   rb.restype = KyRb::kShort;

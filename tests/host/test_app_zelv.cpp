@@ -23,12 +23,15 @@
 #include "ky/kyhost.h"
 #include "ky/kywin.h"
 #include "ky/kyres.h"
+#include "table_case.h"
 
 #include <dlfcn.h>
 
 extern char** environ;
 
 namespace {
+
+using kytest::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -167,10 +170,6 @@ struct BrokenFile {
   const char* name;
   const char* content;
 };
-void PrintTo(const BrokenFile& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ZelvRefuses : public ZelvRun, public ::testing::WithParamInterface<BrokenFile> {};
 
 TEST_P(ZelvRefuses, AMalformedDrawingWithAMessageAndANonZeroExit) {
@@ -217,10 +216,6 @@ struct BadOptions {
   const char* name;
   std::vector<std::string> args;
 };
-void PrintTo(const BadOptions& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ZelvOptions : public ZelvRun, public ::testing::WithParamInterface<BadOptions> {};
 
 TEST_P(ZelvOptions, BadOptionsPrintTheUsageAndExitWithTwo) {

@@ -8,8 +8,11 @@
 #include <sstream>
 
 #include "db_fixture.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 using kytest::slurp;
 
@@ -185,10 +188,6 @@ struct BrokenCase {
   std::function<std::string(const std::string& valid)> mutate;
   std::vector<std::string> expected;  // parts of the message
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::string withObject(const std::string& valid, const std::string& obj) {
   std::string s = valid;

@@ -3,8 +3,11 @@
 
 #include "db_fixture.h"
 #include "ky/kydbundo.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 struct OpenCase {
   const char* name;
@@ -13,10 +16,6 @@ struct OpenCase {
   bool erased, openErased, lockedLayer, viaEntity;
   Zelv::ErrorStatus expected;
 };
-
-void PrintTo(const OpenCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class DbOpenStatus : public DbTest, public ::testing::WithParamInterface<OpenCase> {};
 
