@@ -146,6 +146,7 @@ TEST_F(ZelvRun, ASavedDrawingGivesTheSameCensusAfterOpeningAndSavingAgain) {
   // The census describes what was drawn: the block, its references and the locked layer.
   EXPECT_NE(first.find("Mark"), std::string::npos) << first;
   EXPECT_NE(first.find("Walls"), std::string::npos) << first;
+  EXPECT_TRUE(kytest::matchesGolden(first, "host/data/zelv_saved.census"));
 
   Outcome again = script("SAVEAS second.dwg\n", {"--open", "first.dwg"});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
