@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                               0},
                       // The collinear end point is refused and asked again.
                       ArcCase{"collinear_asked_again", L"ARC 0,0 1,1 2,2 2,0\n", 1, 0, 1, 0, M_PI}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(HostCommands, PlineMakesOnePolylineAndCloses) {
   type(L"PLINE 0,0 4,0 4,3 Close\nPLINE 0,0 1,1 Undo 2,0 \n");
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedBlock{"cancel_at_base_point", L"-BLOCK Fresh ^C\n"},
                       RefusedBlock{"cancel_at_selection", L"-BLOCK Fresh 0,0 PICK ^C\n"},
                       RefusedBlock{"nothing_selected", L"-BLOCK Fresh 0,0 \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(HostCommands, BlockLeavesObjectsOnLockedLayersWhereTheyAre) {
   type(L"-LAYER Make Fixed \nCIRCLE 0,0 1\n-LAYER Set 0 LOck Fixed \nCIRCLE 5,5 1\n");
@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetvarCase{"string_names_a_layer", L"-LAYER New Walls \nCLAYER Walls\n", L"CLAYER",
                    stringValue(L"Walls")},
         SetvarCase{"cancel_keeps", L"SETVAR DIMLFAC ^C\n", L"DIMLFAC", realValue(1.0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(HostCommands, NewMakesAnotherDrawingCurrent) {
   KyApDocument* first = doc();

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ZelvRefuses,
                                            BrokenFile{"tail_cut", "<tail cut>"},
                                            BrokenFile{"wrong_document", "{\"format\": 42}"},
                                            BrokenFile{"array", "[1, 2, 3]"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kytest::ByName());
 
 TEST_F(ZelvRun, AMissingDrawingIsRefused) {
   Outcome c = zelv({"--census", "nowhere.dwg"});
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ZelvOptions,
                                            BadOptions{"census_with_script",
                                                       {"--census", "a.dwg", "--script", "-"}},
                                            BadOptions{"stray_argument", {"drawing.dwg"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kytest::ByName());
 
 TEST_F(ZelvRun, ScriptFromStandardInputRunsAsTyped) {
   Outcome r = zelv({"--new", "--script", "-"}, "CIRCLE 1,1 2\nSAVEAS c.dwg\n");

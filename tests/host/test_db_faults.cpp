@@ -11,8 +11,11 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbfault.h"
 #include "ky/kydbswap.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 class FaultTest : public DbTest {
  protected:
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"createGraph", KyDbHostStep::kCreateGraph, Zelv::eOutOfMemory},
         FaultCase{"setXData", KyDbHostStep::kSetXData, Zelv::eOutOfMemory},
         FaultCase{"elementEntityMgr", KyDbHostStep::kElementEntityMgr, Zelv::eNullObjectPointer}),
-    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+    kytest::ByName());
 
 TEST_F(FaultTest, AnArmedWriteOpenCountsOnlyWritesOfThatObject) {
   kydbHostFailOpenForWrite(line, 1);

@@ -350,8 +350,7 @@ TEST_P(DbBrokenFile, IsRefusedWithPositionAndExpectationAndChangesNothing) {
   EXPECT_EQ(write(db), valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DbBrokenFile, ::testing::ValuesIn(brokenCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DbBrokenFile, ::testing::ValuesIn(brokenCases()), kytest::ByName());
 
 TEST_F(DbFileTest, BadUtf8IsReportedWhereItIs) {
   std::string text = write(db);

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Zelv::eOk},
         OpenCase{"LockedLayerWriteAsObject", M::kNotOpen, M::kForWrite, false, false, true, false,
                  Zelv::eOk}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(DbTest, NullAndWrongClassOpensAreRefused) {
   KyDbObject* o = nullptr;

@@ -1,8 +1,10 @@
 // Table cases: a case with a `name` prints as its name in test lists and failure messages once
-// the test's namespace says `using kytest::PrintTo;`.
+// the test's namespace says `using kytest::PrintTo;`, and kytest::ByName() names each test of an
+// instantiated suite after its case.
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace kytest {
 
@@ -13,5 +15,12 @@ requires requires(const Case& c, std::ostream& os) {
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
+
+struct ByName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return std::string(info.param.name);
+  }
+};
 
 }  // namespace kytest
