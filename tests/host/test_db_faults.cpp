@@ -26,7 +26,7 @@ class FaultTest : public DbTest {
   void makeObjects() {
     line = append(new KyDbLine({0, 0, 0}, {1, 0, 0}));
     blockA = addBlock(L"A");
-    append(new KyDbCircle({0, 0, 0}, 2), blockA);
+    kytest::addCircle(blockA, {0, 0, 0}, 2);
     blockB = addBlock(L"B");
   }
   // Everything a failed step could have touched: content, objects made (erased ones count)

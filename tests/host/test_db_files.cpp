@@ -374,8 +374,9 @@ TEST_F(DbFileTest, ReadingIsRefusedWhileAnObjectIsOpen) {
 
 TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   load(db, kSample);
-  auto* other = new KyDbDatabase();
-  load(other, kRehandled);
+  const std::unique_ptr<KyDbDatabase> rehandled = kytest::readFixture(kRehandled);
+  ASSERT_NE(rehandled, nullptr);
+  KyDbDatabase* other = rehandled.get();
   EXPECT_NE(write(db), write(other));  // other handles, other order
   std::wstring a = kydbCensusOf(db);
   EXPECT_EQ(a, kydbCensusOf(other));
@@ -408,7 +409,6 @@ TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   std::remove(p1.c_str());
   std::remove(p2.c_str());
   EXPECT_EQ(kydbCensus(wide(p1).c_str(), c1, &err), Zelv::eFileNotFound);
-  delete other;
 }
 
 }  // namespace
