@@ -20,8 +20,11 @@
 #include "ky/kyed.h"
 #include "kytestsysvars.h"
 #include "kyhost/kyhostui.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -136,10 +139,6 @@ struct ArcCase {
   const wchar_t* typed;
   double cx, cy, r, start, end;
 };
-void PrintTo(const ArcCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HostArcs : public HostCommands, public ::testing::WithParamInterface<ArcCase> {};
 
 TEST_P(HostArcs, ArcRunsCounterClockwise) {
@@ -163,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                               0},
                       // The collinear end point is refused and asked again.
                       ArcCase{"collinear_asked_again", L"ARC 0,0 1,1 2,2 2,0\n", 1, 0, 1, 0, M_PI}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(HostCommands, PlineMakesOnePolylineAndCloses) {
   type(L"PLINE 0,0 4,0 4,3 Close\nPLINE 0,0 1,1 Undo 2,0 \n");
@@ -240,10 +239,6 @@ struct RefusedBlock {
   const char* name;
   const wchar_t* typed;  // after a circle and a block "Taken" exist
 };
-void PrintTo(const RefusedBlock& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HostBlockRefusals : public HostCommands,
                           public ::testing::WithParamInterface<RefusedBlock> {};
 
@@ -279,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedBlock{"cancel_at_base_point", L"-BLOCK Fresh ^C\n"},
                       RefusedBlock{"cancel_at_selection", L"-BLOCK Fresh 0,0 PICK ^C\n"},
                       RefusedBlock{"nothing_selected", L"-BLOCK Fresh 0,0 \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(HostCommands, BlockLeavesObjectsOnLockedLayersWhereTheyAre) {
   type(L"-LAYER Make Fixed \nCIRCLE 0,0 1\n-LAYER Set 0 LOck Fixed \nCIRCLE 5,5 1\n");
@@ -501,10 +496,6 @@ struct SetvarCase {
   const wchar_t* variable;
   KyResBuf want;
 };
-void PrintTo(const SetvarCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 KyResBuf shortValue(short v) {
   KyResBuf rb;
   rb.restype = KyRb::kShort;
@@ -570,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetvarCase{"string_names_a_layer", L"-LAYER New Walls \nCLAYER Walls\n", L"CLAYER",
                    stringValue(L"Walls")},
         SetvarCase{"cancel_keeps", L"SETVAR DIMLFAC ^C\n", L"DIMLFAC", realValue(1.0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(HostCommands, NewMakesAnotherDrawingCurrent) {
   KyApDocument* first = doc();

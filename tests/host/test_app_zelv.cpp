@@ -23,12 +23,15 @@
 #include "kyhost/kyhost.h"
 #include "ky/kywin.h"
 #include "ky/kyres.h"
+#include "table_case.h"
 
 #include <dlfcn.h>
 
 extern char** environ;
 
 namespace {
+
+using kytest::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -143,6 +146,7 @@ TEST_F(ZelvRun, ASavedDrawingGivesTheSameCensusAfterOpeningAndSavingAgain) {
   // The census describes what was drawn: the block, its references and the locked layer.
   EXPECT_NE(first.find("Mark"), std::string::npos) << first;
   EXPECT_NE(first.find("Walls"), std::string::npos) << first;
+  EXPECT_TRUE(kytest::matchesGolden(first, "host/data/zelv_saved.census"));
 
   Outcome again = script("SAVEAS second.dwg\n", {"--open", "first.dwg"});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
@@ -167,10 +171,6 @@ struct BrokenFile {
   const char* name;
   const char* content;
 };
-void PrintTo(const BrokenFile& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ZelvRefuses : public ZelvRun, public ::testing::WithParamInterface<BrokenFile> {};
 
 TEST_P(ZelvRefuses, AMalformedDrawingWithAMessageAndANonZeroExit) {
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ZelvRefuses,
                                            BrokenFile{"tail_cut", "<tail cut>"},
                                            BrokenFile{"wrong_document", "{\"format\": 42}"},
                                            BrokenFile{"array", "[1, 2, 3]"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kytest::ByName());
 
 TEST_F(ZelvRun, AMissingDrawingIsRefused) {
   Outcome c = zelv({"--census", "nowhere.dwg"});
@@ -217,10 +217,6 @@ struct BadOptions {
   const char* name;
   std::vector<std::string> args;
 };
-void PrintTo(const BadOptions& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ZelvOptions : public ZelvRun, public ::testing::WithParamInterface<BadOptions> {};
 
 TEST_P(ZelvOptions, BadOptionsPrintTheUsageAndExitWithTwo) {
@@ -240,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ZelvOptions,
                                            BadOptions{"census_with_script",
                                                       {"--census", "a.dwg", "--script", "-"}},
                                            BadOptions{"stray_argument", {"drawing.dwg"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kytest::ByName());
 
 TEST_F(ZelvRun, ScriptFromStandardInputRunsAsTyped) {
   Outcome r = zelv({"--new", "--script", "-"}, "CIRCLE 1,1 2\nSAVEAS c.dwg\n");

@@ -26,7 +26,7 @@ class CloneTest : public DbTest {
     target = addBlock(L"TARGET");
     tagged = addBlock(L"TAGGED");
     line = append(new KyDbLine({0, 0, 0}, {10, 0, 0}));
-    circle = append(new KyDbCircle({5, 5, 0}, 2));
+    circle = kytest::addCircle(db->modelSpaceId(), {5, 5, 0}, 2);
     ref = kytest::addReference(db->modelSpaceId(), tagged, {3, 3, 0}, {{L"A", L"A"}, {L"B", L"B"}});
     text = append(new KyDbText({1, 2, 0}, L"note", 2.5));
     outside = append(new KyDbLine({0, 9, 0}, {1, 9, 0}), tagged);

@@ -12,8 +12,11 @@
 #include "ky/kydbswap.h"
 #include "kyhost/kydbcensus.h"
 #include "kyhost/kydbfault.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 class FaultTest : public DbTest {
  protected:
@@ -24,7 +27,7 @@ class FaultTest : public DbTest {
   void makeObjects() {
     line = append(new KyDbLine({0, 0, 0}, {1, 0, 0}));
     blockA = addBlock(L"A");
-    append(new KyDbCircle({0, 0, 0}, 2), blockA);
+    kytest::addCircle(blockA, {0, 0, 0}, 2);
     blockB = addBlock(L"B");
   }
   // Everything a failed step could have touched: content, objects made (erased ones count)
@@ -148,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"createGraph", KyDbHostStep::kCreateGraph, Zelv::eOutOfMemory},
         FaultCase{"setXData", KyDbHostStep::kSetXData, Zelv::eOutOfMemory},
         FaultCase{"elementEntityMgr", KyDbHostStep::kElementEntityMgr, Zelv::eNullObjectPointer}),
-    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+    kytest::ByName());
 
 TEST_F(FaultTest, AnArmedWriteOpenCountsOnlyWritesOfThatObject) {
   kydbHostFailOpenForWrite(line, 1);

@@ -9,8 +9,11 @@
 
 #include "db_fixture.h"
 #include "kyhost/kydbcensus.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 using kytest::slurp;
 
@@ -187,10 +190,6 @@ struct BrokenCase {
   std::vector<std::string> expected;  // parts of the message
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::string withObject(const std::string& valid, const std::string& obj) {
   std::string s = valid;
   size_t end = s.rfind("\n]}");
@@ -352,8 +351,7 @@ TEST_P(DbBrokenFile, IsRefusedWithPositionAndExpectationAndChangesNothing) {
   EXPECT_EQ(write(db), valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DbBrokenFile, ::testing::ValuesIn(brokenCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DbBrokenFile, ::testing::ValuesIn(brokenCases()), kytest::ByName());
 
 TEST_F(DbFileTest, BadUtf8IsReportedWhereItIs) {
   std::string text = write(db);
@@ -377,8 +375,9 @@ TEST_F(DbFileTest, ReadingIsRefusedWhileAnObjectIsOpen) {
 
 TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   load(db, kSample);
-  auto* other = new KyDbDatabase();
-  load(other, kRehandled);
+  const std::unique_ptr<KyDbDatabase> rehandled = kytest::readFixture(kRehandled);
+  ASSERT_NE(rehandled, nullptr);
+  KyDbDatabase* other = rehandled.get();
   EXPECT_NE(write(db), write(other));  // other handles, other order
   std::wstring a = kydbCensusOf(db);
   EXPECT_EQ(a, kydbCensusOf(other));
@@ -411,7 +410,6 @@ TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   std::remove(p1.c_str());
   std::remove(p2.c_str());
   EXPECT_EQ(kydbCensus(wide(p1).c_str(), c1, &err), Zelv::eFileNotFound);
-  delete other;
 }
 
 }  // namespace

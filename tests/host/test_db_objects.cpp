@@ -4,8 +4,11 @@
 #include "db_fixture.h"
 #include "ky/kydbundo.h"
 #include "kyhost/kydbctl.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 struct OpenCase {
   const char* name;
@@ -14,10 +17,6 @@ struct OpenCase {
   bool erased, openErased, lockedLayer, viaEntity;
   Zelv::ErrorStatus expected;
 };
-
-void PrintTo(const OpenCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class DbOpenStatus : public DbTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Zelv::eOk},
         OpenCase{"LockedLayerWriteAsObject", M::kNotOpen, M::kForWrite, false, false, true, false,
                  Zelv::eOk}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kytest::ByName());
 
 TEST_F(DbTest, NullAndWrongClassOpensAreRefused) {
   KyDbObject* o = nullptr;

@@ -33,7 +33,7 @@ class Wblock : public DbTest {
     }
     addLayer(L"L2");
     nested = addBlock(L"N");
-    onLayer(append(new KyDbCircle({0, 0, 0}, 1), nested), L"L2");
+    onLayer(kytest::addCircle(nested, {0, 0, 0}, 1), L"L2");
     block = addBlock(L"B");
     {
       KyDbObjectPointer<KyDbBlockTableRecord> b(block, KyDb::kForWrite);

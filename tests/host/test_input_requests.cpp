@@ -4,8 +4,11 @@
 #include <numbers>
 
 #include "test_input_env.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 using Lines = std::vector<std::wstring>;
 
@@ -419,10 +422,6 @@ TEST_P(InputGarbage, EveryOddTokenIsRefusedAndNothingChanges) {
   EXPECT_EQ(lines(L"M").size(), std::size(kGarbage));
   EXPECT_FALSE(env.haveLast);
   EXPECT_EQ(takeExhausted().size(), 1u);
-}
-
-void PrintTo(const Request& r, std::ostream* os) {
-  *os << r.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputGarbage,

@@ -9,6 +9,7 @@
 #include "ky/kydi.h"
 #include "ky/kyrx.h"
 #include "kyhost/kymodulecall.h"
+#include "drawing.h"
 #include "fresh_host.h"
 #include "kyhost/kyrxprint.h"
 
@@ -131,8 +132,8 @@ TEST_F(Linker, RefusedUnloadKeepsEverything) {
 }
 
 TEST_F(Linker, SecondLoadByAnyNameOnlyCounts) {
-  fs::path dir = fs::temp_directory_path() / ("kylinker-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  kytest::ScratchDir scratch("kylinker");
+  const fs::path& dir = scratch.path();
   fs::create_symlink(plainPath, dir / "Elsewhere.kyx");
   const std::wstring second[] = {
       L"KyTestPlain.kyx",
@@ -153,7 +154,6 @@ TEST_F(Linker, SecondLoadByAnyNameOnlyCounts) {
     EXPECT_TRUE(kyrxUnloadModule(L"KyTestPlain.kyx"));
     EXPECT_EQ(messages(), (Lines{L"KyTestPlain message 1", L"KyTestPlain message 2"}));
   }
-  fs::remove_all(dir);
 }
 
 TEST_F(Linker, UnloadFromInsideTheModuleIsDeferredUntilTheCallReturns) {
@@ -238,8 +238,8 @@ TEST_F(Linker, SymbolsOfABuiltInModuleComeFromItsTable) {
 }
 
 TEST_F(Linker, AModuleAskingFindsModulesBesideItself) {
-  fs::path dir = fs::temp_directory_path() / ("kylinker-beside-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  kytest::ScratchDir scratch("kylinker-beside");
+  const fs::path& dir = scratch.path();
   fs::copy_file(plainPath, dir / "KyTestAsker.kyx");
   fs::copy_file(plainPath, dir / "KyTestNeighbour.kyx");
   EXPECT_FALSE(kyrxLoadModule(L"KyTestNeighbour.kyx", false));  // not in the host's search path
@@ -252,7 +252,6 @@ TEST_F(Linker, AModuleAskingFindsModulesBesideItself) {
   EXPECT_EQ(neighbour->path, fs::canonical(dir / "KyTestNeighbour.kyx").string());
   EXPECT_TRUE(kyrxUnloadModule(L"KyTestNeighbour.kyx"));
   EXPECT_TRUE(kyrxUnloadModule(L"KyTestAsker.kyx"));
-  fs::remove_all(dir);
 }
 
 TEST_F(Linker, ModuleThatNeverRegisteredUnloadableStays) {
@@ -265,8 +264,8 @@ TEST_F(Linker, ModuleThatNeverRegisteredUnloadableStays) {
 }
 
 TEST_F(Linker, ModulesThatCannotLoadAnswerFalseWithTheReason) {
-  fs::path dir = fs::temp_directory_path() / ("kylinker-bad-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  kytest::ScratchDir scratch("kylinker-bad");
+  const fs::path& dir = scratch.path();
   std::ofstream(dir / "Garbage.kyx") << "not a library";
   struct Case {
     std::wstring name;
@@ -291,12 +290,11 @@ TEST_F(Linker, ModulesThatCannotLoadAnswerFalseWithTheReason) {
     EXPECT_GT(gPrinted[0].size(), c.said.size() - 1);
   }
   EXPECT_EQ(messages(), Lines{});
-  fs::remove_all(dir);
 }
 
 TEST_F(Linker, NeverLoadsFromTheCurrentDirectory) {
-  fs::path dir = fs::temp_directory_path() / ("kylinker-cwd-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  kytest::ScratchDir scratch("kylinker-cwd");
+  const fs::path& dir = scratch.path();
   fs::copy_file(plainPath, dir / "KyTestCwdOnly.kyx");
   fs::path before = fs::current_path();
   fs::current_path(dir);
@@ -306,12 +304,11 @@ TEST_F(Linker, NeverLoadsFromTheCurrentDirectory) {
   EXPECT_TRUE(kyrxLoadModule(L"./KyTestCwdOnly.kyx", false));
   EXPECT_TRUE(kyrxUnloadModule(L"KyTestCwdOnly.kyx"));
   fs::current_path(before);
-  fs::remove_all(dir);
 }
 
 TEST_F(Linker, TheModulePathIsSearchedBeforeTheHostsFolder) {
-  fs::path dir = fs::temp_directory_path() / ("kylinker-path-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  kytest::ScratchDir scratch("kylinker-path");
+  const fs::path& dir = scratch.path();
   fs::copy_file(plainPath, dir / "KyTestPathOnly.kyx");
   EXPECT_FALSE(kyrxLoadModule(L"KyTestPathOnly.kyx", false));
   kyrxDynamicLinker()->setSearchPath({dir.string()});
@@ -319,7 +316,6 @@ TEST_F(Linker, TheModulePathIsSearchedBeforeTheHostsFolder) {
   EXPECT_EQ(kyrxDynamicLinker()->module(L"KyTestPathOnly.kyx")->path,
             fs::canonical(dir / "KyTestPathOnly.kyx").string());
   EXPECT_TRUE(kyrxUnloadModule(L"KyTestPathOnly.kyx"));
-  fs::remove_all(dir);
 }
 
 TEST_F(Linker, MessagesAndSymbolsReachOnlyLoadedModules) {

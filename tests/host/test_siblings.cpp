@@ -371,13 +371,11 @@ TEST_F(ManagedBridge, IsALibraryByNameWithoutCaseAndItsRibbonIsASwitch) {
 
 // A library of the bridge's name in the current directory is never what the name reaches.
 TEST_F(ManagedBridge, IsNeverTakenFromTheCurrentDirectory) {
-  char dir[] = "/tmp/kysibXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string planted = std::string(dir) + "/KyMgd.dll";
-  { std::ofstream(planted) << "not a library"; }
+  const kytest::ScratchDir& dir = scratch();
+  kytest::spit(dir.file("KyMgd.dll").string(), "not a library");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
 
   KySiblings::setAvailable(KySibling::kManagedBridgeLibrary, false);
   EXPECT_EQ(LoadLibraryW(KySibling::kManagedBridgeLibrary), nullptr);
@@ -386,8 +384,6 @@ TEST_F(ManagedBridge, IsNeverTakenFromTheCurrentDirectory) {
   EXPECT_FALSE(kyrxLoadModule(KySibling::kManagedBridgeLibrary, false));
 
   ASSERT_EQ(chdir(old), 0);
-  std::remove(planted.c_str());
-  rmdir(dir);
 }
 
 // ---- Component strings and quick-start links ------------------------------------------------

@@ -11,6 +11,7 @@
 #include "ky/kymfc.h"
 #include "ky/kyrx.h"
 #include "ky/kyut.h"
+#include "drawing.h"
 #include "fresh_host.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +26,8 @@ std::wstring fileNameOf(HMODULE h) {
   return std::wstring(buf, n);
 }
 
-fs::path scratch(const char* tag) {
-  fs::path dir = fs::temp_directory_path() / (std::string(tag) + "-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  return dir;
-}
+// A second function of this program: every address in it maps to one module handle.
+void anotherFunction() {}
 
 TEST_F(WinShims, LibrariesByNameStemAndPath) {
   HINSTANCE h = LoadLibraryW(L"kytestplain.DLL");
@@ -56,7 +54,8 @@ TEST_F(WinShims, LibrariesByNameStemAndPath) {
 }
 
 TEST_F(WinShims, FailedLoadsSetTheLastErrorAndItsText) {
-  fs::path dir = scratch("kywin-bad");
+  kytest::ScratchDir scratch("kywin-bad");
+  const fs::path& dir = scratch.path();
   std::ofstream(dir / "Broken.dll") << "not a library";
   EXPECT_EQ(LoadLibraryW(L"NoSuchLibrary.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
@@ -77,11 +76,11 @@ TEST_F(WinShims, FailedLoadsSetTheLastErrorAndItsText) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   SetLastError(0);
   EXPECT_EQ(GetLastError(), 0u);
-  fs::remove_all(dir);
 }
 
 TEST_F(WinShims, ALibraryAskingLooksOnlyBesideItself) {
-  fs::path dir = scratch("kywin-beside");
+  kytest::ScratchDir scratch("kywin-beside");
+  const fs::path& dir = scratch.path();
   fs::copy_file(binDir() + "/KyTestPlain.kyx", dir / "KyTestAlone.kyx");
   std::wstring alone = kyutFromUtf8((dir / "KyTestAlone.kyx").string());
   ASSERT_TRUE(kyrxLoadModule(alone.c_str(), false));
@@ -97,13 +96,12 @@ TEST_F(WinShims, ALibraryAskingLooksOnlyBesideItself) {
   EXPECT_EQ(fileNameOf(beside), kyutFromUtf8(fs::canonical(dir / "KyTestRes.dll").string()));
   EXPECT_TRUE(FreeLibrary(beside));
   EXPECT_TRUE(kyrxUnloadModule(alone.c_str()));
-  fs::remove_all(dir);
 }
 
 TEST_F(WinShims, ModuleHandlesAndFileNames) {
   HINSTANCE self = kyHostModuleHandleOf(reinterpret_cast<void*>(&fileNameOf));
   ASSERT_NE(self, nullptr);
-  EXPECT_EQ(kyHostModuleHandleOf(reinterpret_cast<void*>(&scratch)), self);
+  EXPECT_EQ(kyHostModuleHandleOf(reinterpret_cast<void*>(&anotherFunction)), self);
   EXPECT_EQ(fileNameOf(self), kyutFromUtf8(fs::canonical("/proc/self/exe").string()));
   EXPECT_EQ(fileNameOf(nullptr), fileNameOf(self));
   HINSTANCE host = kyHostModuleHandleOf(reinterpret_cast<void*>(&kyHostStart));
@@ -155,7 +153,8 @@ TEST_F(WinShims, TemporaryFolderEnvironmentAndFiles) {
   EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
   unsetenv("KYWIN_TEST_VAR");
 
-  fs::path dir = scratch("kywin-files");
+  kytest::ScratchDir scratch("kywin-files");
+  const fs::path& dir = scratch.path();
   std::ofstream(dir / "doomed.dwg") << "x";
   std::wstring doomed = kyutFromUtf8((dir / "doomed.dwg").string());
   EXPECT_TRUE(DeleteFileW(doomed.c_str()));
@@ -165,7 +164,6 @@ TEST_F(WinShims, TemporaryFolderEnvironmentAndFiles) {
   EXPECT_FALSE(DeleteFileW(kyutFromUtf8(dir.string()).c_str()));  // never a folder
   EXPECT_TRUE(fs::exists(dir));
   EXPECT_FALSE(DeleteFileW(nullptr));
-  fs::remove_all(dir);
 
   EXPECT_EQ(lstrcmpiW(L"KyParameter.KCX", L"kyparameter.kcx"), 0);
   EXPECT_LT(lstrcmpiW(L"a", L"B"), 0);

@@ -1,5 +1,6 @@
 // A fresh host per test, with no document: the test fails when the run leaves a diagnostic it
-// did not take out. The database and input tests build on it; HostSession adds a document.
+// did not take out. The database and input tests build on it; HostSession adds a document and
+// the module's folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +12,19 @@
 
 class FreshHost : public ::testing::Test {
  protected:
-  void SetUp() override { kyHostStart(); }
+  void SetUp() override { kyHostStart(options_); }
   void TearDown() override {
     kyHostQuit();
-    EXPECT_TRUE(KyHostDiagnostics::get().empty()) << kyutToUtf8(KyHostDiagnostics::get().text());
+    expectNoDiagnostics("diagnostics left");
   }
+  // Fails the test when a diagnostic is left, naming when, and forgets them.
+  static void expectNoDiagnostics(const char* when) {
+    EXPECT_TRUE(KyHostDiagnostics::get().empty()) << when << ":\n"
+                                                  << kyutToUtf8(KyHostDiagnostics::get().text());
+    KyHostDiagnostics::get().clear();
+  }
+  // Options for SetUp; a test may change them in its constructor.
+  KyHostOptions options_;
   static std::string binDir() { return KY_TEST_BIN_DIR; }
   static std::wstring binPath(const std::string& file) {
     return kyutFromUtf8(binDir() + "/" + file);

@@ -18,7 +18,7 @@ void HostSession::SetUp() {
 }
 
 void HostSession::startHost() {
-  kyHostStart(options_);
+  FreshHost::SetUp();
   ASSERT_NE(kyDocManagerPtr(), nullptr);
   ASSERT_NE(kyDocManagerPtr()->newDocument(), nullptr);
   if (checkInvariant_) invariant_ = std::make_unique<kytest::InvariantListener>();
@@ -27,9 +27,7 @@ void HostSession::startHost() {
 void HostSession::restartHost() {
   invariant_.reset();
   kyHostQuit();
-  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << "diagnostics left before the restart:\n"
-                                                << kyutToUtf8(KyHostDiagnostics::get().text());
-  KyHostDiagnostics::get().clear();
+  expectNoDiagnostics("diagnostics left before the restart");
   startHost();
 }
 
@@ -61,10 +59,7 @@ KyApDocument* HostSession::openFixture(const std::string& relative) {
 
 void HostSession::TearDown() {
   invariant_.reset();
-  kyHostQuit();
-  EXPECT_TRUE(KyHostDiagnostics::get().empty()) << "diagnostics left:\n"
-                                                << kyutToUtf8(KyHostDiagnostics::get().text());
-  KyHostDiagnostics::get().clear();
+  FreshHost::TearDown();
 }
 
 void HostSession::type(const std::wstring& text) {

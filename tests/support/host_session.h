@@ -13,13 +13,14 @@
 #include "kyhost/kyhostcmd.h"
 #include "kyhost/kytranscript.h"
 #include "ky/kyui.h"
+#include "fresh_host.h"
 #include "kyinvariant.h"
 
 namespace kytest {
 class ScratchDir;
 }
 
-class HostSession : public ::testing::Test {
+class HostSession : public FreshHost {
  public:
   HostSession();
   ~HostSession() override;
@@ -29,8 +30,6 @@ class HostSession : public ::testing::Test {
   void SetUp() override;
   // kyHostQuit; fails the test when a diagnostic is left that the test did not take.
   void TearDown() override;
-  // Options for SetUp; a test may change them in its constructor.
-  KyHostOptions options_;
   // The editor's invariant is checked after every command unless a test turns it off in its
   // constructor (a test that breaks the drawing on purpose).
   bool checkInvariant_ = true;
