@@ -87,7 +87,6 @@ Zelv::ErrorStatus KyElementSetMgrImp::beginEdit(const wchar_t* name, bool closeD
   event.ended();
   kyAeInvalidateGsModel();
   kyAeRegenCurrentSpace(false);
-  kyAeApplyVisibilityState();
   // Construction geometry left hidden or on other layers in the block is shown on layer "0".
   KyAeUtil::resetConstructionGeometry();
   // Model space shows the block now: its extents are the block's until the drawing's come back.

@@ -26,6 +26,3 @@ void kyAeRegenCurrentSpace(bool full) {
 void kyAeRegenKeepingFlag() {
   kyAeRegenCurrentSpace(true);
 }
-
-// The module keeps no visibility states of its own: every entity of the edited block stays shown.
-void kyAeApplyVisibilityState() {}

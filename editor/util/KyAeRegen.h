@@ -1,4 +1,4 @@
-// Regeneration of the edited space and the visibility state shown while editing.
+// Regeneration of the edited space.
 #pragma once
 
 // Invalidates the graphics model of the current document's database, when it has one.
@@ -8,5 +8,3 @@ void kyAeInvalidateGsModel();
 void kyAeRegenCurrentSpace(bool full);
 // The full regeneration of kyAeRegenCurrentSpace(true).
 void kyAeRegenKeepingFlag();
-// Hides what lies outside the current visibility state of the current document.
-void kyAeApplyVisibilityState();
