@@ -60,8 +60,8 @@ int displayOp(int op, const wchar_t* blockName) {
       return !mgr->tileModeHandOver().handedOver;
     case kKyAeTestSetUpView:
     case kKyAeTestSetUpViewAfterUndo:
-      return record &&
-             record->editingWindow().setUp(blockName, op == kKyAeTestSetUpViewAfterUndo) == Zelv::eOk;
+      return record && record->editingWindow().setUp(
+                           blockName, op == kKyAeTestSetUpViewAfterUndo) == Zelv::eOk;
     case kKyAeTestRestoreView:
     case kKyAeTestRestoreViewAfterUndo:
       return record &&
