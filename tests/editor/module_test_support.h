@@ -2,10 +2,6 @@
 // look at what the module left in the host.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +11,7 @@
 
 #include "KyAeResIds.h"
 #include "editor/frame/KyAeTestControl.h"
+#include "drawing.h"
 #include "host_session.h"
 
 class KyAeEditReactor;
@@ -111,15 +108,6 @@ inline size_t countOf(const std::wstring& text, const std::wstring& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// A file or folder name in the temporary folder that no other test process uses at the same
-// time, whatever test programs run side by side.
-inline std::filesystem::path scratchPath(const std::string& stem, const void* owner,
-                                         const std::string& extension = "") {
-  return std::filesystem::temp_directory_path() /
-         (stem + "-" + std::to_string(getpid()) + "-" +
-          std::to_string(reinterpret_cast<std::uintptr_t>(owner)) + extension);
 }
 
 // The loaded module's test-control entry; 0 when the module has none or refused the operation.

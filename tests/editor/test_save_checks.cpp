@@ -15,7 +15,7 @@
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyhostui.h"
 
-#include "kytestrecords.h"
+#include "drawing.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
@@ -80,9 +80,8 @@ class SaveChecks : public HostSession {
   void SetUp() override {
     HostSession::SetUp();
     ASSERT_TRUE(loadModule());
-    blockA_ = makeBlock(L"A");
+    blockA_ = kytest::addBlock(db(), L"A", 1);
   }
-  KyDbObjectId makeBlock(const wchar_t* name) { return kyTestAddBlock(db(), name, 1); }
   // Inserts references of block A into the block `into`.
   void insertA(KyDbObjectId into, int count) {
     KyDbObjectPointer<KyDbBlockTableRecord> space(into, KyDb::kForWrite);
@@ -99,7 +98,7 @@ class SaveChecks : public HostSession {
     KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
     EXPECT_NE(d, nullptr);
     if (!d || kyDocManagerPtr()->activateDocument(d) != Zelv::eOk) return nullptr;
-    blockA_ = makeBlock(L"A");
+    blockA_ = kytest::addBlock(db(), L"A", 1);
     insertA(db()->modelSpaceId(), references);
     return d;
   }
@@ -260,7 +259,7 @@ TEST_F(SaveChecks, EachSituationAsksItsQuestionOnce) {
 
 TEST_F(SaveChecks, ReferencesInsideAnErasedBlockAreNotCounted) {
   insertA(db()->modelSpaceId(), 2);
-  const KyDbObjectId holder = makeBlock(L"Holder");
+  const KyDbObjectId holder = kytest::addBlock(db(), L"Holder", 1);
   insertA(holder, 1);
   {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(holder, KyDb::kForWrite);
@@ -443,7 +442,7 @@ class TestRepresentations : public KyDbBlockRepresentation {
 
 TEST_F(SaveChecks, ReferencesOfRepresentationBlocksCountWhenTheExtensionAnswers) {
   insertA(db()->modelSpaceId(), 1);
-  const KyDbObjectId rep = makeBlock(L"*U");
+  const KyDbObjectId rep = kytest::addBlock(db(), L"*U", 1);
   {
     KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
     ASSERT_EQ(ms.openStatus(), Zelv::eOk);

@@ -157,10 +157,10 @@ KyDbObjectId addExtensionEntry(KyDbObjectId owner, const wchar_t* key,
   return id;
 }
 
-void erase(KyDbObjectId id) {
+void erase(KyDbObjectId id, bool erasing) {
   KyDbObject* o = nullptr;
-  ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite), Zelv::eOk);
-  EXPECT_EQ(o->erase(), Zelv::eOk);
+  ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite, !erasing), Zelv::eOk);
+  EXPECT_EQ(o->erase(erasing), Zelv::eOk);
   o->close();
 }
 

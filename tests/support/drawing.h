@@ -77,8 +77,8 @@ std::wstring pick(KyDbObjectId entity);
 KyDbObjectId addExtensionEntry(KyDbObjectId owner, const wchar_t* key,
                                std::initializer_list<Group> groups = {});
 
-// Erases an object (the test fails when it cannot).
-void erase(KyDbObjectId id);
+// Erases an object, or brings an erased one back (the test fails when it cannot).
+void erase(KyDbObjectId id, bool erasing = true);
 
 // ---- Reading it back ---------------------------------------------------------------------------
 
