@@ -99,13 +99,7 @@ class EditorCommands : public HostSession {
   }
 
   KyDbObjectId reference(KyDbObjectId block) {
-    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
-    EXPECT_EQ(ms.openStatus(), Zelv::eOk);
-    auto* ref = new KyDbBlockReference({10, 0, 0}, block);
-    EXPECT_EQ(ms->appendKyDbEntity(ref), Zelv::eOk);
-    const KyDbObjectId id = ref->objectId();
-    ref->close();
-    return id;
+    return kytest::addReference(db()->modelSpaceId(), block, {10, 0, 0});
   }
 
   Content content(KyDbObjectId block) {
