@@ -155,16 +155,9 @@ class EditFixture : public HostSession {
     if (rb) kyutRelRb(rb);
     return out;
   }
-  static std::vector<std::pair<std::wstring, KyDbObjectId>> dictOf(KyDbObjectId record) {
-    KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForRead, true);
-    if (rec.openStatus() != Zelv::eOk || rec->extensionDictionary().isNull()) return {};
-    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForRead, true);
-    if (dict.openStatus() != Zelv::eOk) return {};
-    return dict->entries();
-  }
   static std::set<std::wstring> keysOf(KyDbObjectId record) {
     std::set<std::wstring> keys;
-    for (const auto& e : dictOf(record)) keys.insert(e.first);
+    for (const auto& e : kytest::extensionEntries(record)) keys.insert(e.first);
     return keys;
   }
   // The start points of the record's live lines, sorted: the content, whatever the ids.

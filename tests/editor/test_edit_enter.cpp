@@ -39,14 +39,14 @@ TEST_F(EditEnter, TheDrawingMovesIntoOneStashAndTheBlockIsClonedIntoModelSpace) 
   EXPECT_EQ(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON"),
             std::vector<std::wstring>{L"1005:" + stashHandle.toString()});
   // A copy of MYKEY and the edit's graph, nothing else.
-  const auto dict = dictOf(db()->modelSpaceId());
+  const auto dict = kytest::extensionEntries(db()->modelSpaceId());
   EXPECT_EQ(keysOf(db()->modelSpaceId()),
             (std::set<std::wstring>{L"MYKEY", L"ZELV_ENHANCEDBLOCK"}));
   for (const auto& [key, id] : dict) {
     if (key == L"ZELV_ENHANCEDBLOCK") {
       EXPECT_EQ(id, f.graph);
     }
-    for (const auto& [k, own] : dictOf(x_)) EXPECT_NE(id, own);
+    for (const auto& [k, own] : kytest::extensionEntries(x_)) EXPECT_NE(id, own);
   }
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 0);
 }
@@ -80,13 +80,13 @@ TEST_F(EditEnter, ModelSpaceOwnEntriesWaitInTheStashAndComeBackOnLeaving) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   const KyAeTestEditFacts f = facts();
   KyDbObjectId copy;
-  for (const auto& [key, id] : dictOf(db()->modelSpaceId()))
+  for (const auto& [key, id] : kytest::extensionEntries(db()->modelSpaceId()))
     if (key == L"MYKEY") copy = id;
   EXPECT_FALSE(copy.isNull());
   EXPECT_NE(copy, own);
   EXPECT_FALSE(own.isErased());
   ASSERT_EQ(endEdit(false), 1);
-  const auto after = dictOf(db()->modelSpaceId());
+  const auto after = kytest::extensionEntries(db()->modelSpaceId());
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].first, L"MYKEY");
   EXPECT_EQ(after[0].second, own);

@@ -37,7 +37,7 @@ TEST_F(EditSave, TheBlockTakesModelSpacesVeryObjectsAndModelSpaceFreshCopies) {
   // X's graph is the graph model space had; model space has a new one.
   EXPECT_EQ(keysOf(x_), (std::set<std::wstring>{L"KyDbDynamicBlockRoundTripPurgePreventer",
                                                 L"ZELV_ENHANCEDBLOCK"}));
-  for (const auto& [key, id] : dictOf(x_))
+  for (const auto& [key, id] : kytest::extensionEntries(x_))
     if (key == L"ZELV_ENHANCEDBLOCK") {
       EXPECT_EQ(id, before.graph);
     }
@@ -166,7 +166,7 @@ TEST_F(EditSave, TheDrawingSaveCommitLeavesTheDrawingsOwnHalfForTheWrite) {
   ASSERT_TRUE(saveDrawing([&] {
     EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
     EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
-    const auto dict = dictOf(db()->modelSpaceId());
+    const auto dict = kytest::extensionEntries(db()->modelSpaceId());
     ASSERT_EQ(dict.size(), 1u);
     EXPECT_EQ(dict[0].second, own);
     EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));

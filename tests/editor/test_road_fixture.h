@@ -90,12 +90,8 @@ inline KyDbObjectId addDynamicBlock(KyDbDatabase* db, const wchar_t* name, KyDbO
 
 // The live keys of a record's extension dictionary, in order.
 inline std::vector<std::wstring> dictKeys(KyDbObjectId record) {
-  KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForRead);
-  if (rec.openStatus() != Zelv::eOk || rec->extensionDictionary().isNull()) return {};
-  KyDbObjectPointer<KyDbDictionary> d(rec->extensionDictionary(), KyDb::kForRead);
   std::vector<std::wstring> keys;
-  if (d.openStatus() == Zelv::eOk)
-    for (const auto& e : d->entries()) keys.push_back(e.first);
+  for (const auto& e : kytest::extensionEntries(record)) keys.push_back(e.first);
   return keys;
 }
 
