@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ky/kyap.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyrx.h"
 
@@ -108,6 +110,14 @@ inline size_t countOf(const std::wstring& text, const std::wstring& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Whether a layer is frozen and whether it is off; the test fails when it cannot be read.
+inline std::pair<bool, bool> layerState(KyDbObjectId layer) {
+  KyDbObjectPointer<KyDbLayerTableRecord> rec(layer, KyDb::kForRead);
+  EXPECT_EQ(rec.openStatus(), Zelv::eOk);
+  if (rec.openStatus() != Zelv::eOk) return {false, false};
+  return {rec->isFrozen(), rec->isOff()};
 }
 
 // The loaded module's test-control entry; 0 when the module has none or refused the operation.

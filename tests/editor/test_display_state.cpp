@@ -56,12 +56,6 @@ class DisplayState : public HostSession {
     return id;
   }
 
-  std::pair<bool, bool> layerState(KyDbObjectId id) {
-    KyDbObjectPointer<KyDbLayerTableRecord> rec(id, KyDb::kForRead);
-    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-    return {rec->isFrozen(), rec->isOff()};
-  }
-
   // -BEDIT of the block, then BCLOSE; CANNOSCALE as the editor set it. Empty when the editor did
   // not come up or did not go away.
   std::wstring scaleWhileEditing(const wchar_t* block) {

@@ -54,12 +54,6 @@ tagChildFrmSettings frameSettings() {
   return s;
 }
 
-std::pair<bool, bool> layerState(KyDbObjectId id) {
-  KyDbObjectPointer<KyDbLayerTableRecord> rec(id, KyDb::kForRead);
-  EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-  return {rec->isFrozen(), rec->isOff()};
-}
-
 int gsRenderMode() {
   KyGsView* v = kygsGetGsView(shortVar(L"CVPORT"), true);
   return v ? v->renderMode() : -1;
