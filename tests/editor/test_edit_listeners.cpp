@@ -247,9 +247,7 @@ TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
   {
     KyDbObjectPointer<KyDbBlockElement> el(orphan, KyDb::kForRead);
     ASSERT_EQ(el.openStatus(), Zelv::eOk);
-    KyDbObjectPointer<KyDbEntity> ent(el->elementEntityId(), KyDb::kForWrite);
-    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
-    ASSERT_EQ(ent->erase(), Zelv::eOk);
+    kytest::erase(el->elementEntityId());
   }
 
   struct Case {

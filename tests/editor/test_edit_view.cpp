@@ -74,13 +74,10 @@ TEST_F(EditView, EnteringZoomsToTheBlockAroundItsOrigin) {
   kytest::addLine(dot, {4, 4, 0}, {4, 4, 0});
   const KyDbObjectId tag = blockAt(L"Tag", {0, 0, 0});
   {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(tag, KyDb::kForWrite);
-    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
     auto* def = new KyDbAttributeDefinition();
     ASSERT_EQ(def->setTag(L"NUMBER"), Zelv::eOk);
     ASSERT_EQ(def->setPosition({2, 3, 0}), Zelv::eOk);
-    ASSERT_EQ(rec->appendKyDbEntity(def), Zelv::eOk);
-    def->close();
+    ASSERT_FALSE(kytest::append(def, tag).isNull());
   }
   blockAt(L"Empty", {3, 3, 0});
 

@@ -24,14 +24,7 @@ class Recovery : public EditFixture {
   }
   static std::wstring handleOf(KyDbObjectId id) { return id.handle().toString(); }
   KyDbObjectId anonymousWith(double y) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    rec->setName(L"*U");
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
+    const KyDbObjectId id = kytest::addBlock(db(), L"*U");
     kytest::addLine(id, {40, y, 0}, {41, y, 0});
     return id;
   }
@@ -69,10 +62,7 @@ TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
 // What a hostile or stale marker may name; each leaves the drawing as it is.
 TEST_F(Recovery, AMarkerNamingAnythingButALiveUnreferencedStashIsRefused) {
   const KyDbObjectId erasedStash = anonymousWith(1);
-  {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(erasedStash, KyDb::kForWrite);
-    ASSERT_EQ(rec->erase(), Zelv::eOk);
-  }
+  kytest::erase(erasedStash);
   const KyDbObjectId referenced = anonymousWith(2);
   kytest::addReference(x_, referenced);
   const KyDbObjectId line = drawing_[2];
