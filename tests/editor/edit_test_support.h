@@ -21,7 +21,7 @@
 
 #include "editor/events/KyAeEditReactor.h"
 #include "KyAeResIds.h"
-#include "kytestrecords.h"
+#include "drawing.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
@@ -30,21 +30,23 @@ class EditFixture : public HostSession {
   void SetUp() override {
     HostSession::SetUp();
     ASSERT_TRUE(loadModule());
-    layerA_ = makeLayer(L"A", true, true, false);
-    layerB_ = makeLayer(L"B", false, false, true);
-    drawing_ = {addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0}, layerA_),
-                addLine(db()->modelSpaceId(), {0, 1, 0}, {1, 1, 0}, layerB_),
-                addLine(db()->modelSpaceId(), {0, 2, 0}, {1, 2, 0}, KyDbObjectId::kNull)};
+    layerA_ = kytest::addLayer(db(), L"A", {.frozen = true, .off = true});
+    layerB_ = kytest::addLayer(db(), L"B", {.locked = true});
+    const KyDbObjectId ms = db()->modelSpaceId();
+    drawing_ = {kytest::addLine(ms, {0, 0, 0}, {1, 0, 0}, L"A"),
+                kytest::addLine(ms, {0, 1, 0}, {1, 1, 0}, L"B"),
+                kytest::addLine(ms, {0, 2, 0}, {1, 2, 0})};
     setExtents({0, 0, 0}, {10, 10, 0});
-    x_ = makeBlock(L"X");
-    addLine(x_, {5, 5, 0}, {6, 5, 0}, KyDbObjectId::kNull);
-    addLine(x_, {5, 6, 0}, {6, 6, 0}, KyDbObjectId::kNull);
+    x_ = kytest::addBlock(db(), L"X");
+    kytest::addLine(x_, {5, 5, 0}, {6, 5, 0});
+    kytest::addLine(x_, {5, 6, 0}, {6, 6, 0});
     {
       KyDbObjectPointer<KyDbBlockTableRecord> rec(x_, KyDb::kForWrite);
       ASSERT_EQ(rec.openStatus(), Zelv::eOk);
       rec->setComments(L"X-desc");
     }
-    setXData(x_, L"APP1", L"x-data");
+    ASSERT_EQ(kydbRegApp(L"APP1"), Zelv::eOk);
+    kytest::setXData(x_, {{1001, L"APP1"}, {1000, L"x-data"}});
   }
 
   // An edit listener registered through the module's exports for the length of a command.
@@ -109,7 +111,7 @@ class EditFixture : public HostSession {
       type(L"BSAVEAS\n" + std::wstring(name) + L"\n" +
            (name[0] == L'*' || std::wcschr(name, L'|')
                 ? L"^C\n"
-                : (blockNamed(name).isNull() ? L"" : L"_Yes\n")));
+                : (kytest::blockNamed(db(), name).isNull() ? L"" : L"_Yes\n")));
     const bool failed = since(m).find(res(KyAeRes::kStrSaveFailed)) != std::wstring::npos;
     return heard.started && !failed ? 1 : 0;
   }
@@ -125,7 +127,7 @@ class EditFixture : public HostSession {
       }
     } watch;
     watch.look = atWrite;
-    const std::filesystem::path file = scratchPath("edit-save", this, ".dwg");
+    const std::filesystem::path file = scratch().file("edit-save.dwg");
     kyedEditor()->addReactor(&watch);
     type(L"SAVEAS\n" + file.wstring() + L"\n");
     kyedEditor()->removeReactor(&watch);
@@ -139,41 +141,6 @@ class EditFixture : public HostSession {
     return f;
   }
 
-  KyDbObjectId makeLayer(const wchar_t* name, bool frozen, bool off, bool locked) {
-    return kyTestAddLayer(db(), name, frozen, off, locked);
-  }
-  KyDbObjectId makeBlock(const wchar_t* name) { return kyTestAddBlock(db(), name); }
-  // A line put in the record; entities on a locked layer are added before the lock matters.
-  KyDbObjectId addLine(KyDbObjectId into, KyGePoint3d a, KyGePoint3d b, KyDbObjectId layer) {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);
-    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-    auto* line = new KyDbLine(a, b);
-    if (!layer.isNull()) line->setLayer(layer);
-    KyDbObjectId id;
-    EXPECT_EQ(rec->appendKyDbEntity(id, line), Zelv::eOk);
-    line->close();
-    return id;
-  }
-  KyDbObjectId addReference(KyDbObjectId into, KyDbObjectId block) {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(into, KyDb::kForWrite);
-    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-    auto* ref = new KyDbBlockReference({0, 0, 0}, block);
-    KyDbObjectId id;
-    EXPECT_EQ(rec->appendKyDbEntity(id, ref), Zelv::eOk);
-    ref->close();
-    return id;
-  }
-  void setXData(KyDbObjectId id, const wchar_t* app, const wchar_t* text) {
-    ASSERT_EQ(kydbRegApp(app), Zelv::eOk);
-    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite);
-    ASSERT_EQ(obj.openStatus(), Zelv::eOk);
-    KyResBuf* rb = kyutNewRb(1001);
-    rb->resval.rstring = kyutNewString(app);
-    rb->rbnext = kyutNewRb(1000);
-    rb->rbnext->resval.rstring = kyutNewString(text);
-    EXPECT_EQ(obj->setXData(rb), Zelv::eOk);
-    kyutRelRb(rb);
-  }
   // The groups after the application name, as "code:text" lines; empty when none.
   static std::vector<std::wstring> xdataOf(KyDbObjectId id, const wchar_t* app) {
     std::vector<std::wstring> out;
@@ -188,39 +155,15 @@ class EditFixture : public HostSession {
     if (rb) kyutRelRb(rb);
     return out;
   }
-  // Puts an xrecord under the key of the record's extension dictionary.
-  KyDbObjectId addDictEntry(KyDbObjectId record, const wchar_t* key) {
-    KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForWrite);
-    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-    rec->createExtensionDictionary();
-    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForWrite);
-    EXPECT_EQ(dict.openStatus(), Zelv::eOk);
-    auto* xr = new KyDbXrecord;
-    KyDbObjectId id;
-    EXPECT_EQ(dict->setAt(key, xr, id), Zelv::eOk);
-    xr->close();
-    return id;
-  }
-  static std::vector<std::pair<std::wstring, KyDbObjectId>> dictOf(KyDbObjectId record) {
-    KyDbObjectPointer<KyDbObject> rec(record, KyDb::kForRead, true);
-    if (rec.openStatus() != Zelv::eOk || rec->extensionDictionary().isNull()) return {};
-    KyDbObjectPointer<KyDbDictionary> dict(rec->extensionDictionary(), KyDb::kForRead, true);
-    if (dict.openStatus() != Zelv::eOk) return {};
-    return dict->entries();
-  }
   static std::set<std::wstring> keysOf(KyDbObjectId record) {
     std::set<std::wstring> keys;
-    for (const auto& e : dictOf(record)) keys.insert(e.first);
+    for (const auto& e : kytest::extensionEntries(record)) keys.insert(e.first);
     return keys;
-  }
-  static std::vector<KyDbObjectId> entitiesOf(KyDbObjectId record) {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(record, KyDb::kForRead, true);
-    return rec.openStatus() == Zelv::eOk ? rec->entityIds() : std::vector<KyDbObjectId>{};
   }
   // The start points of the record's live lines, sorted: the content, whatever the ids.
   static std::vector<std::wstring> contentOf(KyDbObjectId record) {
     std::vector<std::wstring> out;
-    for (const KyDbObjectId& id : entitiesOf(record)) {
+    for (const KyDbObjectId& id : kytest::entitiesOf(record)) {
       KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
       if (ent.openStatus() != Zelv::eOk) continue;
       if (auto* line = KyDbLine::cast(ent.object()))
@@ -251,22 +194,9 @@ class EditFixture : public HostSession {
   // Every live anonymous record of the block table.
   std::vector<KyDbObjectId> liveAnonymous() {
     std::vector<KyDbObjectId> out;
-    KyDbBlockTable* t = nullptr;
-    if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return out;
-    for (const KyDbObjectId& id : t->recordIds()) {
-      KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForRead);
-      if (rec.openStatus() == Zelv::eOk && rec->isAnonymous()) out.push_back(id);
-    }
-    t->close();
+    for (const KyDbObjectId& id : kytest::blockRecords(db(), false))
+      if (kytest::isAnonymousRecord(id)) out.push_back(id);
     return out;
-  }
-  KyDbObjectId blockNamed(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
-    KyDbObjectId id;
-    if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return id;
-    t->getAt(name, id);
-    t->close();
-    return id;
   }
   static std::wstring pt(const KyGePoint3d& p) {
     return std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L"," + std::to_wstring(p.z);

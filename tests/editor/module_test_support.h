@@ -2,19 +2,18 @@
 // look at what the module left in the host.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ky/kyap.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyrx.h"
 
 #include "KyAeResIds.h"
 #include "editor/frame/KyAeTestControl.h"
+#include "drawing.h"
 #include "host_session.h"
 
 class KyAeEditReactor;
@@ -113,13 +112,12 @@ inline size_t countOf(const std::wstring& text, const std::wstring& part) {
   return n;
 }
 
-// A file or folder name in the temporary folder that no other test process uses at the same
-// time, whatever test programs run side by side.
-inline std::filesystem::path scratchPath(const std::string& stem, const void* owner,
-                                         const std::string& extension = "") {
-  return std::filesystem::temp_directory_path() /
-         (stem + "-" + std::to_string(getpid()) + "-" +
-          std::to_string(reinterpret_cast<std::uintptr_t>(owner)) + extension);
+// Whether a layer is frozen and whether it is off; the test fails when it cannot be read.
+inline std::pair<bool, bool> layerState(KyDbObjectId layer) {
+  KyDbObjectPointer<KyDbLayerTableRecord> rec(layer, KyDb::kForRead);
+  EXPECT_EQ(rec.openStatus(), Zelv::eOk);
+  if (rec.openStatus() != Zelv::eOk) return {false, false};
+  return {rec->isFrozen(), rec->isOff()};
 }
 
 // The loaded module's test-control entry; 0 when the module has none or refused the operation.

@@ -25,8 +25,8 @@ class BlockNameChecks : public EditFixture {
  protected:
   void SetUp() override {
     EditFixture::SetUp();
-    door_ = makeBlock(L"Door");
-    addLine(door_, {0, 0, 0}, {2, 0, 0}, KyDbObjectId::kNull);
+    door_ = kytest::addBlock(db(), L"Door");
+    kytest::addLine(door_, {0, 0, 0}, {2, 0, 0});
   }
   std::wstring run(const std::wstring& input) {
     const size_t m = mark();
@@ -48,7 +48,7 @@ class BlockNameChecks : public EditFixture {
       EXPECT_NE(out.find(messageOf(r) + L"\n"), std::wstring::npos) << kyutToUtf8(out);
       EXPECT_EQ(countOf(out, namePrompt()), 2u) << kyutToUtf8(out);
       EXPECT_FALSE(inEditor());
-      EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+      EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
       EXPECT_EQ(recordCount(), records);
 
       ASSERT_EQ(beginEdit(L"X"), 1);
@@ -68,7 +68,7 @@ class BlockNameChecks : public EditFixture {
     takeDiagnostics(KyDiag::kInputExhausted);
   }
   // A line drawn in the editor, so that a save would change what it writes to.
-  void drawInEditor() { addLine(db()->modelSpaceId(), {7, 7, 0}, {9, 7, 0}, KyDbObjectId::kNull); }
+  void drawInEditor() { kytest::addLine(db()->modelSpaceId(), {7, 7, 0}, {9, 7, 0}); }
   size_t recordCount() {
     KyDbBlockTable* t = nullptr;
     if (db()->getSymbolTable(t, KyDb::kForRead) != Zelv::eOk) return 0;
@@ -118,14 +118,14 @@ TEST_F(BlockNameChecks, BEditTakesTrimmedAndCaseBlindNames) {
   for (const Row& r : rows) {
     SCOPED_TRACE(kyutToUtf8(r.typed));
     db()->setHeaderVar(L"EXTNAMES", static_cast<short>(r.compatible ? 0 : 1));
-    const bool existed = !blockNamed(r.block).isNull();
+    const bool existed = !kytest::blockNamed(db(), r.block).isNull();
     ASSERT_EQ(beginEdit(r.typed), 1);
-    const KyDbObjectId block = blockNamed(r.block);
+    const KyDbObjectId block = kytest::blockNamed(db(), r.block);
     ASSERT_FALSE(block.isNull());
     EXPECT_EQ(facts().block, block);
     EXPECT_EQ(facts().blockCreated, r.created);
     EXPECT_NE(existed, r.created);
-    EXPECT_EQ(blockNamed(L" Door "), KyDbObjectId::kNull);
+    EXPECT_EQ(kytest::blockNamed(db(), L" Door "), KyDbObjectId::kNull);
     ASSERT_EQ(endEdit(false), 1);
   }
 }
@@ -156,7 +156,7 @@ TEST_F(BlockNameChecks, BSaveAsAsksBeforeATrimmedOrCaseBlindName) {
 // The listing orders the names without regard to case, whatever order the table holds them in;
 // a name that begins another comes first.
 TEST_F(BlockNameChecks, TheListingSortsWithoutRegardToCase) {
-  for (const wchar_t* name : {L"b", L"door2", L"A", L"c"}) makeBlock(name);
+  for (const wchar_t* name : {L"b", L"door2", L"A", L"c"}) kytest::addBlock(db(), name);
   const std::wstring out = run(L"-BEDIT\n?\n\n");
   std::wstring expected;
   for (const wchar_t* name : {L"A", L"b", L"c", L"Door", L"door2", L"X"})

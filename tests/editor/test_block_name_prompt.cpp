@@ -11,7 +11,7 @@
 #include "ky/kyformat.h"
 #include "kyhost/kyhostcmd.h"
 
-#include "kytestrecords.h"
+#include "drawing.h"
 #include "module_test_support.h"
 
 namespace {
@@ -26,14 +26,12 @@ class BlockNamePrompt : public HostSession {
     HostSession::SetUp();
     ASSERT_TRUE(loadModule());
     for (const wchar_t* name : {L"Door", L"desk", L"Window", L"Chair", L"xr|Part"})
-      makeBlock(name, nullptr);
-    KyDbObjectPointer<KyDbBlockTableRecord> anonymous(makeBlock(L"*U", nullptr), KyDb::kForRead);
+      kytest::addBlock(db(), name, 1);
+    KyDbObjectPointer<KyDbBlockTableRecord> anonymous(kytest::addBlock(db(), L"*U", 1),
+                                                      KyDb::kForRead);
     ASSERT_EQ(anonymous.openStatus(), Zelv::eOk);
     ASSERT_EQ(anonymous->getName(anonymousName_), Zelv::eOk);
-    makeBlock(L"XR", L"parts.dwg");
-  }
-  KyDbObjectId makeBlock(const wchar_t* name, const wchar_t* xrefPath) {
-    return kyTestAddBlock(db(), name, 1, xrefPath);
+    kytest::addBlock(db(), L"XR", 1, L"parts.dwg");
   }
   KyString anonymousName_;
   std::wstring namePrompt() const { return shown(kyFormat(res(kStrBlockNamePrompt).c_str(), L"")); }

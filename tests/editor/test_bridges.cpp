@@ -96,7 +96,7 @@ TEST_F(BridgeCommands, AToolPaletteWithoutTheShowEntryShowsNothing) {
 TEST_F(BridgeCommands, ANewBlockNamedToBeditIsMadeByTheBlockDialogs) {
   EXPECT_EQ(loadAttempts(KySibling::kBlockDialogsModule), 0);
   ASSERT_EQ(beginEdit(L"NewBlk"), 1);
-  EXPECT_EQ(facts().block, blockNamed(L"NewBlk"));
+  EXPECT_EQ(facts().block, kytest::blockNamed(db(), L"NewBlk"));
   EXPECT_FALSE(facts().block.isNull());
   EXPECT_TRUE(facts().blockCreated);
 }
@@ -111,11 +111,11 @@ TEST_F(BridgeCommands, MissingBlockDialogsRefuseANewBlockAndEverySave) {
   EXPECT_NE(since(m).find(kyFormat(res(KyAeRes::kStrEditNotBegun).c_str(), L"NewBlk")),
             std::wstring::npos)
       << kyutToUtf8(since(m));
-  EXPECT_TRUE(blockNamed(L"NewBlk").isNull());
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_TRUE(kytest::blockNamed(db(), L"NewBlk").isNull());
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
   EXPECT_EQ(loadAttempts(KySibling::kBlockDialogsModule), 1);
 
-  const KyDbObjectId y = makeBlock(L"Y");
+  const KyDbObjectId y = kytest::addBlock(db(), L"Y");
   ASSERT_EQ(beginEdit(L"X"), 1);
   type(L"LINE 20,3 21,3 \n");
   const std::vector<std::wstring> xBefore = contentOf(x_);
@@ -137,8 +137,8 @@ TEST_F(BridgeCommands, MissingBlockDialogsRefuseANewBlockAndEverySave) {
       EXPECT_EQ(KyHostUi::get().log().size(), boxes);
     }
     EXPECT_EQ(contentOf(x_), xBefore);
-    EXPECT_TRUE(entitiesOf(y).empty());
-    EXPECT_TRUE(blockNamed(L"Z").isNull());
+    EXPECT_TRUE(kytest::entitiesOf(y).empty());
+    EXPECT_TRUE(kytest::blockNamed(db(), L"Z").isNull());
     EXPECT_EQ(facts().block, x_);
     EXPECT_NE(kyedGetBlockEditMode() & 4, 0);  // the change is still unsaved
   }

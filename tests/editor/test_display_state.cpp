@@ -16,7 +16,7 @@
 #include "kyhost/kyedframectl.h"
 #include "kyhost/kysiblingsctl.h"
 
-#include "kytestrecords.h"
+#include "drawing.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
@@ -32,8 +32,6 @@ class DisplayState : public HostSession {
     HostSession::SetUp();
     ASSERT_TRUE(loadModule());
   }
-
-  KyDbObjectId addBlock(const wchar_t* name) { return kyTestAddBlock(db(), name); }
 
   // A line in the block, annotative with the given scales when there are any.
   KyDbObjectId addLine(KyDbObjectId block, const std::vector<std::wstring>& scales,
@@ -56,23 +54,6 @@ class DisplayState : public HostSession {
     }
     line->close();
     return id;
-  }
-
-  void addReference(KyDbObjectId into, KyDbObjectId block) {
-    KyDbObjectPointer<KyDbBlockTableRecord> btr(into, KyDb::kForWrite);
-    auto* ref = new KyDbBlockReference({0, 0, 0}, block);
-    ASSERT_EQ(btr->appendKyDbEntity(ref), Zelv::eOk);
-    ref->close();
-  }
-
-  KyDbObjectId addLayer(const wchar_t* name, bool frozen, bool off) {
-    return kyTestAddLayer(db(), name, frozen, off, false);
-  }
-
-  std::pair<bool, bool> layerState(KyDbObjectId id) {
-    KyDbObjectPointer<KyDbLayerTableRecord> rec(id, KyDb::kForRead);
-    EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-    return {rec->isFrozen(), rec->isOff()};
   }
 
   // -BEDIT of the block, then BCLOSE; CANNOSCALE as the editor set it. Empty when the editor did
@@ -100,7 +81,7 @@ class DisplayState : public HostSession {
 // Entering sets TILEMODE 1, PERSPECTIVE 0 and BCONSTATUSMODE 0 and leaves ANNOALLVISIBLE as it
 // was; leaving puts each back, also when entering runs twice for the same edit.
 TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
-  addBlock(L"B");
+  kytest::addBlock(db(), L"B");
   for (int entries : {1, 2}) {
     SCOPED_TRACE(entries);
     setShortVar(L"TILEMODE", 0);
@@ -136,7 +117,7 @@ TEST_F(DisplayState, EnteringSetsTheVariablesAndLeavingPutsThemBack) {
 // Leaving after an undo leaves what the undo put back alone, CANNOSCALE included; the
 // application's BCONSTATUSMODE, which no undo of the drawing touches, is still put back.
 TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
-  const KyDbObjectId b = addBlock(L"B");
+  const KyDbObjectId b = kytest::addBlock(db(), L"B");
   addLine(b, {L"1:2"});
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
@@ -159,7 +140,7 @@ TEST_F(DisplayState, LeavingAfterAnUndoLeavesTheVariablesAlone) {
 
 // A record removed while another drawing is current writes nothing into that drawing.
 TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
-  addBlock(L"B");
+  kytest::addBlock(db(), L"B");
   KyApDocument* first = doc();
   setShortVar(L"TILEMODE", 0);
   setShortVar(L"PERSPECTIVE", 1);
@@ -180,8 +161,8 @@ TEST_F(DisplayState, ARestorerNeverWritesIntoAnotherDrawing) {
 // BEDIT of another block while editing hands TILEMODE over: leaving the old edit keeps it, and
 // either the next edit takes it or BEDIT ending without one puts it back.
 TEST_F(DisplayState, TheTileModeHandOver) {
-  addBlock(L"B");
-  addBlock(L"C");
+  kytest::addBlock(db(), L"B");
+  kytest::addBlock(db(), L"C");
   // The values TILEMODE takes while the second BEDIT runs: the edit it leaves keeps what it
   // handed over, so TILEMODE does not change on the way to the next edit.
   struct Changes : KyEditorReactor {
@@ -215,13 +196,13 @@ TEST_F(DisplayState, TheTileModeHandOver) {
 // A hand-over that no BEDIT gave back belongs to its own drawing: an edit in another drawing
 // switches TILEMODE itself and puts it back.
 TEST_F(DisplayState, AHandOverStaysWithItsDrawing) {
-  addBlock(L"B");
+  kytest::addBlock(db(), L"B");
   ASSERT_EQ(displayOp(kKyAeTestEnterUi), 1);
   ASSERT_EQ(displayOp(kKyAeTestHandOverTileMode), 1);
   ASSERT_EQ(displayOp(kKyAeTestLeaveUi), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_EQ(doc(), second);
-  addBlock(L"B");
+  kytest::addBlock(db(), L"B");
   setShortVar(L"TILEMODE", 0);
   type(L"-BEDIT\nB\n");
   ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
@@ -250,13 +231,13 @@ TEST_F(DisplayState, TheScaleChosenForTheBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const KyDbObjectId b = addBlock(c.name);
+    const KyDbObjectId b = kytest::addBlock(db(), c.name);
     for (const auto& scales : c.lines) addLine(b, scales);
     if (c.nested) {
-      const KyDbObjectId inner = addBlock((std::wstring(c.name) + L"Inner").c_str());
+      const KyDbObjectId inner = kytest::addBlock(db(), (std::wstring(c.name) + L"Inner").c_str());
       addLine(inner, {c.nested});
-      addReference(b, inner);
-      addReference(inner, b);  // a circular definition must not recurse without end
+      kytest::addReference(b, inner);
+      kytest::addReference(inner, b);  // a circular definition must not recurse without end
     }
     if (c.blockAnnotative) {
       KyDbObjectPointer<KyDbBlockTableRecord> rec(b, KyDb::kForWrite);
@@ -277,11 +258,11 @@ TEST_F(DisplayState, TheScaleChosenForTheBlock) {
 // with layer "0" current, and frozen and off again afterwards; a plain layer is never opened for
 // write.
 TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
-  const KyDbObjectId b = addBlock(L"B");
-  const KyDbObjectId hidden = addLayer(L"Hidden", true, true);
-  const KyDbObjectId offOnly = addLayer(L"OffOnly", false, true);
-  const KyDbObjectId plain = addLayer(L"Plain", false, false);
-  const KyDbObjectId unused = addLayer(L"Unused", true, false);
+  const KyDbObjectId b = kytest::addBlock(db(), L"B");
+  const KyDbObjectId hidden = kytest::addLayer(db(), L"Hidden", {.frozen = true, .off = true});
+  const KyDbObjectId offOnly = kytest::addLayer(db(), L"OffOnly", {.off = true});
+  const KyDbObjectId plain = kytest::addLayer(db(), L"Plain");
+  const KyDbObjectId unused = kytest::addLayer(db(), L"Unused", {.frozen = true});
   for (KyDbObjectId layer : {hidden, hidden, offOnly, plain}) addLine(b, {}, layer);
   ASSERT_EQ(db()->setClayer(plain), Zelv::eOk);
 
@@ -314,7 +295,7 @@ TEST_F(DisplayState, LayersAreThawedForTheEditAndPutBack) {
 // The authoring palette is shown on entering (and hidden again when the record suppresses it)
 // and hidden on leaving.
 TEST_F(DisplayState, TheAuthoringPalette) {
-  addBlock(L"B");
+  kytest::addBlock(db(), L"B");
   for (bool suppressed : {false, true}) {
     SCOPED_TRACE(suppressed);
     const int shown = showSchemeCalls(1), hidden = showSchemeCalls(2);
@@ -358,7 +339,7 @@ TEST_F(DisplayState, RefreshingTheParametersManager) {
 // and maximizes the viewport again, with one floating viewport and with two. A BEDIT while
 // editing that ends without a new edit does the same with the handed-over state.
 TEST_F(DisplayState, TileModeFromAMaximizedLayout) {
-  addBlock(L"B");
+  kytest::addBlock(db(), L"B");
   for (bool handOver : {false, true}) {
     for (int viewports : {1, 2}) {
       SCOPED_TRACE(std::to_string(viewports) + (handOver ? " handed over" : ""));

@@ -11,7 +11,7 @@
 using EditEnter = EditFixture;
 
 TEST_F(EditEnter, TheDrawingMovesIntoOneStashAndTheBlockIsClonedIntoModelSpace) {
-  addDictEntry(x_, L"MYKEY");
+  kytest::addExtensionEntry(x_, L"MYKEY");
   const std::vector<std::wstring> blockBefore = contentOf(x_);
   ASSERT_EQ(beginEdit(L"X"), 1);
   const KyAeTestEditFacts f = facts();
@@ -21,11 +21,11 @@ TEST_F(EditEnter, TheDrawingMovesIntoOneStashAndTheBlockIsClonedIntoModelSpace) 
   EXPECT_TRUE(f.graphCreated);
   // One live anonymous record: the stash, owning the drawing's very entities.
   EXPECT_EQ(liveAnonymous(), std::vector<KyDbObjectId>{f.stash});
-  EXPECT_EQ(entitiesOf(f.stash), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(f.stash), drawing_);
   // Model space holds copies of X's content, none of them X's own objects.
   EXPECT_EQ(contentOf(db()->modelSpaceId()), blockBefore);
-  for (const KyDbObjectId& id : entitiesOf(db()->modelSpaceId()))
-    for (const KyDbObjectId& own : entitiesOf(x_)) EXPECT_NE(id, own);
+  for (const KyDbObjectId& id : kytest::entitiesOf(db()->modelSpaceId()))
+    for (const KyDbObjectId& own : kytest::entitiesOf(x_)) EXPECT_NE(id, own);
   EXPECT_EQ(contentOf(x_), blockBefore);
   EXPECT_EQ(f.cumulativePairs, 3);  // two lines and the dictionary entry
   // The record data of X came along; the marker names the stash by its handle.
@@ -39,14 +39,14 @@ TEST_F(EditEnter, TheDrawingMovesIntoOneStashAndTheBlockIsClonedIntoModelSpace) 
   EXPECT_EQ(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON"),
             std::vector<std::wstring>{L"1005:" + stashHandle.toString()});
   // A copy of MYKEY and the edit's graph, nothing else.
-  const auto dict = dictOf(db()->modelSpaceId());
+  const auto dict = kytest::extensionEntries(db()->modelSpaceId());
   EXPECT_EQ(keysOf(db()->modelSpaceId()),
             (std::set<std::wstring>{L"MYKEY", L"ZELV_ENHANCEDBLOCK"}));
   for (const auto& [key, id] : dict) {
     if (key == L"ZELV_ENHANCEDBLOCK") {
       EXPECT_EQ(id, f.graph);
     }
-    for (const auto& [k, own] : dictOf(x_)) EXPECT_NE(id, own);
+    for (const auto& [k, own] : kytest::extensionEntries(x_)) EXPECT_NE(id, own);
   }
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 0);
 }
@@ -59,7 +59,7 @@ TEST_F(EditEnter, TheEditorsOwnDictionaryKeysAreNotCopiedWhateverTheirCase) {
             Zelv::eOk);
   for (const wchar_t* key : {L"zelv_ASSOCNETWORK", L"kydbdynamicblockroundtrippurgepreventer",
                              L"KyDbBlockTableRecordData", L"Zelv_SortEnts", L"MYKEY", L"Other"})
-    addDictEntry(x_, key);
+    kytest::addExtensionEntry(x_, key);
   ASSERT_EQ(beginEdit(L"X"), 1);
   EXPECT_EQ(keysOf(db()->modelSpaceId()),
             (std::set<std::wstring>{L"MYKEY", L"Other", L"ZELV_ENHANCEDBLOCK"}));
@@ -75,18 +75,18 @@ TEST_F(EditEnter, ABlockWithoutDictionaryEntersWithOnlyTheGraph) {
 }
 
 TEST_F(EditEnter, ModelSpaceOwnEntriesWaitInTheStashAndComeBackOnLeaving) {
-  const KyDbObjectId own = addDictEntry(db()->modelSpaceId(), L"MYKEY");
-  addDictEntry(x_, L"MYKEY");
+  const KyDbObjectId own = kytest::addExtensionEntry(db()->modelSpaceId(), L"MYKEY");
+  kytest::addExtensionEntry(x_, L"MYKEY");
   ASSERT_EQ(beginEdit(L"X"), 1);
   const KyAeTestEditFacts f = facts();
   KyDbObjectId copy;
-  for (const auto& [key, id] : dictOf(db()->modelSpaceId()))
+  for (const auto& [key, id] : kytest::extensionEntries(db()->modelSpaceId()))
     if (key == L"MYKEY") copy = id;
   EXPECT_FALSE(copy.isNull());
   EXPECT_NE(copy, own);
   EXPECT_FALSE(own.isErased());
   ASSERT_EQ(endEdit(false), 1);
-  const auto after = dictOf(db()->modelSpaceId());
+  const auto after = kytest::extensionEntries(db()->modelSpaceId());
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].first, L"MYKEY");
   EXPECT_EQ(after[0].second, own);
@@ -95,7 +95,7 @@ TEST_F(EditEnter, ModelSpaceOwnEntriesWaitInTheStashAndComeBackOnLeaving) {
 }
 
 TEST_F(EditEnter, ClonesOnALockedLayerAreOpenedAndTheLayerIsLockedAgain) {
-  addLine(x_, {7, 7, 0}, {8, 7, 0}, layerB_);
+  kytest::addLine(x_, {7, 7, 0}, {8, 7, 0}, L"B");
   ASSERT_EQ(beginEdit(L"X"), 1);
   EXPECT_EQ(kydbHostOpenObjectCount(), 0);
   KyDbObjectPointer<KyDbLayerTableRecord> layer(layerB_, KyDb::kForRead);
@@ -111,11 +111,11 @@ TEST_F(EditEnter, TheDrawingsOwnSpaceIsEditedUnderOneSpellingWithoutAMarker) {
     ASSERT_EQ(beginEdit(typed), 1);
     const KyAeTestEditFacts f = facts();
     EXPECT_EQ(f.block, db()->modelSpaceId());
-    EXPECT_EQ(entitiesOf(f.stash), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(f.stash), drawing_);
     EXPECT_EQ(contentOf(db()->modelSpaceId()), own);
     EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
     ASSERT_EQ(endEdit(false), 1);
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
   }
 }
 
@@ -123,18 +123,18 @@ TEST_F(EditEnter, ANewNameMakesTheBlockThroughTheBlockDialogs) {
   ASSERT_EQ(beginEdit(L"NEW"), 1);
   const KyAeTestEditFacts f = facts();
   EXPECT_TRUE(f.blockCreated);
-  EXPECT_EQ(f.block, blockNamed(L"NEW"));
-  EXPECT_TRUE(entitiesOf(db()->modelSpaceId()).empty());
+  EXPECT_EQ(f.block, kytest::blockNamed(db(), L"NEW"));
+  EXPECT_TRUE(kytest::entitiesOf(db()->modelSpaceId()).empty());
   // Leaving without a save takes the block made for the edit away again.
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_TRUE(blockNamed(L"NEW").isNull());
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_TRUE(kytest::blockNamed(db(), L"NEW").isNull());
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
 }
 
 TEST_F(EditEnter, RefusedNamesChangeNothing) {
   for (const wchar_t* name : {L"", static_cast<const wchar_t*>(nullptr)}) {
     EXPECT_EQ(beginEdit(name), 0);
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
     EXPECT_TRUE(liveAnonymous().empty());
   }
 }
@@ -142,14 +142,14 @@ TEST_F(EditEnter, RefusedNamesChangeNothing) {
 // A clone that fails once, at each object in turn: the entry answers 0 and the drawing is as it
 // was, its own content in model space, no stash left and no marker.
 TEST_F(EditEnter, AFailedCloneRollsTheDrawingBack) {
-  addDictEntry(x_, L"MYKEY");
-  const KyDbObjectId ownEntry = addDictEntry(db()->modelSpaceId(), L"OWN");
+  kytest::addExtensionEntry(x_, L"MYKEY");
+  const KyDbObjectId ownEntry = kytest::addExtensionEntry(db()->modelSpaceId(), L"OWN");
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
     kydbHostFailCloneAt(n);
     EXPECT_EQ(beginEdit(L"X"), 0);
     kydbHostFailCloneAt(0);
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
     EXPECT_TRUE(liveAnonymous().empty());
     EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
     EXPECT_EQ(keysOf(db()->modelSpaceId()), std::set<std::wstring>{L"OWN"});

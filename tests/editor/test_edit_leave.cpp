@@ -32,7 +32,7 @@ TEST_F(EditLeave, TheDrawingsExtentsComeBackWhateverTheWayOut) {
     ASSERT_EQ(endEdit(way == kSave || way == kDrawingSaveThenSave), 1);
     EXPECT_EQ(pt(extents().first), pt({0, 0, 0}));
     EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
   }
 }
 
@@ -42,19 +42,18 @@ TEST_F(EditLeave, AFailedSaveOrUnstashKeepsTheEdit) {
   for (bool withSave : {true, false}) {
     SCOPED_TRACE(withSave);
     ASSERT_EQ(beginEdit(L"X"), 1);
-    const KyDbObjectId added =
-        addLine(db()->modelSpaceId(), {20, 3, 0}, {21, 3, 0}, KyDbObjectId::kNull);
-    const std::vector<KyDbObjectId> edit = entitiesOf(db()->modelSpaceId());
-    const std::vector<KyDbObjectId> block = entitiesOf(x_);
+    const KyDbObjectId added = kytest::addLine(db()->modelSpaceId(), {20, 3, 0}, {21, 3, 0});
+    const std::vector<KyDbObjectId> edit = kytest::entitiesOf(db()->modelSpaceId());
+    const std::vector<KyDbObjectId> block = kytest::entitiesOf(x_);
     const KyAeTestEditFacts f = facts();
     const size_t m = mark();
     kydbHostFailAt(KyDbHostStep::kSwapBlockEntities, 1);
     EXPECT_EQ(endEdit(withSave), 0);
     EXPECT_TRUE(facts().editing);
     EXPECT_TRUE(inEditor());
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), edit);
-    EXPECT_EQ(entitiesOf(f.stash), drawing_);
-    EXPECT_EQ(entitiesOf(x_), block);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), edit);
+    EXPECT_EQ(kytest::entitiesOf(f.stash), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(x_), block);
     EXPECT_FALSE(f.stash.isErased());
     EXPECT_EQ(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").size(), 1u);
     if (withSave) {
@@ -62,8 +61,8 @@ TEST_F(EditLeave, AFailedSaveOrUnstashKeepsTheEdit) {
                 std::wstring::npos);
     }
     ASSERT_EQ(endEdit(withSave), 1);
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
-    const std::vector<KyDbObjectId> saved = entitiesOf(x_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
+    const std::vector<KyDbObjectId> saved = kytest::entitiesOf(x_);
     EXPECT_EQ(std::count(saved.begin(), saved.end(), added), withSave ? 1 : 0);
   }
 }
@@ -72,14 +71,14 @@ TEST_F(EditLeave, AFailedSaveOrUnstashKeepsTheEdit) {
 // on the saved block.
 TEST_F(EditLeave, SavingOnTheWayOutKeepsACreatedBlockWithoutAnEmptyGraph) {
   ASSERT_EQ(beginEdit(L"NEW"), 1);
-  addLine(db()->modelSpaceId(), {20, 3, 0}, {21, 3, 0}, KyDbObjectId::kNull);
+  kytest::addLine(db()->modelSpaceId(), {20, 3, 0}, {21, 3, 0});
   ASSERT_EQ(endEdit(true), 1);
-  const KyDbObjectId created = blockNamed(L"NEW");
+  const KyDbObjectId created = kytest::blockNamed(db(), L"NEW");
   ASSERT_FALSE(created.isNull());
   EXPECT_EQ(contentOf(created), std::vector<std::wstring>{L"line 20.000000,3.000000"});
   EXPECT_FALSE(KyDbEvalGraph::hasGraph(created, L"ZELV_ENHANCEDBLOCK"));
   EXPECT_FALSE(KyDbEvalGraph::hasGraph(db()->modelSpaceId(), L"ZELV_ENHANCEDBLOCK"));
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
 }
 
 // Taking an edit up again from what the undo marker keeps: the re-entered state leaves the
@@ -103,7 +102,7 @@ TEST_F(EditLeave, AReenteredEditLeavesLikeTheOriginal) {
   // A save without the last map of a clone-in, then leaving.
   ASSERT_EQ(saveBlock(), 1);
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
   EXPECT_TRUE(f.stash.isErased());
   EXPECT_TRUE(liveAnonymous().empty());
 }
@@ -111,7 +110,7 @@ TEST_F(EditLeave, AReenteredEditLeavesLikeTheOriginal) {
 // Leaving refreshes each block saved during the edit once, whatever the number of saves: its
 // representations, the id map handed to the host, and the fields of each of its references.
 TEST_F(EditLeave, TheReferencesOfEachSavedBlockAreRefreshedOnce) {
-  const KyDbObjectId ref = addReference(db()->modelSpaceId(), x_);
+  const KyDbObjectId ref = kytest::addReference(db()->modelSpaceId(), x_);
   drawing_.push_back(ref);
   ASSERT_EQ(beginEdit(L"X"), 1);
   ASSERT_EQ(saveBlock(), 1);
@@ -128,5 +127,5 @@ TEST_F(EditLeave, TheReferencesOfEachSavedBlockAreRefreshedOnce) {
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(maps, 1);
   EXPECT_EQ(fields, 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
 }

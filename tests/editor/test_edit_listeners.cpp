@@ -46,7 +46,7 @@ class EditListeners : public EditFixture {
   }
   static std::wstring lineAt(int y) { return L"line 20.000000," + std::to_wstring(y) + L".000000"; }
   bool holds(const wchar_t* block, int y) {
-    const std::vector<std::wstring> content = contentOf(blockNamed(block));
+    const std::vector<std::wstring> content = contentOf(kytest::blockNamed(db(), block));
     return std::find(content.begin(), content.end(), lineAt(y)) != content.end();
   }
   std::vector<KyAeEditReactor*> added_;
@@ -128,7 +128,7 @@ TEST_F(EditListeners, ARefusalAbortsTheSaveForEveryListenerAndTheBlockIsNotWritt
                         "yes:saveAborted", "no:saveAborted", "late:saveAborted", "yes:saveEnded",
                         "no:saveEnded", "late:saveEnded"}));
     EXPECT_FALSE(holds(L"X", 3));
-    EXPECT_TRUE(blockNamed(L"Y").isNull());
+    EXPECT_TRUE(kytest::blockNamed(db(), L"Y").isNull());
     EXPECT_TRUE(inEditor());
     // The edit keeps its change.
     EXPECT_NE(kyedGetBlockEditMode() & 4, 0);
@@ -247,9 +247,7 @@ TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
   {
     KyDbObjectPointer<KyDbBlockElement> el(orphan, KyDb::kForRead);
     ASSERT_EQ(el.openStatus(), Zelv::eOk);
-    KyDbObjectPointer<KyDbEntity> ent(el->elementEntityId(), KyDb::kForWrite);
-    ASSERT_EQ(ent.openStatus(), Zelv::eOk);
-    ASSERT_EQ(ent->erase(), Zelv::eOk);
+    kytest::erase(el->elementEntityId());
   }
 
   struct Case {
@@ -299,7 +297,7 @@ TEST_F(EditListeners, TheBlockElementsHearEveryEventBeforeOtherListeners) {
       ASSERT_EQ(kyDocManagerPtr()->activateDocument(other), Zelv::eOk);
       ASSERT_NE(environmentOf(other), nullptr);
       addElement(other->database(), other->database()->modelSpaceId());
-      kyTestAddBlock(other->database(), L"X");
+      kytest::addBlock(other->database(), L"X");
     }
     kydbHostFailAt(KyDbHostStep::kElementEntityMgr, 1);
     m = KyHostEventLog::get().mark();

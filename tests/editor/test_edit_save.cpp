@@ -13,7 +13,7 @@ class EditSave : public EditFixture {
  protected:
   // A line drawn in the editor, as a user would add one.
   KyDbObjectId drawInEditor(double y) {
-    return addLine(db()->modelSpaceId(), {20, y, 0}, {21, y, 0}, KyDbObjectId::kNull);
+    return kytest::addLine(db()->modelSpaceId(), {20, y, 0}, {21, y, 0});
   }
   KyDbObjectId markerTarget() {
     const auto groups = xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON");
@@ -27,17 +27,17 @@ class EditSave : public EditFixture {
 TEST_F(EditSave, TheBlockTakesModelSpacesVeryObjectsAndModelSpaceFreshCopies) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   const KyDbObjectId added = drawInEditor(3);
-  std::vector<KyDbObjectId> edited = entitiesOf(db()->modelSpaceId());
+  std::vector<KyDbObjectId> edited = kytest::entitiesOf(db()->modelSpaceId());
   const KyAeTestEditFacts before = facts();
   ASSERT_EQ(saveBlock(), 1);
   const KyAeTestEditFacts after = facts();
   // The swap kept the ids: X owns exactly what model space owned, the added line included.
-  EXPECT_EQ(entitiesOf(x_), edited);
+  EXPECT_EQ(kytest::entitiesOf(x_), edited);
   EXPECT_FALSE(added.isErased());
   // X's graph is the graph model space had; model space has a new one.
   EXPECT_EQ(keysOf(x_), (std::set<std::wstring>{L"KyDbDynamicBlockRoundTripPurgePreventer",
                                                 L"ZELV_ENHANCEDBLOCK"}));
-  for (const auto& [key, id] : dictOf(x_))
+  for (const auto& [key, id] : kytest::extensionEntries(x_))
     if (key == L"ZELV_ENHANCEDBLOCK") {
       EXPECT_EQ(id, before.graph);
     }
@@ -45,11 +45,11 @@ TEST_F(EditSave, TheBlockTakesModelSpacesVeryObjectsAndModelSpaceFreshCopies) {
   EXPECT_FALSE(after.graph.isNull());
   // Model space: copies with new ids, the same content.
   EXPECT_EQ(contentOf(db()->modelSpaceId()), contentOf(x_));
-  for (const KyDbObjectId& id : entitiesOf(db()->modelSpaceId()))
+  for (const KyDbObjectId& id : kytest::entitiesOf(db()->modelSpaceId()))
     EXPECT_EQ(std::count(edited.begin(), edited.end(), id), 0);
   EXPECT_EQ(markerTarget(), before.stash);
   EXPECT_EQ(after.stash, before.stash);
-  EXPECT_EQ(entitiesOf(after.stash), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(after.stash), drawing_);
   EXPECT_EQ(after.savedBlocks, 1);
   // A second save keeps one entry for the block.
   drawInEditor(4);
@@ -102,12 +102,12 @@ TEST_F(EditSaveModelSpace, ModelSpaceIsSavedIntoTheStashAndKeepsItsGraphAfterLea
 // Saving content that refers to the target would make the block contain itself: refused with
 // the message naming the block, for the block's own name as for another one.
 TEST_F(EditSave, ATargetTheEditedContentRefersToIsRefused) {
-  const KyDbObjectId y = makeBlock(L"Y");
-  addLine(y, {9, 9, 0}, {9, 8, 0}, KyDbObjectId::kNull);
+  const KyDbObjectId y = kytest::addBlock(db(), L"Y");
+  kytest::addLine(y, {9, 9, 0}, {9, 8, 0});
   ASSERT_EQ(beginEdit(L"X"), 1);
-  addReference(db()->modelSpaceId(), x_);
-  addReference(db()->modelSpaceId(), y);
-  const std::vector<KyDbObjectId> xBefore = entitiesOf(x_), yBefore = entitiesOf(y);
+  kytest::addReference(db()->modelSpaceId(), x_);
+  kytest::addReference(db()->modelSpaceId(), y);
+  const std::vector<KyDbObjectId> xBefore = kytest::entitiesOf(x_), yBefore = kytest::entitiesOf(y);
   struct Case {
     const wchar_t* name;
     const wchar_t* shown;
@@ -122,21 +122,21 @@ TEST_F(EditSave, ATargetTheEditedContentRefersToIsRefused) {
         << std::string(box.text.begin(), box.text.end());
     EXPECT_EQ(box.icon, 0x30);
   }
-  EXPECT_EQ(entitiesOf(x_), xBefore);
-  EXPECT_EQ(entitiesOf(y), yBefore);
+  EXPECT_EQ(kytest::entitiesOf(x_), xBefore);
+  EXPECT_EQ(kytest::entitiesOf(y), yBefore);
   EXPECT_EQ(facts().block, x_);
 }
 
 TEST_F(EditSave, NamesThatCannotReceiveABlockAreRefused) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   drawInEditor(3);
-  const std::vector<KyDbObjectId> ms = entitiesOf(db()->modelSpaceId());
+  const std::vector<KyDbObjectId> ms = kytest::entitiesOf(db()->modelSpaceId());
   for (const wchar_t* name : {L"*Model_Space", L"*Paper_Space", L"*U1", L"A|B"}) {
     EXPECT_EQ(saveBlock(name), 0);
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), ms);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), ms);
     EXPECT_EQ(facts().block, x_);
   }
-  EXPECT_EQ(entitiesOf(db()->paperSpaceId()).size(), 0u);
+  EXPECT_EQ(kytest::entitiesOf(db()->paperSpaceId()).size(), 0u);
 }
 
 // Save-as under a new name after editing a block the edit made: the unsaved block goes, the new
@@ -145,28 +145,28 @@ TEST_F(EditSave, SaveAsANewNameReplacesAnUnsavedCreatedBlock) {
   ASSERT_EQ(beginEdit(L"NEW"), 1);
   drawInEditor(3);
   ASSERT_EQ(saveBlock(L"W"), 1);
-  EXPECT_TRUE(blockNamed(L"NEW").isNull());
-  const KyDbObjectId w = blockNamed(L"W");
+  EXPECT_TRUE(kytest::blockNamed(db(), L"NEW").isNull());
+  const KyDbObjectId w = kytest::blockNamed(db(), L"W");
   ASSERT_FALSE(w.isNull());
   EXPECT_EQ(facts().block, w);
   EXPECT_EQ(contentOf(w), std::vector<std::wstring>{L"line 20.000000,3.000000"});
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_FALSE(blockNamed(L"W").isNull());
+  EXPECT_FALSE(kytest::blockNamed(db(), L"W").isNull());
 }
 
 // Before the write model space holds the drawing's own content, dictionary entries and extents,
 // and no marker; the swap back gives the edit all of it again.
 TEST_F(EditSave, TheDrawingSaveCommitLeavesTheDrawingsOwnHalfForTheWrite) {
-  const KyDbObjectId own = addDictEntry(db()->modelSpaceId(), L"OWN");
+  const KyDbObjectId own = kytest::addExtensionEntry(db()->modelSpaceId(), L"OWN");
   ASSERT_EQ(beginEdit(L"X"), 1);
   drawInEditor(3);
   setExtents({20, 3, 0}, {21, 3, 0});
   const KyAeTestEditFacts f = facts();
   const size_t m = mark();
   ASSERT_TRUE(saveDrawing([&] {
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
     EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
-    const auto dict = dictOf(db()->modelSpaceId());
+    const auto dict = kytest::extensionEntries(db()->modelSpaceId());
     ASSERT_EQ(dict.size(), 1u);
     EXPECT_EQ(dict[0].second, own);
     EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));
@@ -183,7 +183,7 @@ TEST_F(EditSave, TheDrawingSaveCommitLeavesTheDrawingsOwnHalfForTheWrite) {
   EXPECT_EQ(pt(extents().second), pt({21, 3, 0}));
   EXPECT_EQ(keysOf(db()->modelSpaceId()), std::set<std::wstring>{L"ZELV_ENHANCEDBLOCK"});
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
   EXPECT_EQ(pt(extents().second), pt({10, 10, 0}));
 }
 
@@ -195,7 +195,7 @@ TEST_F(EditSave, AFailedCommitStillWritesTheDrawingsOwnContent) {
   kydbHostFailAt(KyDbHostStep::kDeepCloneObjects, 1);
   const size_t m = mark();
   ASSERT_TRUE(saveDrawing([&] {
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
     EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
     EXPECT_TRUE(facts().swapped);
   }));
@@ -204,7 +204,7 @@ TEST_F(EditSave, AFailedCommitStillWritesTheDrawingsOwnContent) {
   EXPECT_TRUE(inEditor());
   EXPECT_FALSE(facts().swapped);
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
   EXPECT_TRUE(liveAnonymous().empty());
 }
 
@@ -222,7 +222,7 @@ TEST_F(EditSave, ADynamicBlockKeepsItsGraphAndHasItsReferencesSynchronised) {
     ASSERT_EQ(graph->addNode(expr, node), Zelv::eOk);
     expr->close();
   }
-  const KyDbObjectId ref = addReference(db()->modelSpaceId(), x_);
+  const KyDbObjectId ref = kytest::addReference(db()->modelSpaceId(), x_);
   ASSERT_EQ(beginEdit(L"X"), 1);
   const KyAeTestEditFacts f = facts();
   EXPECT_FALSE(f.graphCreated);

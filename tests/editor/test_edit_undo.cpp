@@ -52,10 +52,10 @@ class EditUndo : public road::Session, public ::testing::WithParamInterface<Undo
     if (HasFatalFailure()) return;
     recordX0_ = kytest::recordDigest(f_.x);
     // X's content with the line, made by hand and taken away again.
-    KyDbObjectId line = road::addLine(f_.x, kLineFrom, kLineTo);
+    KyDbObjectId line = kytest::addLine(f_.x, kLineFrom, kLineTo);
     xLine_ = contentDigest(f_.x);
     lineInX_ = dbDigest(db());
-    road::erase(line);
+    kytest::erase(line);
     ASSERT_EQ(dbDigest(db()), before_);
   }
 

@@ -19,7 +19,7 @@ namespace {
 class EditView : public EditFixture {
  protected:
   KyDbObjectId blockAt(const wchar_t* name, KyGePoint3d origin) {
-    const KyDbObjectId id = makeBlock(name);
+    const KyDbObjectId id = kytest::addBlock(db(), name);
     KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForWrite);
     EXPECT_EQ(rec.openStatus(), Zelv::eOk);
     if (rec.openStatus() == Zelv::eOk) rec->setOrigin(origin);
@@ -67,20 +67,17 @@ TEST_F(EditView, EnteringZoomsToTheBlockAroundItsOrigin) {
   drawing = view();
 
   const KyDbObjectId door = blockAt(L"Door", {10, 0, 0});
-  addLine(door, {10, 0, 0}, {20, 0, 0}, KyDbObjectId::kNull);
+  kytest::addLine(door, {10, 0, 0}, {20, 0, 0});
   const KyDbObjectId tall = blockAt(L"Tall", {0, 0, 0});
-  addLine(tall, {0, 0, 0}, {30, 100, 5}, KyDbObjectId::kNull);
+  kytest::addLine(tall, {0, 0, 0}, {30, 100, 5});
   const KyDbObjectId dot = blockAt(L"Dot", {0, 0, 0});
-  addLine(dot, {4, 4, 0}, {4, 4, 0}, KyDbObjectId::kNull);
+  kytest::addLine(dot, {4, 4, 0}, {4, 4, 0});
   const KyDbObjectId tag = blockAt(L"Tag", {0, 0, 0});
   {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(tag, KyDb::kForWrite);
-    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
     auto* def = new KyDbAttributeDefinition();
     ASSERT_EQ(def->setTag(L"NUMBER"), Zelv::eOk);
     ASSERT_EQ(def->setPosition({2, 3, 0}), Zelv::eOk);
-    ASSERT_EQ(rec->appendKyDbEntity(def), Zelv::eOk);
-    def->close();
+    ASSERT_FALSE(kytest::append(def, tag).isNull());
   }
   blockAt(L"Empty", {3, 3, 0});
 
@@ -135,21 +132,21 @@ TEST_F(EditView, EnteringZoomsToTheBlockAroundItsOrigin) {
 // visible, and the layer stays locked.
 TEST_F(EditView, SavingShowsHiddenConstructionGeometryOnALockedLayer) {
   ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
-  const KyDbObjectId block = makeBlock(L"Frame");
-  addLine(block, {0, 0, 0}, {4, 0, 0}, layerB_);
-  addLine(block, {0, 1, 0}, {4, 1, 0}, layerB_);
+  const KyDbObjectId block = kytest::addBlock(db(), L"Frame");
+  kytest::addLine(block, {0, 0, 0}, {4, 0, 0}, L"B");
+  kytest::addLine(block, {0, 1, 0}, {4, 1, 0}, L"B");
   ASSERT_EQ(beginEdit(L"Frame"), 1);
   ASSERT_TRUE(layerLocked(layerB_));
   // In the editor the first line becomes construction geometry and is hidden; the second is
   // plain geometry the user hid, which is the user's and stays hidden.
-  const std::vector<KyDbObjectId> lines = entitiesOf(db()->modelSpaceId());
+  const std::vector<KyDbObjectId> lines = kytest::entitiesOf(db()->modelSpaceId());
   ASSERT_EQ(lines.size(), 2u);
   hideFirstAsConstruction(lines);
   ASSERT_TRUE(construction(lines[0]));
   ASSERT_TRUE(layerLocked(layerB_));
 
   ASSERT_EQ(saveBlock(), 1);
-  const std::vector<KyDbObjectId> saved = entitiesOf(block);
+  const std::vector<KyDbObjectId> saved = kytest::entitiesOf(block);
   ASSERT_EQ(saved.size(), 2u);
   int shown = 0, hidden = 0;
   for (const KyDbObjectId& id : saved) {
@@ -163,7 +160,7 @@ TEST_F(EditView, SavingShowsHiddenConstructionGeometryOnALockedLayer) {
   }
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(hidden, 1);
-  for (const KyDbObjectId& id : entitiesOf(db()->modelSpaceId())) {
+  for (const KyDbObjectId& id : kytest::entitiesOf(db()->modelSpaceId())) {
     if (construction(id)) {
       EXPECT_TRUE(visible(id)) << "the edit goes on with it shown";
     }
@@ -178,10 +175,10 @@ TEST_F(EditView, SavingShowsHiddenConstructionGeometryOnALockedLayer) {
 // hidden geometry stays as the user left it.
 TEST_F(EditView, EnteringShowsConstructionGeometryOnLayerZero) {
   ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
-  const KyDbObjectId block = makeBlock(L"Frame");
-  addLine(block, {0, 0, 0}, {4, 0, 0}, layerB_);
-  addLine(block, {0, 1, 0}, {4, 1, 0}, layerB_);
-  const std::vector<KyDbObjectId> own = entitiesOf(block);
+  const KyDbObjectId block = kytest::addBlock(db(), L"Frame");
+  kytest::addLine(block, {0, 0, 0}, {4, 0, 0}, L"B");
+  kytest::addLine(block, {0, 1, 0}, {4, 1, 0}, L"B");
+  const std::vector<KyDbObjectId> own = kytest::entitiesOf(block);
   ASSERT_EQ(own.size(), 2u);
   hideFirstAsConstruction(own);
   ASSERT_TRUE(layerLocked(layerB_));
@@ -190,7 +187,7 @@ TEST_F(EditView, EnteringShowsConstructionGeometryOnLayerZero) {
     KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
     return ent.openStatus() == Zelv::eOk ? ent->layerName() : std::wstring();
   };
-  const std::vector<KyDbObjectId> shown = entitiesOf(db()->modelSpaceId());
+  const std::vector<KyDbObjectId> shown = kytest::entitiesOf(db()->modelSpaceId());
   ASSERT_EQ(shown.size(), 2u);
   for (const KyDbObjectId& id : shown) {
     if (construction(id)) {
@@ -207,7 +204,7 @@ TEST_F(EditView, EnteringShowsConstructionGeometryOnLayerZero) {
     EXPECT_EQ(layerOf(id), layerOf(own[1]));
   }
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_EQ(entitiesOf(block), own);
+  EXPECT_EQ(kytest::entitiesOf(block), own);
 }
 
 // Model space shows the block now: every entity it holds is drawn again when the command ends,
@@ -219,7 +216,7 @@ TEST_F(EditView, EnteringRegeneratesEveryEntityTheEditShows) {
   std::set<std::wstring> regenerated, shown;
   for (const std::wstring& e : eventsSince(m))
     if (e.rfind(L"regen ", 0) == 0) regenerated.insert(e.substr(6));
-  for (const KyDbObjectId& id : entitiesOf(db()->modelSpaceId()))
+  for (const KyDbObjectId& id : kytest::entitiesOf(db()->modelSpaceId()))
     shown.insert(id.handle().toString());
   EXPECT_EQ(shown.size(), 2u);
   EXPECT_EQ(regenerated, shown);

@@ -54,12 +54,6 @@ tagChildFrmSettings frameSettings() {
   return s;
 }
 
-std::pair<bool, bool> layerState(KyDbObjectId id) {
-  KyDbObjectPointer<KyDbLayerTableRecord> rec(id, KyDb::kForRead);
-  EXPECT_EQ(rec.openStatus(), Zelv::eOk);
-  return {rec->isFrozen(), rec->isOff()};
-}
-
 int gsRenderMode() {
   KyGsView* v = kygsGetGsView(shortVar(L"CVPORT"), true);
   return v ? v->renderMode() : -1;
@@ -157,7 +151,7 @@ TEST_F(EditWindow, ClosingADrawingLeavesTheCurrentWindowAlone) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   KyApDocument* second = kyDocManagerPtr()->newDocument();
   ASSERT_EQ(doc(), second);
-  makeBlock(L"X");
+  kytest::addBlock(db(), L"X");
   ASSERT_EQ(beginEdit(L"X"), 1);
   const tagChildFrmSettings editing = frameSettings();
   ASSERT_NE(editing.dialogBar, nullptr);
@@ -305,10 +299,9 @@ struct Probe : KyEditorReactor {
 // variables and layer states and THUMBSAVE 0; afterwards (also after a failed write) the editor
 // has its content, view and settings back and THUMBSAVE its old value.
 TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) {
-  const std::filesystem::path folder = scratchPath("edit-window", this);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path& folder = scratch().path();
   // The block has content on the frozen, off layer: the editor shows it.
-  addLine(x_, {5, 7, 0}, {6, 7, 0}, layerA_);
+  kytest::addLine(x_, {5, 7, 0}, {6, 7, 0}, L"A");
   const size_t blockSize = 3;
   for (bool writeFails : {false, true}) {
     SCOPED_TRACE(writeFails);
@@ -372,16 +365,15 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     EXPECT_EQ(shortVar(L"PERSPECTIVE"), 1);
     EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
   }
-  std::filesystem::remove_all(folder);
 }
 
 // A drawing save whose commit fails says so, and the edit and the drawing's content both stay
 // where they belong: the editor keeps the edit and leaving gives the drawing its own content.
 TEST_F(EditWindow, ACommitThatFailsIsReportedAndNothingIsExchanged) {
-  const std::filesystem::path file = scratchPath("edit-window-commit", this, ".dwg");
-  addLine(x_, {5, 7, 0}, {6, 7, 0}, KyDbObjectId::kNull);
+  const std::filesystem::path file = scratch().file("edit-window-commit.dwg");
+  kytest::addLine(x_, {5, 7, 0}, {6, 7, 0});
   type(L"-BEDIT\nX\n");
-  addLine(db()->modelSpaceId(), {7, 7, 0}, {8, 7, 0}, KyDbObjectId::kNull);
+  kytest::addLine(db()->modelSpaceId(), {7, 7, 0}, {8, 7, 0});
   const size_t edited = entityCount(db()->modelSpaceId());
   ASSERT_EQ(edited, 4u);
   // The save into the block fails at its first exchange.
@@ -394,7 +386,6 @@ TEST_F(EditWindow, ACommitThatFailsIsReportedAndNothingIsExchanged) {
   EXPECT_EQ(entityCount(x_), 3u);
   type(L"BCLOSE\n_Discard\n");
   EXPECT_EQ(entityCount(db()->modelSpaceId()), drawing_.size());
-  std::filesystem::remove(file);
 }
 
 // UNDO of BEDIT: the undo puts the drawing's variables back and leaving writes nothing over them.

@@ -18,7 +18,7 @@
 #include "kyhost/kyhostui.h"
 
 #include "editor/events/KyAeEditReactor.h"
-#include "kytestrecords.h"
+#include "drawing.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
@@ -71,7 +71,7 @@ class EditorCommands : public HostSession {
   void populate() {
     door_ = userBlock(L"Door", 1.0);
     window_ = userBlock(L"Window", 2.0);
-    xref_ = makeBlock(L"XR", 4.0, L"parts.dwg");
+    xref_ = kytest::addBlock(db(), L"XR", 4.0, L"parts.dwg");
     run(L"CIRCLE 0,0 3\n");
     circleId_ = lastEntity();
   }
@@ -86,14 +86,10 @@ class EditorCommands : public HostSession {
     return last;
   }
 
+  // The block of the name, failing the test when there is none.
   KyDbObjectId blockNamed(const wchar_t* name) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForRead), Zelv::eOk);
-    KyDbObjectId id;
-    if (t) {
-      EXPECT_EQ(t->getAt(name, id), Zelv::eOk) << kyutToUtf8(name);
-      t->close();
-    }
+    const KyDbObjectId id = kytest::blockNamed(db(), name);
+    EXPECT_FALSE(id.isNull()) << kyutToUtf8(name);
     return id;
   }
 
@@ -102,19 +98,8 @@ class EditorCommands : public HostSession {
     return blockNamed(name);
   }
 
-  // A block of another drawing, or an anonymous one: only the database makes these.
-  KyDbObjectId makeBlock(const wchar_t* name, double length, const wchar_t* xrefPath) {
-    return kyTestAddBlock(db(), name, length, xrefPath);
-  }
-
   KyDbObjectId reference(KyDbObjectId block) {
-    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
-    EXPECT_EQ(ms.openStatus(), Zelv::eOk);
-    auto* ref = new KyDbBlockReference({10, 0, 0}, block);
-    EXPECT_EQ(ms->appendKyDbEntity(ref), Zelv::eOk);
-    const KyDbObjectId id = ref->objectId();
-    ref->close();
-    return id;
+    return kytest::addReference(db()->modelSpaceId(), block, {10, 0, 0});
   }
 
   Content content(KyDbObjectId block) {
@@ -165,7 +150,7 @@ class EditorCommands : public HostSession {
 
 TEST_F(EditorCommands, PreSelectionNamesTheBlockOrIsAskedPast) {
   Representations pe;
-  pe.representation = makeBlock(L"*U", 5.0, nullptr);
+  pe.representation = kytest::addBlock(db(), L"*U", 5.0, nullptr);
   pe.definition = door_;
   KyRxClass* refClass = KyDbBlockReference::desc();
   KyRxObject* hostExtension = refClass->addX(KyDbBlockRepresentation::desc(), &pe);
@@ -326,7 +311,8 @@ TEST_F(EditorCommands, SaveAsOntoAnExistingBlockOnlyAfterYes) {
 TEST_F(EditorCommands, SaveAsRefusesTargetsThatAreNoOrdinaryBlock) {
   KyString anonymous;
   {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(makeBlock(L"*U", 5.0, nullptr), KyDb::kForRead);
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(kytest::addBlock(db(), L"*U", 5.0, nullptr),
+                                                KyDb::kForRead);
     ASSERT_EQ(rec.openStatus(), Zelv::eOk);
     ASSERT_EQ(rec->getName(anonymous), Zelv::eOk);
   }

@@ -1,7 +1,6 @@
 // Unloading the module, refusing to, quitting with editor state, a missing resource module and
 // the module's COM self-load. Each case runs in a process of its own.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -78,8 +77,7 @@ TEST_F(ModuleLifecycle, PreQuitWithEditorStateTearsDownAndLeavesNoMonitorsBehind
 TEST_F(ModuleLifecycle, AMissingResourceModuleIsFatalAndMakesNothing) {
   // The module alone in a folder of its own, beside a resource module that cannot be loaded.
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kyae-nores-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const fs::path& dir = scratch().path();
   fs::copy_file(modulePath(), dir / "KyAuthEnviron.kyx", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "KyAuthEnvironRes.dll") << "not a library";
 
@@ -99,7 +97,6 @@ TEST_F(ModuleLifecycle, AMissingResourceModuleIsFatalAndMakesNothing) {
   expectModuleGone();
   EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
   EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
-  fs::remove_all(dir);
 }
 
 namespace {

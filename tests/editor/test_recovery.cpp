@@ -19,27 +19,13 @@ class Recovery : public EditFixture {
   }
   // Writes a marker on model space naming the object.
   void markWith(const std::wstring& handleText) {
-    ASSERT_EQ(kydbRegApp(L"KYAUTHENVIRON"), Zelv::eOk);
-    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
-    ASSERT_EQ(ms.openStatus(), Zelv::eOk);
-    KyResBuf* rb = kyutNewRb(1001);
-    rb->resval.rstring = kyutNewString(L"KYAUTHENVIRON");
-    rb->rbnext = kyutNewRb(1005);
-    rb->rbnext->resval.rstring = kyutNewString(handleText.c_str());
-    EXPECT_EQ(ms->setXData(rb), Zelv::eOk);
-    kyutRelRb(rb);
+    ASSERT_EQ(kydbRegApp(kytest::kMarkerApp), Zelv::eOk);
+    kytest::setXData(db()->modelSpaceId(), {{1001, kytest::kMarkerApp}, {1005, handleText}});
   }
   static std::wstring handleOf(KyDbObjectId id) { return id.handle().toString(); }
   KyDbObjectId anonymousWith(double y) {
-    KyDbBlockTable* t = nullptr;
-    EXPECT_EQ(db()->getSymbolTable(t, KyDb::kForWrite), Zelv::eOk);
-    auto* rec = new KyDbBlockTableRecord;
-    rec->setName(L"*U");
-    KyDbObjectId id;
-    EXPECT_EQ(t->add(id, rec), Zelv::eOk);
-    rec->close();
-    t->close();
-    addLine(id, {40, y, 0}, {41, y, 0}, KyDbObjectId::kNull);
+    const KyDbObjectId id = kytest::addBlock(db(), L"*U");
+    kytest::addLine(id, {40, y, 0}, {41, y, 0});
     return id;
   }
 };
@@ -47,20 +33,20 @@ class Recovery : public EditFixture {
 // The drawing written as it stands in the middle of an edit, as a session cut short leaves it,
 // is repaired when it is opened again, and only then.
 TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
-  const std::wstring own = addDictEntry(db()->modelSpaceId(), L"OWN").handle().toString();
+  const std::wstring own =
+      kytest::addExtensionEntry(db()->modelSpaceId(), L"OWN").handle().toString();
   const std::vector<std::wstring> drawing = handlesOf(drawing_);
   ASSERT_EQ(beginEdit(L"X"), 1);
   const std::wstring stash = facts().stash.handle().toString();
   ASSERT_FALSE(byHandle(stash).isNull());
-  const std::filesystem::path file = scratchPath("recovery", this, ".dwg");
+  const std::filesystem::path file = scratch().file("recovery.dwg");
   ASSERT_EQ(db()->saveAs(file.wstring().c_str()), Zelv::eOk);
   ASSERT_EQ(endEdit(false), 1);
 
   restartHost();
   ASSERT_TRUE(loadModule());
   ASSERT_NE(openDrawing(file.wstring()), nullptr);
-  std::filesystem::remove(file);
-  EXPECT_EQ(handlesOf(entitiesOf(db()->modelSpaceId())), drawing);
+  EXPECT_EQ(handlesOf(kytest::entitiesOf(db()->modelSpaceId())), drawing);
   const KyDbObjectId stashNow = byHandle(stash);
   EXPECT_TRUE(stashNow.isNull() || stashNow.isErased());
   for (const std::wstring& g : xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON"))
@@ -70,18 +56,15 @@ TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
   EXPECT_FALSE(byHandle(own).isErased());
   EXPECT_EQ(comments(db()->modelSpaceId()), L"");
   EXPECT_EQ(recoverCheck(), 0);
-  EXPECT_EQ(handlesOf(entitiesOf(db()->modelSpaceId())), drawing);
+  EXPECT_EQ(handlesOf(kytest::entitiesOf(db()->modelSpaceId())), drawing);
 }
 
 // What a hostile or stale marker may name; each leaves the drawing as it is.
 TEST_F(Recovery, AMarkerNamingAnythingButALiveUnreferencedStashIsRefused) {
   const KyDbObjectId erasedStash = anonymousWith(1);
-  {
-    KyDbObjectPointer<KyDbBlockTableRecord> rec(erasedStash, KyDb::kForWrite);
-    ASSERT_EQ(rec->erase(), Zelv::eOk);
-  }
+  kytest::erase(erasedStash);
   const KyDbObjectId referenced = anonymousWith(2);
-  addReference(x_, referenced);
+  kytest::addReference(x_, referenced);
   const KyDbObjectId line = drawing_[2];
   struct Case {
     const char* what;
@@ -102,7 +85,7 @@ TEST_F(Recovery, AMarkerNamingAnythingButALiveUnreferencedStashIsRefused) {
     markWith(c.handle);
     const std::vector<std::wstring> xBefore = contentOf(x_);
     EXPECT_EQ(recoverCheck(), 0);
-    EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
     EXPECT_EQ(contentOf(x_), xBefore);
     EXPECT_FALSE(referenced.isErased());
     EXPECT_FALSE(x_.isErased());
@@ -114,11 +97,11 @@ TEST_F(Recovery, AMarkerNamingAnythingButALiveUnreferencedStashIsRefused) {
 TEST_F(Recovery, ADocumentThatIsEditingKeepsItsStash) {
   ASSERT_EQ(beginEdit(L"X"), 1);
   const KyAeTestEditFacts f = facts();
-  const std::vector<KyDbObjectId> edit = entitiesOf(db()->modelSpaceId());
+  const std::vector<KyDbObjectId> edit = kytest::entitiesOf(db()->modelSpaceId());
   EXPECT_EQ(recoverCheck(), 0);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), edit);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), edit);
   EXPECT_FALSE(f.stash.isErased());
-  EXPECT_EQ(entitiesOf(f.stash), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(f.stash), drawing_);
   ASSERT_EQ(endEdit(false), 1);
-  EXPECT_EQ(entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
 }

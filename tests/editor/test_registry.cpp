@@ -89,20 +89,9 @@ class RegistryViewChange : public HostSession {
     ASSERT_TRUE(loadModule());
     ASSERT_NE(environmentOf(doc()), nullptr);
 
-    KyDbBlockTableRecord* space = nullptr;
-    ASSERT_EQ(kydbOpenObject(space, db()->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);
-    auto* element = new KyDbBlockElementEntity;
-    ASSERT_EQ(space->appendKyDbEntity(element_, element), Zelv::eOk);
-    element->close();
-    space->close();
+    element_ = kytest::append(new KyDbBlockElementEntity, db()->modelSpaceId());
+    ASSERT_FALSE(element_.isNull());
     kydbHostFlushRegen();
-  }
-  KyDbObjectId add(KyDbEntity* ent) {
-    KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
-    KyDbObjectId id;
-    EXPECT_EQ(space->appendKyDbEntity(id, ent), Zelv::eOk);
-    ent->close();
-    return id;
   }
   int regensOf(KyDbObjectId id, size_t since) const {
     const auto events = eventsSince(since);
@@ -113,9 +102,10 @@ class RegistryViewChange : public HostSession {
 };
 
 TEST_F(RegistryViewChange, TheElementFamilyAndConstructionGeometryAreRegeneratedAndNothingElse) {
-  const KyDbObjectId derived = add(new KyDbBlockLinearParameterEntity);
-  const KyDbObjectId plain = add(new KyDbLine({0, 0, 0}, {1, 0, 0}));
-  const KyDbObjectId construction = add(new KyDbLine({0, 1, 0}, {1, 1, 0}));
+  const KyDbObjectId derived =
+      kytest::append(new KyDbBlockLinearParameterEntity, db()->modelSpaceId());
+  const KyDbObjectId plain = kytest::addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0});
+  const KyDbObjectId construction = kytest::addLine(db()->modelSpaceId(), {0, 1, 0}, {1, 1, 0});
   ASSERT_EQ(kydbRegAppIn(db(), L"ZELV_BCONSTRUCTION"), Zelv::eOk);
   {
     KyDbObjectPointer<KyDbEntity> ent(construction, KyDb::kForWrite);

@@ -63,19 +63,19 @@ class RoadE2E : public road::Session {
   // The drawing's digest as it is once the scripted line was saved into the record: made by
   // adding the line by hand, taking the digest, and erasing the line again.
   std::wstring digestWithLineIn(KyDbObjectId record) {
-    KyDbObjectId line = road::addLine(record, kLineFrom, kLineTo);
+    KyDbObjectId line = kytest::addLine(record, kLineFrom, kLineTo);
     std::wstring d = dbDigest(db());
-    road::erase(line);
+    kytest::erase(line);
     EXPECT_EQ(dbDigest(db()), before_);
     return d;
   }
   // The same for a new named block holding only the line.
   std::wstring digestWithNewBlock(const wchar_t* name) {
-    KyDbObjectId b = road::addBlock(db(), name);
-    KyDbObjectId line = road::addLine(b, kLineFrom, kLineTo);
+    KyDbObjectId b = kytest::addBlock(db(), name);
+    KyDbObjectId line = kytest::addLine(b, kLineFrom, kLineTo);
     std::wstring d = dbDigest(db());
-    road::erase(line);
-    road::erase(b);
+    kytest::erase(line);
+    kytest::erase(b);
     EXPECT_EQ(dbDigest(db()), before_);
     return d;
   }
@@ -214,9 +214,9 @@ class RoadLeave : public RoadE2E, public ::testing::WithParamInterface<Leave> {
   // A record's content digest with the scripted line added by hand.
   std::vector<std::wstring> contentWithLine(KyDbObjectId record) {
     const std::wstring was = dbDigest(db());
-    KyDbObjectId line = road::addLine(record, kLineFrom, kLineTo);
+    KyDbObjectId line = kytest::addLine(record, kLineFrom, kLineTo);
     std::vector<std::wstring> d = contentDigest(record);
-    road::erase(line);
+    kytest::erase(line);
     EXPECT_EQ(dbDigest(db()), was);
     return d;
   }
@@ -364,9 +364,9 @@ class RoadLockedLeave : public RoadLeave {};
 
 TEST_P(RoadLockedLeave, KeepsTheLayerLockedAndTheBlocksEntity) {
   const Leave& c = GetParam();
-  KyDbObjectId l = road::addBlock(db(), L"L");
-  KyDbObjectId member = road::addLine(l, {0, 0, 0}, {3, 0, 0}, L"B");
-  road::addLine(l, {0, 0, 0}, {0, 3, 0});
+  KyDbObjectId l = kytest::addBlock(db(), L"L");
+  KyDbObjectId member = kytest::addLine(l, {0, 0, 0}, {3, 0, 0}, L"B");
+  kytest::addLine(l, {0, 0, 0}, {0, 3, 0});
   KyDbObjectId group = road::addGroup(db(), L"GL", {member});
   const std::wstring memberDigest = kytest::entityDigest(member);
   const kytest::Identity l0 = identity(l);
@@ -575,22 +575,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Drawing files written in the middle of an edit ------------------------------------------
 
-std::wstring tempDrawing(const char* name) {
-  const std::filesystem::path p = scratchPath(std::string("road-") + name, nullptr, ".dwg");
-  std::filesystem::remove(p);
-  return p.wstring();
-}
-
 TEST_F(RoadE2E, DrawingSavedDuringAnEditHoldsItsOwnContentAndTheCommittedBlock) {
   std::wstring saved = digestWithLineIn(f_.x);
-  std::wstring path = tempDrawing("midedit");
+  std::wstring path = scratch().wide("midedit.dwg");
   typeAll({L"-BEDIT\nX\n", kAddLine});
   ASSERT_TRUE(inEditor());
   std::vector<std::wstring> edit = contentDigest(db()->modelSpaceId());
   const KyAeTestEditFacts was = editFacts();
   // A write that fails (its folder does not exist), then one that succeeds: after either the
   // edit goes on as before the save, its stash live and named by the marker, its graph there.
-  for (const std::wstring& target : {tempDrawing("nofolder") + L"/d.dwg", path}) {
+  for (const std::wstring& target : {scratch().wide("nofolder") + L"/d.dwg", path}) {
     SCOPED_TRACE(kytest::narrow(target));
     type(L"SAVEAS\n" + target + L"\n");
     ASSERT_TRUE(inEditor());
@@ -618,11 +612,10 @@ TEST_F(RoadE2E, DrawingSavedDuringAnEditHoldsItsOwnContentAndTheCommittedBlock) 
   EXPECT_FALSE(named) << "the file holds a live recovery marker";
   EXPECT_EQ(recoverCheck(), 0);
   EXPECT_EQ(dbDigest(db()), opened);
-  std::remove(kytest::narrow(path).c_str());
 }
 
 TEST_F(RoadE2E, DrawingWrittenWithoutTheCommitIsRecoveredOnOpeningOnce) {
-  std::wstring path = tempDrawing("crash");
+  std::wstring path = scratch().wide("crash.dwg");
   std::vector<std::wstring> own = contentDigest(db()->modelSpaceId());
   std::wstring xRecord = kytest::recordDigest(f_.x);
   typeAll({L"-BEDIT\nX\n", kAddLine});
@@ -647,7 +640,6 @@ TEST_F(RoadE2E, DrawingWrittenWithoutTheCommitIsRecoveredOnOpeningOnce) {
   std::wstring recovered = dbDigest(db());
   EXPECT_EQ(recoverCheck(), 0) << "recovery ran twice";
   EXPECT_EQ(dbDigest(db()), recovered);
-  std::remove(kytest::narrow(path).c_str());
 }
 
 }  // namespace

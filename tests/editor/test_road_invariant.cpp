@@ -27,9 +27,9 @@ class RoadInvariant : public HostSession {
   // A new anonymous record holding model space's entities (the very objects), model space left
   // with one line of its own.
   KyDbObjectId stashModelSpace() {
-    KyDbObjectId stash = road::addBlock(db(), L"*U");
+    KyDbObjectId stash = kytest::addBlock(db(), L"*U");
     EXPECT_EQ(kydbSwapBlockEntities(db()->modelSpaceId(), stash), Zelv::eOk);
-    road::addLine(db()->modelSpaceId(), {7, 7, 0}, {8, 8, 0});
+    kytest::addLine(db()->modelSpaceId(), {7, 7, 0}, {8, 8, 0});
     return stash;
   }
   road::Fixture f_;
@@ -54,8 +54,8 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
        {}},
       {"marked stash holding something else",
        [](RoadInvariant& t) {
-         KyDbObjectId s = road::addBlock(t.db(), L"*U");
-         road::addLine(s, {0, 0, 0}, {1, 0, 0});
+         KyDbObjectId s = kytest::addBlock(t.db(), L"*U");
+         kytest::addLine(s, {0, 0, 0}, {1, 0, 0});
          road::setMarker(t.db(), s.handle().toString());
        },
        true,
@@ -68,8 +68,8 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
        [](RoadInvariant& t) {
          KyDbObjectId s = t.stashModelSpace();
          road::setMarker(t.db(), s.handle().toString());
-         for (const KyDbObjectId& e : kytest::identity(s).ids) road::erase(e);
-         road::erase(s);
+         for (const KyDbObjectId& e : kytest::identity(s).ids) kytest::erase(e);
+         kytest::erase(s);
        },
        false,
        {"names an erased record"}},
@@ -91,20 +91,20 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
        {}},
       {"unmarked stash holding something else while the editor shows",
        [](RoadInvariant& t) {
-         road::erase(t.f_.line0);
-         road::addLine(road::addBlock(t.db(), L"*U"), {0, 0, 0}, {1, 0, 0});
+         kytest::erase(t.f_.line0);
+         kytest::addLine(kytest::addBlock(t.db(), L"*U"), {0, 0, 0}, {1, 0, 0});
        },
        true,
        {"model space does not hold"}},
       {"model space emptied",
-       [](RoadInvariant& t) { road::erase(t.f_.line0); },
+       [](RoadInvariant& t) { kytest::erase(t.f_.line0); },
        false,
        {"model space does not hold"}},
       {"a second anonymous record beside the marked stash",
        [](RoadInvariant& t) {
          KyDbObjectId s = t.stashModelSpace();
          road::setMarker(t.db(), s.handle().toString());
-         road::addBlock(t.db(), L"*U");
+         kytest::addBlock(t.db(), L"*U");
        },
        true,
        {"added besides the stash"}},
@@ -112,8 +112,8 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
        [](RoadInvariant& t) {
          KyDbObjectId circle =
              KyDbObjectPointer<KyDbBlockTableRecord>(t.f_.z, KyDb::kForRead)->entityIds().front();
-         road::erase(t.f_.z);
-         road::erase(circle, false);
+         kytest::erase(t.f_.z);
+         kytest::erase(circle, false);
        },
        false,
        {"owned by the erased record"}},
@@ -137,12 +137,13 @@ TEST_F(RoadInvariant, FiresOnEveryKindOfBrokenDrawingAndOnlyThere) {
 // A command that strands the drawing's content the way a failed entry would.
 void strandingCommand() {
   KyDbDatabase* d = kyDocManagerPtr()->curDocument()->database();
-  KyDbObjectId stash = road::addBlock(d, L"*U");
+  KyDbObjectId stash = kytest::addBlock(d, L"*U");
   kydbSwapBlockEntities(d->modelSpaceId(), stash);
 }
 
 void harmlessCommand() {
-  road::addLine(kyDocManagerPtr()->curDocument()->database()->modelSpaceId(), {1, 2, 0}, {3, 4, 0});
+  kytest::addLine(kyDocManagerPtr()->curDocument()->database()->modelSpaceId(), {1, 2, 0},
+                  {3, 4, 0});
 }
 
 class RoadInvariantListener : public HostSession {};
@@ -175,14 +176,14 @@ TEST_F(RoadInvariant, DigestsIgnoreIdsButNotContent) {
   std::vector<std::wstring> content = contentDigest(ms);
   ASSERT_EQ(content.size(), 4u);
   // The same content under new ids: the content digest and the drawing digest stay.
-  KyDbObjectId copy = road::addBlock(db(), L"*U");
+  KyDbObjectId copy = kytest::addBlock(db(), L"*U");
   KyDbObjectIdArray ids;
   for (const KyDbObjectId& id : kytest::identity(ms).ids) ids.append(id);
   KyDbIdMapping map;
   ASSERT_EQ(db()->deepCloneObjects(ids, copy, map), Zelv::eOk);
   EXPECT_EQ(contentDigest(copy), content);
   EXPECT_NE(kytest::identity(copy), kytest::identity(ms));
-  road::erase(copy);
+  kytest::erase(copy);
   EXPECT_EQ(dbDigest(db()), before);
 
   // Each kind of change shows.
@@ -199,7 +200,7 @@ TEST_F(RoadInvariant, DigestsIgnoreIdsButNotContent) {
        }},
       {"extents",
        [&] {
-         road::setHeaderPoint(db(), L"EXTMAX", {11, 10, 0});
+         db()->setHeaderVar(L"EXTMAX", KyHostValue(KyGePoint3d{11, 10, 0}));
        }},
       {"block comments",
        [&] {
@@ -212,7 +213,7 @@ TEST_F(RoadInvariant, DigestsIgnoreIdsButNotContent) {
        [&] { road::setXString(f_.line0, L"APP2", f_.lineA.handle().toString().c_str(), 1005); }},
       {"anonymous content",
        [&] {
-         road::addLine(road::addBlock(db(), L"*U"), {0, 0, 0}, {1, 1, 0});
+         kytest::addLine(kytest::addBlock(db(), L"*U"), {0, 0, 0}, {1, 1, 0});
        }},
   };
   for (const auto& [name, change] : changes) {
@@ -228,7 +229,7 @@ TEST_F(RoadInvariant, MarkerIsLeftOutOfDigestsAndHandlesAreReadByContent) {
   road::setMarker(db(), L"1234");
   EXPECT_EQ(dbDigest(db()), before);
   // A 1005 handle digests as what it names: two handles to equal content read the same.
-  KyDbObjectId other = road::addLine(db()->modelSpaceId(), {0, 0, 0}, {10, 0, 0}, L"A");
+  KyDbObjectId other = kytest::addLine(db()->modelSpaceId(), {0, 0, 0}, {10, 0, 0}, L"A");
   road::setXString(f_.line0, L"APP2", f_.lineA.handle().toString().c_str(), 1005);
   std::wstring first = kytest::entityDigest(f_.line0);
   road::setXString(f_.line0, L"APP2", other.handle().toString().c_str(), 1005);

@@ -15,7 +15,7 @@
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyhostui.h"
 
-#include "kytestrecords.h"
+#include "drawing.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"
 
@@ -80,18 +80,11 @@ class SaveChecks : public HostSession {
   void SetUp() override {
     HostSession::SetUp();
     ASSERT_TRUE(loadModule());
-    blockA_ = makeBlock(L"A");
+    blockA_ = kytest::addBlock(db(), L"A", 1);
   }
-  KyDbObjectId makeBlock(const wchar_t* name) { return kyTestAddBlock(db(), name, 1); }
   // Inserts references of block A into the block `into`.
   void insertA(KyDbObjectId into, int count) {
-    KyDbObjectPointer<KyDbBlockTableRecord> space(into, KyDb::kForWrite);
-    ASSERT_EQ(space.openStatus(), Zelv::eOk);
-    for (int i = 0; i < count; ++i) {
-      auto* ref = new KyDbBlockReference({double(i), 0, 0}, blockA_);
-      ASSERT_EQ(space->appendKyDbEntity(ref), Zelv::eOk);
-      ref->close();
-    }
+    for (int i = 0; i < count; ++i) kytest::addReference(into, blockA_, {double(i), 0, 0});
   }
   // A fresh current document for one case, with block A and that many references to it in
   // model space; null (with a failure recorded) when it cannot be had.
@@ -99,7 +92,7 @@ class SaveChecks : public HostSession {
     KyApDocument* d = kyDocManagerPtr()->newDocument(L"Case");
     EXPECT_NE(d, nullptr);
     if (!d || kyDocManagerPtr()->activateDocument(d) != Zelv::eOk) return nullptr;
-    blockA_ = makeBlock(L"A");
+    blockA_ = kytest::addBlock(db(), L"A", 1);
     insertA(db()->modelSpaceId(), references);
     return d;
   }
@@ -260,7 +253,7 @@ TEST_F(SaveChecks, EachSituationAsksItsQuestionOnce) {
 
 TEST_F(SaveChecks, ReferencesInsideAnErasedBlockAreNotCounted) {
   insertA(db()->modelSpaceId(), 2);
-  const KyDbObjectId holder = makeBlock(L"Holder");
+  const KyDbObjectId holder = kytest::addBlock(db(), L"Holder", 1);
   insertA(holder, 1);
   {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(holder, KyDb::kForWrite);
@@ -279,22 +272,12 @@ TEST_F(SaveChecks, ReferencesInsideAnErasedBlockAreNotCounted) {
 TEST_F(SaveChecks, AReferenceIsValidWhenItAndItsOwnerOpen) {
   auto valid = requiredEntry<int (*)(KyDbObjectId)>("kyAeIsReferenceOwnerValid");
   ASSERT_NE(valid, nullptr);
-  KyDbObjectId live, erased, busy, line;
-  {
-    KyDbObjectPointer<KyDbBlockTableRecord> space(db()->modelSpaceId(), KyDb::kForWrite);
-    ASSERT_EQ(space.openStatus(), Zelv::eOk);
-    for (KyDbObjectId* id : {&live, &erased, &busy}) {
-      auto* ref = new KyDbBlockReference({0, 0, 0}, blockA_);
-      ASSERT_EQ(space->appendKyDbEntity(*id, ref), Zelv::eOk);
-      if (id == &erased) {
-        ASSERT_EQ(ref->erase(), Zelv::eOk);
-      }
-      ref->close();
-    }
-    auto* l = new KyDbLine({0, 0, 0}, {1, 1, 0});
-    ASSERT_EQ(space->appendKyDbEntity(line, l), Zelv::eOk);
-    l->close();
-  }
+  const KyDbObjectId ms = db()->modelSpaceId();
+  const KyDbObjectId live = kytest::addReference(ms, blockA_);
+  const KyDbObjectId erased = kytest::addReference(ms, blockA_);
+  kytest::erase(erased);
+  const KyDbObjectId busy = kytest::addReference(ms, blockA_);
+  const KyDbObjectId line = kytest::addLine(ms, {0, 0, 0}, {1, 1, 0});
   EXPECT_EQ(valid(live), 1);
   EXPECT_EQ(valid(erased), 0);
   EXPECT_EQ(valid(line), 0);
@@ -443,16 +426,8 @@ class TestRepresentations : public KyDbBlockRepresentation {
 
 TEST_F(SaveChecks, ReferencesOfRepresentationBlocksCountWhenTheExtensionAnswers) {
   insertA(db()->modelSpaceId(), 1);
-  const KyDbObjectId rep = makeBlock(L"*U");
-  {
-    KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
-    ASSERT_EQ(ms.openStatus(), Zelv::eOk);
-    for (int i = 0; i < 2; ++i) {
-      auto* ref = new KyDbBlockReference({0, double(i), 0}, rep);
-      ASSERT_EQ(ms->appendKyDbEntity(ref), Zelv::eOk);
-      ref->close();
-    }
-  }
+  const KyDbObjectId rep = kytest::addBlock(db(), L"*U", 1);
+  for (int i = 0; i < 2; ++i) kytest::addReference(db()->modelSpaceId(), rep, {0, double(i), 0});
   ASSERT_TRUE(editBlock(*this, L"A", false, false));
   TestRepresentations pe;
   pe.blocks = {rep, KyDbObjectId::kNull};  // a representation that does not open is passed over

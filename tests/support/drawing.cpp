@@ -157,10 +157,18 @@ KyDbObjectId addExtensionEntry(KyDbObjectId owner, const wchar_t* key,
   return id;
 }
 
-void erase(KyDbObjectId id) {
+std::vector<std::pair<std::wstring, KyDbObjectId>> extensionEntries(KyDbObjectId owner) {
+  KyDbObjectPointer<KyDbObject> o(owner, KyDb::kForRead, true);
+  if (o.openStatus() != Zelv::eOk || o->extensionDictionary().isNull()) return {};
+  KyDbObjectPointer<KyDbDictionary> d(o->extensionDictionary(), KyDb::kForRead, true);
+  if (d.openStatus() != Zelv::eOk) return {};
+  return d->entries();
+}
+
+void erase(KyDbObjectId id, bool erasing) {
   KyDbObject* o = nullptr;
-  ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite), Zelv::eOk);
-  EXPECT_EQ(o->erase(), Zelv::eOk);
+  ASSERT_EQ(kydbOpenKyDbObject(o, id, KyDb::kForWrite, !erasing), Zelv::eOk);
+  EXPECT_EQ(o->erase(erasing), Zelv::eOk);
   o->close();
 }
 

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
@@ -77,8 +78,12 @@ std::wstring pick(KyDbObjectId entity);
 KyDbObjectId addExtensionEntry(KyDbObjectId owner, const wchar_t* key,
                                std::initializer_list<Group> groups = {});
 
-// Erases an object (the test fails when it cannot).
-void erase(KyDbObjectId id);
+// The entries of an object's extension dictionary in order, key and id; erased objects are read
+// too. Empty when it has none or cannot be read.
+std::vector<std::pair<std::wstring, KyDbObjectId>> extensionEntries(KyDbObjectId owner);
+
+// Erases an object, or brings an erased one back (the test fails when it cannot).
+void erase(KyDbObjectId id, bool erasing = true);
 
 // ---- Reading it back ---------------------------------------------------------------------------
 
