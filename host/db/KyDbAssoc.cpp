@@ -4,6 +4,7 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbassoc.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbctl.h"
 #include "kyhost/kyhost.h"
 
 namespace {
@@ -150,7 +151,7 @@ Zelv::ErrorStatus KyDbAssocManager::removeGlobalEvaluationCallback(
   return Zelv::eOk;
 }
 
-int KyDbAssocManager::globalEvaluationCallbackCount() {
+int kydbHostGlobalEvaluationCallbackCount() {
   return gCallbacks ? static_cast<int>(gCallbacks->size()) : 0;
 }
 

@@ -526,7 +526,7 @@ KyDbDisableAnnoAutoScale::KyDbDisableAnnoAutoScale() {
 KyDbDisableAnnoAutoScale::~KyDbDisableAnnoAutoScale() {
   --gAnnoAutoScaleOff;
 }
-int KyDbDisableAnnoAutoScale::count() {
+int kydbHostDisableAnnoAutoScaleCount() {
   return gAnnoAutoScaleOff;
 }
 

@@ -7,6 +7,7 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbdynblk.h"
 #include "ky/kydbents.h"
+#include "kyhost/kydbctl.h"
 #include "kyhost/kyhost.h"
 
 namespace {
@@ -74,7 +75,7 @@ void kydbiUnregDynaBlockCloneReactor() {
   *gReactor = CloneReactor();
 }
 
-bool kydbiDynaBlockCloneReactorRegistered() {
+bool kydbHostDynaBlockCloneReactorRegistered() {
   return gReactor && gReactor->registered;
 }
 

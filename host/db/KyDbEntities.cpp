@@ -5,6 +5,8 @@
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbcensus.h"
+#include "kyhost/kydbctl.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbEntity)
 KY_RX_DEFINE_MEMBERS(KyDbLine)
@@ -187,6 +189,14 @@ Zelv::ErrorStatus KyDbEntity::highlight() {
 Zelv::ErrorStatus KyDbEntity::unhighlight() {
   highlighted_ = false;
   return Zelv::eOk;
+}
+
+struct KyDbEntityAccess {
+  static bool highlighted(const KyDbEntity& e) { return e.highlighted_; }
+};
+
+bool kydbHostIsHighlighted(const KyDbEntity* ent) {
+  return ent && KyDbEntityAccess::highlighted(*ent);
 }
 
 void KyDbEntity::setDatabaseDefaults(KyDbDatabase* db) {

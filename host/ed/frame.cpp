@@ -238,20 +238,30 @@ int kyedSetCvportVisualStyleId(int id, KyApDocument* doc) {
   return Zelv::eOk;
 }
 
+struct KyGsViewAccess {
+  static KyGsView* make(int viewport) { return new KyGsView(viewport); }
+  static int& updates(KyGsView& v) { return v.updates_; }
+  static int updates(const KyGsView& v) { return v.updates_; }
+};
+
+struct KyGsModelAccess {
+  static int invalidations(const KyGsModel& m) { return m.invalidations_; }
+};
+
 KyGsView* kygsGetGsView(int viewportNumber, bool create) {
   KyEdDocFrame* f = kyedCurrentFrame();
   if (!f || viewportNumber < 1) return nullptr;
   auto it = f->gsViews.find(viewportNumber);
   if (it != f->gsViews.end()) return it->second.get();
   if (!create) return nullptr;
-  KyGsView* v = new KyGsView(viewportNumber);
+  KyGsView* v = KyGsViewAccess::make(viewportNumber);
   f->gsViews[viewportNumber].reset(v);
   return v;
 }
 
 int kygsSetViewParameters(KyGsView* view, bool regenerate, bool rescale, bool syncUcs) {
   if (!view) return Zelv::eNullObjectPointer;
-  view->noteParametersSet();
+  ++KyGsViewAccess::updates(*view);
   kyHostEvent(L"gsViewParameters " + std::to_wstring(view->viewport()) + L" renderMode " +
               std::to_wstring(view->renderMode()));
   return Zelv::eOk;
@@ -260,6 +270,14 @@ int kygsSetViewParameters(KyGsView* view, bool regenerate, bool rescale, bool sy
 void KyGsModel::invalidate() {
   ++invalidations_;
   kyHostEvent(L"gsModel invalidated");
+}
+
+int kygsHostViewParameterUpdates(const KyGsView* view) {
+  return view ? KyGsViewAccess::updates(*view) : 0;
+}
+
+int kygsHostModelInvalidations(const KyGsModel* model) {
+  return model ? KyGsModelAccess::invalidations(*model) : 0;
 }
 
 KyGsModel* kygsGetGsModel(const KyDbDatabase* db) {

@@ -1,8 +1,11 @@
-// The parameters manager and its command contexts, kept as counts the host can read back.
+// The parameters manager and its command contexts; what they were told is kept for
+// kyhost/kyparamctl.h.
 #include <algorithm>
 #include <cwctype>
+#include <map>
 
 #include "kyhost/kyhost.h"
+#include "kyhost/kyparamctl.h"
 #include "ky/kyparam.h"
 
 namespace {
@@ -14,6 +17,7 @@ struct ManagerState {
 };
 ManagerState gManager;
 KyParameterCmdContextService* gService = nullptr;
+std::map<std::wstring, KyParameterContextCounts> gCounts;  // by upper-case name
 
 std::wstring upper(const wchar_t* name) {
   std::wstring s = name ? name : L"";
@@ -23,6 +27,7 @@ std::wstring upper(const wchar_t* name) {
 
 void init() {
   gManager = {};
+  gCounts.clear();
   gService = new KyParameterCmdContextService;
 }
 
@@ -30,6 +35,7 @@ void term() {
   delete gService;
   gService = nullptr;
   gManager = {};
+  gCounts.clear();
 }
 
 const KyHostSubsystemRegistrar gRegistrar({"ed.paramgr", 43, &init, nullptr, nullptr, nullptr,
@@ -59,16 +65,8 @@ void KyParameterManager::refreshQVT(bool force) {
               (gManager.lockDepth > 0 ? L" locked" : L""));
 }
 
-int KyParameterManager::updateLockDepth() {
-  return gManager.lockDepth;
-}
-
-int KyParameterManager::refreshCount() {
-  return gManager.refreshes;
-}
-
-int KyParameterManager::deferredRefreshes() {
-  return gManager.deferred;
+KyParameterManagerRecord kyedHostParameterManagerRecord() {
+  return {gManager.lockDepth, gManager.refreshes, gManager.deferred};
 }
 
 KyParameterCmdContextService* KyParameterCmdContextService::instance() {
@@ -79,7 +77,7 @@ bool KyParameterCmdContextService::registerContext(const wchar_t* name) {
   std::wstring n = upper(name);
   if (n.empty() || isRegistered(name)) return false;
   registered_.push_back(n);
-  ++counts_[n].registered;
+  ++gCounts[n].registered;
   kyHostEvent(L"parameterContext register " + n);
   return true;
 }
@@ -89,7 +87,7 @@ bool KyParameterCmdContextService::unregisterContext(const wchar_t* name) {
   if (!isRegistered(name)) return false;
   if (std::find(active_.begin(), active_.end(), n) != active_.end()) deactivateContext(name);
   registered_.erase(std::find(registered_.begin(), registered_.end(), n));
-  ++counts_[n].unregistered;
+  ++gCounts[n].unregistered;
   kyHostEvent(L"parameterContext unregister " + n);
   return true;
 }
@@ -99,7 +97,7 @@ bool KyParameterCmdContextService::activateContext(const wchar_t* name) {
   if (!isRegistered(name) || std::find(active_.begin(), active_.end(), n) != active_.end())
     return false;
   active_.push_back(n);
-  ++counts_[n].activated;
+  ++gCounts[n].activated;
   kyHostEvent(L"parameterContext activate " + n);
   return true;
 }
@@ -109,7 +107,7 @@ bool KyParameterCmdContextService::deactivateContext(const wchar_t* name) {
   auto it = std::find(active_.begin(), active_.end(), n);
   if (it == active_.end()) return false;
   active_.erase(it);
-  ++counts_[n].deactivated;
+  ++gCounts[n].deactivated;
   kyHostEvent(L"parameterContext deactivate " + n);
   return true;
 }
@@ -123,8 +121,7 @@ bool KyParameterCmdContextService::isRegistered(const wchar_t* name) const {
   return !n.empty() && std::find(registered_.begin(), registered_.end(), n) != registered_.end();
 }
 
-KyParameterCmdContextService::Counts KyParameterCmdContextService::counts(
-    const wchar_t* name) const {
-  auto it = counts_.find(upper(name));
-  return it == counts_.end() ? Counts{} : it->second;
+KyParameterContextCounts kyedHostParameterContextCounts(const wchar_t* name) {
+  auto it = gCounts.find(upper(name));
+  return it == gCounts.end() ? KyParameterContextCounts{} : it->second;
 }

@@ -4,6 +4,7 @@
 
 #include "ky/kydi.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kyrxctl.h"
 
 namespace {
 
@@ -83,6 +84,6 @@ KyDiContext* KyDiContextManager::getContext(const wchar_t* name, bool create) {
   return context;
 }
 
-int KyDiContextManager::numContexts() {
+int kydiHostContextCount() {
   return static_cast<int>(contexts().size());
 }

@@ -13,6 +13,7 @@
 #include "ky/kyrx.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kymodulecall.h"
+#include "kyhost/kyrxctl.h"
 #include "kyhost/kyrxprint.h"
 
 namespace {
@@ -527,7 +528,7 @@ void KyRxDynamicLinker::closeAll() {
   if (gCallDepth == 0) flushPending();
 }
 
-const std::vector<std::wstring>& KyRxDynamicLinker::log() const {
+const std::vector<std::wstring>& kyrxHostLinkerLog() {
   return L().log;
 }
 

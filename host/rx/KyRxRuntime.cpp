@@ -5,6 +5,7 @@
 
 #include "KyRxImpl.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kyrxctl.h"
 #include "ky/kyrx.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// "KyParameter.kcx": the parameters module, built into the host and reached by name. It agrees
-// to every message and may be unloaded, which is all its callers rely on for now.
+// "KyParameter.kcx": the parameters module, built into the host and reached by name. Its entry
+// point answers kRetOK to every message and, on message 1, registers the module as unloadable;
+// it registers no service, class or command.
 #include "kyhost/kyhost.h"
 #include "ky/kyrx.h"
 

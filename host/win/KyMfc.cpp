@@ -3,6 +3,7 @@
 
 #include "ky/kymfc.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kymfcctl.h"
 #include "kyhost/kyresstack.h"
 
 HICON kyWinAdoptIcon(KyWinIcon* icon);  // KyWinModules.cpp
@@ -116,6 +117,6 @@ CDynLinkLibrary::~CDynLinkLibrary() {
   c.erase(std::remove(c.begin(), c.end(), this), c.end());
 }
 
-const std::vector<CDynLinkLibrary*>& kyAfxDynLinkLibraries() {
+const std::vector<CDynLinkLibrary*>& kyHostDynLinkLibraries() {
   return chain();
 }

@@ -62,7 +62,7 @@ class ActionRefreshUndo : public CoreSession {
   }
   int refreshes() const {
     KyDbObjectPointer<KyDbBlockElement> el(action_, KyDb::kForRead);
-    return el.openStatus() == Zelv::eOk ? el->refreshCount() : -1;
+    return el.openStatus() == Zelv::eOk ? kydbHostElementRefreshCount(el.object()) : -1;
   }
   int alertFlags() const {
     KyDbObjectPointer<KyDbBlockElement> el(action_, KyDb::kForRead);

@@ -9,6 +9,7 @@
 #include "ky/kydbdyn.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbctl.h"
 #include "kyhost/kyedctl.h"
 
 #include "editor/frame/KyAeModule.h"
@@ -38,7 +39,7 @@ class HighlightWatch : public KyDbObjectReactor {
     looking_ = true;
     {
       KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
-      if (ent.openStatus() == Zelv::eOk) lit.push_back(ent->isHighlighted());
+      if (ent.openStatus() == Zelv::eOk) lit.push_back(kydbHostIsHighlighted(ent.object()));
     }
     looking_ = false;
   }
@@ -142,7 +143,7 @@ TEST_F(PromptConstruction, ElementEntitiesAreSkippedSilentlyAndTheSelectionAsked
   EXPECT_NE(out.find(counted(kStrConstructionFound, 1)), std::wstring::npos);
   KyDbObjectPointer<KyDbLine> l(line_, KyDb::kForRead);
   ASSERT_EQ(l.openStatus(), Zelv::eOk);
-  EXPECT_FALSE(l->isHighlighted());
+  EXPECT_FALSE(kydbHostIsHighlighted(l.object()));
   EXPECT_EQ(kyedSSGetKeywordCallback(), &hostCallback);
 }
 

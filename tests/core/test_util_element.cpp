@@ -313,7 +313,7 @@ TEST_F(ElementUtil, RefreshingActionsLeavesTheDrawingUnmodified) {
   EXPECT_EQ(recordedBy([] { KyAeUtil::refreshActionElements(); }), L"");
   auto refreshes = [](KyDbObjectId id) {
     KyDbObjectPointer<KyDbBlockElement> el(id, KyDb::kForRead);
-    return el->refreshCount();
+    return kydbHostElementRefreshCount(el.object());
   };
   EXPECT_EQ(refreshes(actEl), 1);
   EXPECT_EQ(refreshes(paramEl), 0);

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "ky/kyrx.h"
+#include "kyhost/kyrxctl.h"
 
 // Load attempts of the module since host start, refused ones included.
 inline int loadAttempts(const wchar_t* module) {
   const std::wstring failed = L"Unable to load " + std::wstring(module);
   const std::wstring loaded = L"load " + std::wstring(module);
   int n = 0;
-  for (const std::wstring& line : kyrxDynamicLinker()->log())
+  for (const std::wstring& line : kyrxHostLinkerLog())
     if (line.rfind(failed, 0) == 0 || line.rfind(loaded, 0) == 0) ++n;
   return n;
 }

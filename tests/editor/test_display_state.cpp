@@ -14,6 +14,7 @@
 #include "ky/kysiblings.h"
 #include "kyhost/kydbfault.h"
 #include "kyhost/kyedframectl.h"
+#include "kyhost/kyparamctl.h"
 #include "kyhost/kysiblingsctl.h"
 
 #include "drawing.h"
@@ -323,14 +324,15 @@ TEST_F(DisplayState, RefreshingTheParametersManager) {
       ASSERT_TRUE(contexts->registerContext(L"BLOCK"));
     }
     const int refreshes =
-        KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes();
+        kyedHostParameterManagerRecord().refreshes + kyedHostParameterManagerRecord().deferred;
     const int uses = displayOp(kKyAeTestRefreshParameterManager);
     EXPECT_EQ(displayOp(kKyAeTestRefreshParameterManager), uses + 1);
-    EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
-    EXPECT_EQ(KyParameterManager::refreshCount() + KyParameterManager::deferredRefreshes(),
-              refreshes + 2);
+    EXPECT_EQ(kyedHostParameterManagerRecord().lockDepth, 0);
+    EXPECT_EQ(
+        kyedHostParameterManagerRecord().refreshes + kyedHostParameterManagerRecord().deferred,
+        refreshes + 2);
     EXPECT_EQ(contexts->activeContext(), registered ? L"BLOCK" : L"");
-    EXPECT_EQ(contexts->counts(L"BLOCK").activated, registered ? 1 : 0);
+    EXPECT_EQ(kyedHostParameterContextCounts(L"BLOCK").activated, registered ? 1 : 0);
   }
   ASSERT_TRUE(contexts->unregisterContext(L"BLOCK"));
 }

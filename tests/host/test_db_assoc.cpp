@@ -2,6 +2,7 @@
 // the removal of an object's network.
 #include "db_fixture.h"
 #include "ky/kydbassoc.h"
+#include "kyhost/kydbctl.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(Assoc, EvaluationSeesTheRegisteredCallbacksData) {
   EXPECT_EQ(KyDbAssocManager::addGlobalEvaluationCallback(nullptr, 0), Zelv::eNullObjectPointer);
   ASSERT_EQ(KyDbAssocManager::addGlobalEvaluationCallback(&cb, 0), Zelv::eOk);
   EXPECT_EQ(KyDbAssocManager::addGlobalEvaluationCallback(&cb, 0), Zelv::eDuplicateKey);
-  EXPECT_EQ(KyDbAssocManager::globalEvaluationCallbackCount(), 1);
+  EXPECT_EQ(kydbHostGlobalEvaluationCallbackCount(), 1);
   size_t mark = KyHostEventLog::get().mark();
   EXPECT_TRUE(KyDbAssocManager::evaluateTopLevelNetwork(db, nullptr, 0));
   EXPECT_FALSE(KyDbAssocManager::evaluateTopLevelNetwork(nullptr, nullptr, 0));

@@ -341,12 +341,12 @@ TEST_F(DbTest, UndoRecordingSwitchAndAnnoScaleCounter) {
   // Marks belong to a group; none is open here.
   EXPECT_EQ(u->setMark(4, 0), Zelv::eNotApplicable);
   EXPECT_EQ(u->undoToMark(1), Zelv::eNotApplicable);
-  EXPECT_EQ(KyDbDisableAnnoAutoScale::count(), 0);
+  EXPECT_EQ(kydbHostDisableAnnoAutoScaleCount(), 0);
   {
     KyDbDisableAnnoAutoScale a, b;
-    EXPECT_EQ(KyDbDisableAnnoAutoScale::count(), 2);
+    EXPECT_EQ(kydbHostDisableAnnoAutoScaleCount(), 2);
   }
-  EXPECT_EQ(KyDbDisableAnnoAutoScale::count(), 0);
+  EXPECT_EQ(kydbHostDisableAnnoAutoScaleCount(), 0);
 }
 
 TEST_F(DbTest, EntityNamesRoundTripAndStaleOnesFail) {

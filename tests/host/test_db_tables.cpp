@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "db_fixture.h"
+#include "kyhost/kydbcensus.h"
 
 namespace {
 

@@ -256,7 +256,7 @@ TEST_F(Frame, GraphicsViewOfAViewportIsMadeOnceWhenAskedTo) {
   EXPECT_EQ(v->viewport(), 2);
   v->setRenderMode(3);
   ASSERT_EQ(kygsSetViewParameters(v, false, false, false), Zelv::eOk);
-  EXPECT_EQ(v->parameterUpdates(), 1);
+  EXPECT_EQ(kygsHostViewParameterUpdates(v), 1);
   EXPECT_EQ(kygsGetGsView(2, false)->renderMode(), 3);
   EXPECT_EQ(kygsSetViewParameters(nullptr, false, false, false), Zelv::eNullObjectPointer);
   kyDocManagerPtr()->newDocument();
@@ -273,11 +273,11 @@ TEST_F(Frame, EachShownDrawingHasAGraphicsModel) {
   EXPECT_EQ(kygsGetGsModel(nullptr), nullptr);
   size_t e = KyHostEventLog::get().mark();
   kygsCurrentGsModel()->invalidate();
-  EXPECT_EQ(model->invalidations(), 1);
+  EXPECT_EQ(kygsHostModelInvalidations(model), 1);
   EXPECT_EQ(eventsSince(e), (std::vector<std::wstring>{L"gsModel invalidated"}));
   kyDocManagerPtr()->newDocument();
   EXPECT_NE(kygsCurrentGsModel(), model);
-  EXPECT_EQ(kygsCurrentGsModel()->invalidations(), 0);
+  EXPECT_EQ(kygsHostModelInvalidations(kygsCurrentGsModel()), 0);
 }
 
 }  // namespace

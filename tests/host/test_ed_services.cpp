@@ -8,6 +8,7 @@
 #include "ky/kyparam.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedsvcctl.h"
+#include "kyhost/kyparamctl.h"
 #include "kytestsysvars.h"
 
 namespace {
@@ -89,16 +90,16 @@ TEST_F(Services, ParametersManagerCountsItsLockAndRefreshes) {
   KyParameterManager::setQVTUpdateLock(true);
   KyParameterManager::setQVTUpdateLock(true);
   KyParameterManager::refreshQVT(true);
-  EXPECT_EQ(KyParameterManager::updateLockDepth(), 2);
-  EXPECT_EQ(KyParameterManager::deferredRefreshes(), 1);
-  EXPECT_EQ(KyParameterManager::refreshCount(), 0);
+  EXPECT_EQ(kyedHostParameterManagerRecord().lockDepth, 2);
+  EXPECT_EQ(kyedHostParameterManagerRecord().deferred, 1);
+  EXPECT_EQ(kyedHostParameterManagerRecord().refreshes, 0);
   KyParameterManager::setQVTUpdateLock(false);
   KyParameterManager::setQVTUpdateLock(false);
   KyParameterManager::refreshQVT(false);
-  EXPECT_EQ(KyParameterManager::refreshCount(), 1);
-  EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
+  EXPECT_EQ(kyedHostParameterManagerRecord().refreshes, 1);
+  EXPECT_EQ(kyedHostParameterManagerRecord().lockDepth, 0);
   KyParameterManager::setQVTUpdateLock(false);  // a release without a lock
-  EXPECT_EQ(KyParameterManager::updateLockDepth(), 0);
+  EXPECT_EQ(kyedHostParameterManagerRecord().lockDepth, 0);
   EXPECT_EQ(takeDiagnostics(KyDiag::kOther).size(), 1u);
 }
 
@@ -122,12 +123,12 @@ TEST_F(Services, CommandContextsRegisterActivateAndLeave) {
   ASSERT_TRUE(c->unregisterContext(L"OTHER"));
   EXPECT_EQ(c->activeContext(), L"");
   EXPECT_FALSE(c->unregisterContext(L"OTHER"));
-  KyParameterCmdContextService::Counts other = c->counts(L"OTHER");
+  KyParameterContextCounts other = kyedHostParameterContextCounts(L"OTHER");
   EXPECT_EQ(other.registered, 1);
   EXPECT_EQ(other.activated, 1);
   EXPECT_EQ(other.deactivated, 1);
   EXPECT_EQ(other.unregistered, 1);
-  KyParameterCmdContextService::Counts block = c->counts(L"BLOCK");
+  KyParameterContextCounts block = kyedHostParameterContextCounts(L"BLOCK");
   EXPECT_EQ(block.activated, 1);
   EXPECT_EQ(block.deactivated, 1);
   EXPECT_TRUE(c->isRegistered(L"Block"));

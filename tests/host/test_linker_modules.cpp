@@ -9,6 +9,7 @@
 #include "ky/kydi.h"
 #include "ky/kyrx.h"
 #include "kyhost/kymodulecall.h"
+#include "kyhost/kyrxctl.h"
 #include "drawing.h"
 #include "fresh_host.h"
 #include "kyhost/kyrxprint.h"
@@ -73,7 +74,7 @@ class Linker : public FreshHost {
     return v;
   }
   static bool logged(const std::wstring& line) {
-    auto& log = kyrxDynamicLinker()->log();
+    auto& log = kyrxHostLinkerLog();
     return std::find(log.begin(), log.end(), line) != log.end();
   }
   template <class F>

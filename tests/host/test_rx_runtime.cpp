@@ -5,6 +5,7 @@
 #include "ky/kydi.h"
 #include "ky/kygi.h"
 #include "ky/kyrx.h"
+#include "kyhost/kyrxctl.h"
 #include "fresh_host.h"
 
 namespace {
@@ -243,10 +244,10 @@ TEST_F(Runtime, DynamicInputContextsByName) {
   KyDiContext* made = KyDiContextManager::getContext(L"OTHER", true);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(KyDiContextManager::getContext(L"OTHER", true), made);
-  EXPECT_EQ(KyDiContextManager::numContexts(), 2);
+  EXPECT_EQ(kydiHostContextCount(), 2);
   EXPECT_EQ(KyDiContextManager::removeContext(L"BLOCKEDITOR"), Zelv::eOk);  // mine stays mine
   EXPECT_EQ(KyDiContextManager::removeContext(L"BLOCKEDITOR"), Zelv::eKeyNotFound);
-  EXPECT_EQ(KyDiContextManager::numContexts(), 1);
+  EXPECT_EQ(kydiHostContextCount(), 1);
   // The made one is the manager's: quit frees it (the sanitizer's leak check would tell).
 }
 

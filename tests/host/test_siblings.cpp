@@ -14,6 +14,7 @@
 #include "host_session.h"
 #include "ky/kymfc.h"
 #include "ky/kysiblings.h"
+#include "kyhost/kyrxctl.h"
 #include "kyhost/kysiblingsctl.h"
 
 namespace {
@@ -196,9 +197,9 @@ class SiblingAvailability : public HostSession, public ::testing::WithParamInter
 TEST_P(SiblingAvailability, ARemovedSiblingCannotBeLoadedAndComesBack) {
   const SiblingRow& row = GetParam();
   KySiblings::setAvailable(row.module, false);
-  size_t before = kyrxDynamicLinker()->log().size();
+  size_t before = kyrxHostLinkerLog().size();
   EXPECT_FALSE(kyrxLoadModule(row.module, false));
-  const auto& log = kyrxDynamicLinker()->log();
+  const auto& log = kyrxHostLinkerLog();
   ASSERT_GT(log.size(), before);
   EXPECT_EQ(log.back(),
             L"Unable to load " + std::wstring(row.module) + L": the module cannot be found.");

@@ -11,6 +11,7 @@
 #include "ky/kymfc.h"
 #include "ky/kyrx.h"
 #include "ky/kyut.h"
+#include "kyhost/kymfcctl.h"
 #include "drawing.h"
 #include "fresh_host.h"
 
@@ -251,12 +252,12 @@ TEST_F(WinShims, ExtensionModulesJoinAndLeaveTheChain) {
   auto* lib = new CDynLinkLibrary(ext);
   new CDynLinkLibrary(other);
   EXPECT_EQ(lib->m_hResource, h);
-  EXPECT_EQ(kyAfxDynLinkLibraries().size(), 2u);
+  EXPECT_EQ(kyHostDynLinkLibraries().size(), 2u);
   AfxTermExtensionModule(ext);
-  ASSERT_EQ(kyAfxDynLinkLibraries().size(), 1u);
-  EXPECT_EQ(kyAfxDynLinkLibraries()[0]->state(), &other);
+  ASSERT_EQ(kyHostDynLinkLibraries().size(), 1u);
+  EXPECT_EQ(kyHostDynLinkLibraries()[0]->state(), &other);
   AfxTermExtensionModule(ext, TRUE);
-  EXPECT_TRUE(kyAfxDynLinkLibraries().empty());
+  EXPECT_TRUE(kyHostDynLinkLibraries().empty());
 }
 
 TEST(WinAtomics, InterlockedCountsAndAnswersTheNewValue) {

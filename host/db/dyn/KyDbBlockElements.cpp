@@ -4,6 +4,8 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbdyn.h"
+#include "kyhost/kydbcensus.h"
+#include "kyhost/kydbctl.h"
 #include "kyhost/kydbfault.h"
 #include "kyhost/kyhost.h"
 
@@ -41,8 +43,16 @@ void KyDbBlockElement::setAlertFlags(int flags) {
 
 void KyDbBlockElement::refresh() {
   assertReadEnabled();
-  ++refreshes_;  // a count for callers to check, not a change of the drawing
+  ++refreshes_;  // read through kyhost/kydbctl.h; not a change of the drawing
   if (entity_.isValid()) kydbQueueForRegen(&entity_, 1);
+}
+
+struct KyDbBlockElementAccess {
+  static int refreshes(const KyDbBlockElement& el) { return el.refreshes_; }
+};
+
+int kydbHostElementRefreshCount(const KyDbBlockElement* element) {
+  return element ? KyDbBlockElementAccess::refreshes(*element) : 0;
 }
 
 KyDbBlockElementEntity* KyDbBlockElement::newElementEntity() const {

@@ -450,5 +450,4 @@ class KY_HOST_API KyDbDisableAnnoAutoScale {
   ~KyDbDisableAnnoAutoScale();
   KyDbDisableAnnoAutoScale(const KyDbDisableAnnoAutoScale&) = delete;
   KyDbDisableAnnoAutoScale& operator=(const KyDbDisableAnnoAutoScale&) = delete;
-  static int count();
 };

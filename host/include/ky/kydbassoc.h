@@ -85,7 +85,6 @@ class KY_HOST_API KyDbAssocManager {
   // at host quit are a diagnostic (a module must remove its own).
   static Zelv::ErrorStatus addGlobalEvaluationCallback(KyDbAssocEvaluationCallback* cb, int order);
   static Zelv::ErrorStatus removeGlobalEvaluationCallback(KyDbAssocEvaluationCallback* cb);
-  static int globalEvaluationCallbackCount();
   // There are no networks to evaluate. Logs
   // "KyDbAssocManager::evaluateTopLevelNetwork <callbacks> <keys of their additional data>"
   // and answers true; false for a null database.

@@ -6,8 +6,8 @@
 #include "ky/kyrx.h"
 
 // Attached to KyDbBlockReference's class while the host runs. The stand-in has no dynamic
-// references yet, so its extension gives every block no representation; a test may attach its
-// own (addX answers the one it replaces).
+// references, so its extension gives every block no representation; another extension may be
+// attached in its place (addX answers the one it replaces).
 class KY_HOST_API KyDbBlockRepresentation : public KyRxObject {
   KY_RX_DECLARE_MEMBERS(KyDbBlockRepresentation);
 

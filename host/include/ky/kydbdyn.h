@@ -10,9 +10,8 @@
 
 class KyDbBlockElementEntity;
 
-// An element of a block's evaluation graph (one of its nodes). It knows its authoring entity,
-// carries the alert flags that its icon shows, and counts refreshes so that callers can be
-// checked.
+// An element of a block's evaluation graph (one of its nodes). It knows its authoring entity
+// and carries the alert flags that its icon shows.
 class KY_HOST_API KyDbBlockElement : public KyDbEvalExpr {
   KY_RX_DECLARE_MEMBERS(KyDbBlockElement);
 
@@ -25,7 +24,6 @@ class KY_HOST_API KyDbBlockElement : public KyDbEvalExpr {
   void setAlertFlags(int flags);
   // Brings the authoring entity's display up to date: it is queued for regeneration.
   virtual void refresh();
-  int refreshCount() const { return refreshes_; }
   // Makes the authoring entity in the record (open for write); false when there is one already
   // or the record will not take it. The new entity is closed again.
   virtual bool createElementEntity(KyDbBlockTableRecord* space);
@@ -52,6 +50,7 @@ class KY_HOST_API KyDbBlockElement : public KyDbEvalExpr {
   KyDbObjectId entity_;
   int alertFlags_ = 0;
   int refreshes_ = 0;
+  friend struct KyDbBlockElementAccess;
 };
 
 // Base of every parameter of a block's graph.

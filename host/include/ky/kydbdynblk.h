@@ -25,7 +25,6 @@
 // unregistering forgets the pair.
 KY_HOST_API void kydbiRegDynaBlockCloneReactor();
 KY_HOST_API void kydbiUnregDynaBlockCloneReactor();
-KY_HOST_API bool kydbiDynaBlockCloneReactorRegistered();
 // Gives the pair to the reactor (replacing an earlier one). Refused, nothing kept: null ids
 // (eNullObjectId), ids that are not block table records (eWrongObjectType), records of two
 // databases (eInvalidInput), erased records (eWasErased).

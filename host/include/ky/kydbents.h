@@ -41,10 +41,9 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
   Zelv::ErrorStatus setLinetype(KyDbObjectId lt);
   bool visibility() const { return visible_; }
   Zelv::ErrorStatus setVisibility(bool visible);
-  // Highlighting has no display here; the state is kept so that callers can be checked.
+  // Highlighting has no display here: both answer eOk and change nothing that is drawn or filed.
   Zelv::ErrorStatus highlight();
   Zelv::ErrorStatus unhighlight();
-  bool isHighlighted() const { return highlighted_; }
   // Construction geometry of a block: kept as the extended data of "ZELV_BCONSTRUCTION", so
   // it travels with the entity; setting it needs that application registered (150 otherwise).
   bool isConstruction() const;
@@ -67,6 +66,7 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
   short color_ = 256;
   bool visible_ = true;
   bool highlighted_ = false;
+  friend struct KyDbEntityAccess;
 };
 
 class KY_HOST_API KyDbLine : public KyDbEntity {
@@ -300,9 +300,3 @@ class KY_HOST_API KyDbBlockReference : public KyDbEntity {
   double rotation_ = 0;
   std::vector<KyDbObjectId> attributes_;
 };
-
-// A digest of an entity: class, layer and geometry rounded to 1e-6, the same whatever the
-// handles; blocks are named (anonymous ones as "*U").
-KY_HOST_API std::wstring kydbEntityDigest(const KyDbEntity* ent);
-// A number rounded to 1e-6 as text, "-0" written "0".
-KY_HOST_API std::wstring kydbRoundedText(double v);

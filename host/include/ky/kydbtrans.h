@@ -6,7 +6,7 @@
 
 class KY_HOST_API KyDbTransactionManager {
  public:
-  // Draws every queued regeneration now and counts the flush.
+  // Draws every queued regeneration now.
   Zelv::ErrorStatus flushGraphics();
 };
 

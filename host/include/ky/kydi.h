@@ -18,5 +18,4 @@ class KY_HOST_API KyDiContextManager {
   // eKeyNotFound when no context has the name; a caller's context is handed back untouched.
   static Zelv::ErrorStatus removeContext(const wchar_t* name);
   static KyDiContext* getContext(const wchar_t* name, bool create = false);
-  static int numContexts();
 };

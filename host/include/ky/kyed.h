@@ -217,7 +217,7 @@ KY_HOST_API int kyedGetCurVportPixelToDisplay(double& x, double& y);
 // True inside a jig's drag; the jigs of the input area set it.
 KY_HOST_API bool kyedIsDragging();
 
-// Named recorders: nothing the module sees depends on them beyond reading them back.
+// Named recorders: each writes one event line; nothing the module sees depends on them.
 KY_HOST_API void kyedEnableStatusBarItem(int item);
 KY_HOST_API void kydbEnableConstraintParameterDragReactor(bool on);
 KY_HOST_API void kyedSetDynInputDisplayMessage(bool on);

@@ -70,7 +70,7 @@ static_assert(sizeof(tagChildFrmSettings) >= 449);
 KY_HOST_API bool kyedGetChildFrameSettings(tagChildFrmSettings* settings,
                                            KyApDocument* doc = nullptr);
 // Applies settings to the document's window. A dialog bar named by them gets its window. False,
-// nothing changed, for a null record, without a document, or when the host fails it on purpose.
+// nothing changed, for a null record, without a document, or when the host refuses them.
 KY_HOST_API bool kyedSetChildFrameSettings(const tagChildFrmSettings* settings,
                                            KyApDocument* doc = nullptr);
 // The same with the document first; a null document is the current one.
@@ -89,7 +89,7 @@ KY_HOST_API bool kyedSetWindowConfig(bool on);
 
 // ---- Recorders ------------------------------------------------------------------------------
 
-// Each writes one event line; the host keeps the last state for tests.
+// Each writes one event line; the host keeps what it was told, and nothing drawn depends on it.
 KY_HOST_API void kyedMDIMetricsChanged(int left, int top, int right, int bottom);
 KY_HOST_API void trackEntHighlightOverride(bool on);
 KY_HOST_API void kyedSuppressNewViewRegen();
@@ -98,7 +98,7 @@ KY_HOST_API void kyedEnableStatusBarItem(int item, bool enable);
 // ---- Layouts and viewports -------------------------------------------------------------------
 
 // A document's layout. TILEMODE 1 makes the model layout current, 0 the paper layout. The
-// paper layout has its overall paper viewport and any floating viewports a test adds; floating
+// paper layout has its overall paper viewport and any floating viewports added to it; floating
 // viewports live for the session only (drawing files do not hold them).
 class KY_HOST_API KyEdLayout {
  public:

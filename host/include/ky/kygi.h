@@ -1,6 +1,7 @@
-// Drawing pipeline: the runtime classes that drawing overrules and their proxies derive from.
-// The pipeline itself arrives with the graphics; these classes exist now so that a module can
-// register classes under them.
+// Drawing: the runtime classes that drawing overrules and their proxies derive from, the visual
+// styles of a viewport, and its graphics view and model. The four runtime classes have no
+// members of their own and the host draws nothing through them: they are registered at host
+// start so that a module can register its classes under them.
 #pragma once
 
 #include "ky/kyrx.h"
@@ -55,21 +56,19 @@ KY_HOST_API int kyedGetCvportVisualStyleId(KyApDocument* doc = nullptr);
 // 0, eInvalidInput (nothing changed) for an unknown id, eNoDatabase without a document.
 KY_HOST_API int kyedSetCvportVisualStyleId(int id, KyApDocument* doc = nullptr);
 
-// The graphics view of a viewport.
+// The graphics view of a viewport; the host makes one per viewport (kygsGetGsView).
 class KY_HOST_API KyGsView {
  public:
   int renderMode() const { return renderMode_; }
   void setRenderMode(int mode) { renderMode_ = mode; }
   int viewport() const { return viewport_; }
-  int parameterUpdates() const { return updates_; }  // kygsSetViewParameters calls
-
-  explicit KyGsView(int viewport) : viewport_(viewport) {}
-  void noteParametersSet() { ++updates_; }
 
  private:
+  explicit KyGsView(int viewport) : viewport_(viewport) {}
   int viewport_;
   int renderMode_ = 0;
   int updates_ = 0;
+  friend struct KyGsViewAccess;
 };
 
 // The current document's graphics view of the viewport numbered as CVPORT numbers them; made
@@ -84,10 +83,10 @@ KY_HOST_API int kygsSetViewParameters(KyGsView* view, bool regenerate, bool resc
 class KY_HOST_API KyGsModel {
  public:
   void invalidate();  // all of it; one event line
-  int invalidations() const { return invalidations_; }
 
  private:
   int invalidations_ = 0;
+  friend struct KyGsModelAccess;
 };
 
 class KyDbDatabase;

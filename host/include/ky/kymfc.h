@@ -326,5 +326,3 @@ class KY_HOST_API CDynLinkLibrary {
  private:
   AFX_EXTENSION_MODULE* state_;
 };
-
-KY_HOST_API const std::vector<CDynLinkLibrary*>& kyAfxDynLinkLibraries();

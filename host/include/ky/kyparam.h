@@ -1,8 +1,8 @@
-// The host's parameters manager and its command contexts: counted stand-ins that keep what they
-// were told so that tests can read it back.
+// The host's parameters manager and its command contexts: the update lock and refresh of the
+// parameters' display, and the named command contexts a module registers and activates. Every
+// lock, release, refresh and change of a context writes one event line.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,11 +12,8 @@ class KY_HOST_API KyParameterManager {
  public:
   // Nested: each lock needs its release. A release without a lock is recorded as a diagnostic.
   static void setQVTUpdateLock(bool lock);
+  // A refresh asked for under the update lock writes its event line with "locked" at the end.
   static void refreshQVT(bool force);
-
-  static int updateLockDepth();
-  static int refreshCount();       // refreshes run while no lock is held
-  static int deferredRefreshes();  // refreshes asked for under a lock
 };
 
 // Contexts by name (without case). Activation is a stack: the active context is the one
@@ -37,13 +34,8 @@ class KY_HOST_API KyParameterCmdContextService {
   // "" when no context is active.
   std::wstring activeContext() const;
   bool isRegistered(const wchar_t* name) const;
-  struct Counts {
-    int registered = 0, unregistered = 0, activated = 0, deactivated = 0;
-  };
-  Counts counts(const wchar_t* name) const;
 
  private:
-  std::map<std::wstring, Counts> counts_;  // by upper-case name
   std::vector<std::wstring> registered_;
   std::vector<std::wstring> active_;
 };

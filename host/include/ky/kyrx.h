@@ -121,11 +121,10 @@ KY_HOST_API KyRxClass* newKyRxClass(const wchar_t* className, const wchar_t* par
 KY_HOST_API void deleteKyRxClass(KyRxClass* cls);  // removes it from the dictionary, deletes it
 KY_HOST_API int kyrxBuildClassHierarchy();         // answers the number of unresolved parents
 
-// Ends the process unless a test has installed a handler that does not return normally. The
-// arguments travel typed through the host's formatter, so a bad format cannot misread them.
-typedef void (*KyRxAbortHandler)(const std::wstring& text);
+// Never returns: the host's abort path takes over (by default the text goes to standard error
+// and the process ends). The arguments travel typed through the host's formatter, so a bad
+// format cannot misread them.
 [[noreturn]] KY_HOST_API void kyrxAbortText(const std::wstring& text);
-KY_HOST_API KyRxAbortHandler kyrxSetAbortHandler(KyRxAbortHandler h);  // answers the previous one
 template <class... A>
 [[noreturn]] void kyrx_abort(const wchar_t* format, const A&... args) {
   kyrxAbortText(kyFormat(format, args...));
@@ -230,8 +229,6 @@ class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
     sendPreQuit();
     closeAll();
   }
-  // Lines of the linker's own log ("load <name>", "msg 1 <name> -> 0", ...), for tests.
-  const std::vector<std::wstring>& log() const;
 };
 
 KY_HOST_API KyRxDynamicLinker* kyrxDynamicLinker();

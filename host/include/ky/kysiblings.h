@@ -2,7 +2,7 @@
 // "KyBlock.kcx" and the managed bridge "KyMgd.dll". They are built into the host as static
 // modules; a caller finds them through services and the dynamic linker, or LoadLibraryW, and
 // never links against them. This header fixes the signatures of their entry points, the palette
-// tool's interface, the string type its properties answer, and the test switches.
+// tool's interface, the string type its properties answer, and the quick-start link host.
 #pragma once
 
 #include <string>
@@ -66,8 +66,8 @@ typedef Zelv::ErrorStatus (*KyDbMakeDrawingPreviewFn)(KyDbDatabase* db, int flag
 typedef bool (*KyMgdIsRibbonVisibleFn)();
 
 // ---- Quick-start links -----------------------------------------------------------------------
-// The host's quick-start link host: present only while a test switches it on. Opening a topic
-// writes the event line "quickstart <topic>".
+// The host's quick-start link host: GetCurrent answers null while the host has none. Opening a
+// topic writes the event line "quickstart <topic>".
 class KY_HOST_API CPuUiQuickStartLinkHost {
  public:
   static CPuUiQuickStartLinkHost* GetCurrent();

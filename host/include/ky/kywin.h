@@ -20,8 +20,8 @@ typedef std::uint32_t ULONG;
 #define FALSE 0
 #endif
 
-// Message boxes: answered from the host's user-interface queue (IDOK unless a test queued
-// another answer).
+// Message boxes: answered from the host's user-interface queue (IDOK unless another answer was
+// queued).
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
 constexpr UINT MB_YESNO = 0x4;

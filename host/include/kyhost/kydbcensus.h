@@ -9,6 +9,14 @@
 
 #include "ky/kydb.h"
 
+class KyDbEntity;
+
 KY_HOST_API Zelv::ErrorStatus kydbCensus(const wchar_t* path, std::wstring& out,
                                          std::wstring* errorText);
 KY_HOST_API std::wstring kydbCensusOf(const KyDbDatabase* db);
+
+// A digest of an entity: class, layer and geometry rounded to 1e-6, the same whatever the
+// handles; blocks are named (anonymous ones as "*U"). The census writes one per entity.
+KY_HOST_API std::wstring kydbEntityDigest(const KyDbEntity* ent);
+// A number rounded to 1e-6 as text, "-0" written "0".
+KY_HOST_API std::wstring kydbRoundedText(double v);

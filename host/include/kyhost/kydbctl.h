@@ -1,5 +1,7 @@
 // The drawing database as the host's editor area and the tests read it: queued regenerations,
-// objects left open, flushes and the recorded annotation calls.
+// objects left open, flushes, the recorded annotation calls, and the state that the database's
+// recorders keep (annotation auto-scaling held off, highlighting, element refreshes, evaluation
+// callbacks, the dynamic-block clone reactor).
 #pragma once
 #ifndef KY_HOST_INTERNAL
 #error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
@@ -8,6 +10,9 @@
 #include <string>
 #include <vector>
 #include "ky/kydb.h"
+
+class KyDbEntity;
+class KyDbBlockElement;
 
 // Answers the queued ids not erased by then, in handle order, and logs "regen <handle>" for
 // each as an event; the set is empty afterwards.
@@ -24,3 +29,19 @@ KY_HOST_API std::vector<std::wstring> kydbHostOpenObjects();  // "KyDbLine 2F op
 // "addAnnoScalestoBlkRefs <name> <scale>", booleans as 0 or 1.
 KY_HOST_API std::vector<std::wstring> kydbHostAnnoCalls();
 KY_HOST_API void kydbHostClearAnnoCalls();
+
+// KyDbDisableAnnoAutoScale scopes alive now.
+KY_HOST_API int kydbHostDisableAnnoAutoScaleCount();
+
+// Whether the entity was highlighted (and not unhighlighted since); false for null.
+KY_HOST_API bool kydbHostIsHighlighted(const KyDbEntity* ent);
+
+// KyDbBlockElement::refresh calls on the element object since it was made (the count is not
+// filed, so undo keeps it); 0 for null.
+KY_HOST_API int kydbHostElementRefreshCount(const KyDbBlockElement* element);
+
+// Callbacks added with KyDbAssocManager::addGlobalEvaluationCallback and not removed yet.
+KY_HOST_API int kydbHostGlobalEvaluationCallbackCount();
+
+// Whether kydbiRegDynaBlockCloneReactor was called and not undone by the unregistration.
+KY_HOST_API bool kydbHostDynaBlockCloneReactorRegistered();

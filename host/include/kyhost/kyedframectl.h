@@ -1,5 +1,6 @@
 // The drawing window as the tests drive and read it: failing settings, opening a drawing for
-// block editing, floating viewports and the window-level recorders.
+// block editing, floating viewports, the window-level recorders and the graphics views' and
+// models' counts.
 #pragma once
 #ifndef KY_HOST_INTERNAL
 #error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
@@ -7,6 +8,7 @@
 
 #include "ky/kyap.h"
 #include "ky/kyedframe.h"
+#include "ky/kygi.h"
 
 // The next application of child-frame settings fails.
 KY_HOST_API void kyedHostFailChildFrameSettings();
@@ -27,3 +29,8 @@ KY_HOST_API void kyedHostOpenForBlockEditing(KyApDocument* doc);
 
 // Adds a floating viewport to the document's paper layout; its number (1..).
 KY_HOST_API int kyedHostAddFloatingViewport(KyApDocument* doc);
+
+// kygsSetViewParameters calls on the view; 0 for null.
+KY_HOST_API int kygsHostViewParameterUpdates(const KyGsView* view);
+// KyGsModel::invalidate calls on the model; 0 for null.
+KY_HOST_API int kygsHostModelInvalidations(const KyGsModel* model);
