@@ -74,8 +74,7 @@ namespace ATL {
 typedef HRESULT (*KyAtlCreatorFn)(IUnknown* outer, REFIID riid, void** object);
 
 // One class of the module: its identifier and the function that makes an instance. A null
-// creator stands for a class whose instances cannot be made yet: its factory answers
-// E_NOTIMPL.
+// creator stands for a class whose instances cannot be made: its factory answers E_NOTIMPL.
 struct _ATL_OBJMAP_ENTRY {
   const CLSID* pclsid;
   KyAtlCreatorFn creator;

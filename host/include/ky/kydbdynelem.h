@@ -1,7 +1,7 @@
 // The block element family as far as the editor tells its members apart: parameters, grips and
 // actions, and the authoring entity classes of each kind. Each kind is its own runtime class,
-// compared exactly by callers; the kinds carry no behaviour of their own yet beyond what is
-// declared here. All of them are filed and travel in drawing files.
+// compared exactly by callers; the kinds carry no behaviour of their own beyond what is declared
+// here. All of them are filed and travel in drawing files.
 #pragma once
 
 #include <string>

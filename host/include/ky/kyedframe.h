@@ -1,6 +1,6 @@
 // The drawing window of a document: its view object, child-frame settings, window configuration,
 // status-bar items, layouts and viewports, and the recorders of window-level calls that nothing
-// visible depends on yet.
+// visible depends on.
 #pragma once
 
 #include <cstddef>
