@@ -107,7 +107,7 @@ void cmdSetvar() {
   kyutRelRb(current);
   std::wstring fixed = kyedHostSysVarRefusal(name.c_str(), nullptr);
   if (!fixed.empty()) {
-    kyutPrintf(L"\n%s %s.", name.c_str(), fixed.c_str());
+    kyutPrintf(L"\n%s %s: its value is %s.", name.c_str(), fixed.c_str(), now.c_str());
     return;
   }
   std::wstring prompt = kyFormat(L"\nEnter new value for %s <%s>: ", name.c_str(), now.c_str());

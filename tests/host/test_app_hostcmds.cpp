@@ -691,7 +691,8 @@ TEST_F(HostCommands, SetvarRefusesUnknownAndReadOnlyVariables) {
   // Said at once, nothing asked: the script's next line is a command again.
   m = mark();
   type(L"SETVAR CMDACTIVE\nCIRCLE 0,0 1\n");
-  EXPECT_NE(since(m).find(L"CMDACTIVE is read-only."), std::wstring::npos) << since(m);
+  EXPECT_NE(since(m).find(L"CMDACTIVE is read-only: its value is 1."), std::wstring::npos)
+      << since(m);
   EXPECT_EQ(since(m).find(L"Enter new value"), std::wstring::npos) << since(m);
   EXPECT_EQ(shortVar(L"CMDACTIVE"), before);
   EXPECT_EQ(only<KyDbCircle>().size(), 1u) << since(m);
