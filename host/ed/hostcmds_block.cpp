@@ -1,5 +1,8 @@
-// Block built-ins: -BLOCK (the selected objects move into a new block), INSERT (a reference,
-// its attributes asked in the order of their definitions) and ERASE.
+// Block built-ins: -BLOCK (the selected objects move into a new block, or into an existing one
+// that the user agrees to redefine), INSERT and -INSERT (one command-line dialogue: a reference,
+// its X and Y scale factors and rotation, its attributes asked in the order of their
+// definitions) and ERASE.
+#include <algorithm>
 #include <vector>
 
 #include "hostcmds_common.h"
@@ -114,6 +117,66 @@ void reportLeftOut(int locked, int other) {
   if (other > 1) kyutPrintf(L"\n%d objects could not be taken.", other);
 }
 
+// The blocks a block's references name, its own content only.
+std::vector<KyDbObjectId> referencedBlocks(KyDbObjectId blockId) {
+  std::vector<KyDbObjectId> named;
+  KyDbBlockTableRecord* block = nullptr;
+  if (kydbOpenObject(block, blockId, KyDb::kForRead) != Zelv::eOk) return named;
+  std::vector<KyDbObjectId> ids = block->entityIds();
+  block->close();
+  for (KyDbObjectId id : ids) {
+    KyDbBlockReference* ref = nullptr;
+    if (id.isEffectivelyErased() || kydbOpenObject(ref, id, KyDb::kForRead) != Zelv::eOk) continue;
+    named.push_back(ref->blockTableRecord());
+    ref->close();
+  }
+  return named;
+}
+
+// Why a reference of `blockId` in the block `owner` would make a block contain itself: the
+// owner is that block, or a block it holds, however deep; empty when it would not.
+std::wstring selfReference(KyDbObjectId blockId, KyDbObjectId owner) {
+  if (blockId == owner) return L"a block cannot contain itself";
+  std::vector<KyDbObjectId> seen{blockId}, todo{blockId};
+  while (!todo.empty()) {
+    KyDbObjectId next = todo.back();
+    todo.pop_back();
+    for (KyDbObjectId inner : referencedBlocks(next)) {
+      if (inner == owner) return L"it holds a reference of the block it would be inserted into";
+      if (std::find(seen.begin(), seen.end(), inner) == seen.end()) {
+        seen.push_back(inner);
+        todo.push_back(inner);
+      }
+    }
+  }
+  return {};
+}
+
+// The named block, null when there is none.
+KyDbObjectId blockByName(KyDbDatabase* db, const std::wstring& name) {
+  KyDbObjectId id;
+  KyDbBlockTable* table = nullptr;
+  if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return id;
+  if (table->getAt(name.c_str(), id) != Zelv::eOk) id = KyDbObjectId::kNull;
+  table->close();
+  return id;
+}
+
+// The first of the objects that is a reference whose block holds `blockId`, however deep: it
+// cannot move into that block.
+std::wstring selfReferenceAmong(const std::vector<KyDbObjectId>& ids, KyDbObjectId blockId) {
+  for (KyDbObjectId id : ids) {
+    KyDbBlockReference* ref = nullptr;
+    if (kydbOpenObject(ref, id, KyDb::kForRead) != Zelv::eOk) continue;
+    KyDbObjectId named = ref->blockTableRecord();
+    ref->close();
+    if (std::wstring why = selfReference(named, blockId); !why.empty()) return why;
+  }
+  return {};
+}
+
+// A block that exists is redefined only when the user says so; its old content is erased when
+// the new one is in place, so that its references show the new content.
 void cmdBlock() {
   KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) return;
@@ -124,20 +187,22 @@ void cmdBlock() {
     kyutPrintf(L"\n\"%s\" is not a valid block name: %s.", name.c_str(), problem.c_str());
     return;
   }
-  {
-    KyDbBlockTable* table = nullptr;
-    if (db->getSymbolTable(table, KyDb::kForRead) != Zelv::eOk) return;
-    bool taken = table->has(name.c_str());
-    table->close();
-    if (taken) {
-      kyutPrintf(L"\nA block named \"%s\" already exists.", name.c_str());
-      return;
-    }
+  KyDbObjectId existing = blockByName(db, name);
+  if (!existing.isNull()) {
+    std::wstring prompt =
+        kyFormat(L"\nBlock \"%s\" already exists. Redefine it? [Yes/No] <No>: ", name.c_str());
+    std::wstring answer;
+    if (askKeyword(prompt.c_str(), L"Yes No", answer) != KyRt::kNorm || answer != L"Yes") return;
   }
   KyGePoint3d base;
   if (askPoint(L"\nSpecify insertion base point: ", base) != KyRt::kNorm) return;
   std::vector<KyDbObjectId> picked;
-  if (selectObjects(picked, true) != KyRt::kNorm) return;
+  int st = selectObjects(picked, true);
+  if (st == KyRt::kError) {
+    kyutPrintf(L"\nNo objects were selected; nothing was made.");
+    return;
+  }
+  if (st != KyRt::kNorm) return;
   int locked = 0, other = 0;
   std::vector<KyDbObjectId> ids = movable(picked, locked, other);
   reportLeftOut(locked, other);
@@ -145,21 +210,22 @@ void cmdBlock() {
     kyutPrintf(L"\nNo objects to make the block of; nothing was made.");
     return;
   }
+  if (!existing.isNull()) {
+    if (std::wstring why = selfReferenceAmong(ids, existing); !why.empty()) {
+      kyutPrintf(L"\nBlock \"%s\" was not redefined: %s.", name.c_str(), why.c_str());
+      return;
+    }
+  }
 
-  KyDbBlockTable* table = nullptr;
-  Zelv::ErrorStatus es = db->getSymbolTable(table, KyDb::kForWrite);
-  if (es != Zelv::eOk) return;
-  auto* block = new KyDbBlockTableRecord;
-  es = block->setName(name.c_str());
-  if (es == Zelv::eOk) es = block->setOrigin(base);
-  KyDbObjectId blockId;
-  if (es == Zelv::eOk) es = table->add(blockId, block);
-  table->close();
-  if (es != Zelv::eOk) {
-    delete block;
+  KyDbObjectId blockId =
+      existing.isNull() ? addSymbol<KyDbBlockTable, KyDbBlockTableRecord>(db, name) : existing;
+  KyDbBlockTableRecord* block = nullptr;
+  if (blockId.isNull() || kydbOpenObject(block, blockId, KyDb::kForWrite) != Zelv::eOk) {
     kyutPrintf(L"\nThe block \"%s\" could not be made.", name.c_str());
     return;
   }
+  std::vector<KyDbObjectId> old = block->entityIds();
+  block->setOrigin(base);
   for (KyDbObjectId id : ids) {
     KyDbEntity* ent = nullptr;
     if (kydbOpenKyDbEntity(ent, id, KyDb::kForWrite) != Zelv::eOk) continue;
@@ -167,8 +233,15 @@ void cmdBlock() {
     ent->close();
   }
   block->close();
-  kyutPrintf(L"\nBlock \"%s\" made of %d object%s.", name.c_str(), static_cast<int>(ids.size()),
-             ids.size() == 1 ? L"" : L"s");
+  for (KyDbObjectId id : old) {
+    KyDbEntity* ent = nullptr;
+    if (kydbOpenKyDbEntity(ent, id, KyDb::kForWrite) != Zelv::eOk) continue;
+    ent->erase();
+    ent->close();
+  }
+  kyutPrintf(existing.isNull() ? L"\nBlock \"%s\" made of %d object%s."
+                               : L"\nBlock \"%s\" redefined with %d object%s.",
+             name.c_str(), static_cast<int>(ids.size()), ids.size() == 1 ? L"" : L"s");
 }
 
 struct AttributeAnswer {
@@ -229,12 +302,22 @@ void cmdInsert() {
     kyutPrintf(L"\nBlock \"%s\" not found.", name.c_str());
     return;
   }
+  if (std::wstring cycle = selfReference(blockId, db->currentSpaceId()); !cycle.empty()) {
+    kyutPrintf(L"\nBlock \"%s\" cannot be inserted here: %s.", name.c_str(), cycle.c_str());
+    return;
+  }
   KyGePoint3d at;
   if (askPoint(L"\nSpecify insertion point: ", at) != KyRt::kNorm) return;
-  double scale = 1;
-  int st = askReal(L"\nEnter scale factor <1>: ", scale, 2);
+  double xScale = 1;
+  int st = askReal(L"\nEnter X scale factor <1>: ", xScale, 2);
   if (st == KyRt::kNone)
-    scale = 1;
+    xScale = 1;
+  else if (st != KyRt::kNorm)
+    return;
+  double yScale = xScale;
+  st = askReal(L"\nEnter Y scale factor <use X scale factor>: ", yScale, 2);
+  if (st == KyRt::kNone)
+    yScale = xScale;
   else if (st != KyRt::kNorm)
     return;
   double rotation = 0;
@@ -247,7 +330,7 @@ void cmdInsert() {
   if (!askAttributes(blockId, answers)) return;
 
   auto* ref = new KyDbBlockReference(at, blockId);
-  ref->setScaleFactors({scale, scale, scale});
+  ref->setScaleFactors({xScale, yScale, xScale});
   ref->setRotation(rotation);
   KyDbObjectId refId;
   if (appendToCurrentSpace(ref, &refId) != Zelv::eOk) {
@@ -270,6 +353,7 @@ void cmdInsert() {
       delete attr;
   }
   ref->close();
+  growExtents(refId);
 }
 
 void cmdErase() {
@@ -294,6 +378,7 @@ void cmdErase() {
 void registerBlockCommands() {
   kyedHostAddBuiltin(L"-BLOCK", &cmdBlock, KyEdCmd::kUsePickSet);
   kyedHostAddBuiltin(L"INSERT", &cmdInsert);
+  kyedHostAddBuiltin(L"-INSERT", &cmdInsert);
   kyedHostAddBuiltin(L"ERASE", &cmdErase, KyEdCmd::kUsePickSet);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kydbundo.h"
 #include "ky/kyedinput.h"
 #include "ky/kyformat.h"
 #include "kyhost/kyhost.h"
@@ -134,6 +135,43 @@ std::wstring symbolNameProblem(const std::wstring& name) {
   return {};
 }
 
+namespace {
+
+// A header point, when the header holds one.
+bool headerPoint(const KyDbDatabase* db, const wchar_t* name, KyGePoint3d& p) {
+  KyHostValue v;
+  const auto* got = db->getHeaderVar(name, v) ? std::get_if<KyGePoint3d>(&v) : nullptr;
+  if (got) p = *got;
+  return got != nullptr;
+}
+
+// Writes both extents as one change of the drawing that undo takes back and redo gives again.
+void setExtents(KyDbDatabase* db, const KyHostValue& lo, const KyHostValue& hi) {
+  KyHostValue oldLo, oldHi;
+  if (!db->getHeaderVar(L"EXTMIN", oldLo)) oldLo = KyHostValue{};
+  if (!db->getHeaderVar(L"EXTMAX", oldHi)) oldHi = KyHostValue{};
+  db->undoController()->recordRevert(L"extents",
+                                     [db, oldLo, oldHi] { setExtents(db, oldLo, oldHi); });
+  db->setHeaderVar(L"EXTMIN", lo);
+  db->setHeaderVar(L"EXTMAX", hi);
+}
+
+}  // namespace
+
+void growExtents(KyDbObjectId id) {
+  KyDbDatabase* db = id.database();
+  KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+  if (!db || ent.openStatus() != Zelv::eOk || ent->ownerId() != db->modelSpaceId()) return;
+  KyDbExtents ext;
+  if (ent->getGeomExtents(ext) != Zelv::eOk || ext.isEmpty()) return;
+  KyGePoint3d lo, hi;
+  // Unset extents, or the inverted pair that stands for them, hold nothing yet.
+  if (headerPoint(db, L"EXTMIN", lo) && headerPoint(db, L"EXTMAX", hi) && lo.x <= hi.x &&
+      lo.y <= hi.y && lo.z <= hi.z)
+    ext.addExt(KyDbExtents(lo, hi));
+  setExtents(db, KyHostValue(ext.minPoint()), KyHostValue(ext.maxPoint()));
+}
+
 Zelv::ErrorStatus appendToCurrentSpace(KyDbEntity* ent, KyDbObjectId* outId) {
   KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) {
@@ -156,6 +194,7 @@ Zelv::ErrorStatus appendToCurrentSpace(KyDbEntity* ent, KyDbObjectId* outId) {
     return es;
   }
   ent->close();
+  growExtents(id);
   if (outId) *outId = id;
   return Zelv::eOk;
 }
@@ -265,7 +304,7 @@ const KyHostSubsystemRegistrar gRegistrar({"hostcmds", 40, &init, nullptr, nullp
 void removeAll() {
   for (const wchar_t* name :
        {L"NEW", L"OPEN", L"SAVE", L"QSAVE", L"SAVEAS", L"CLOSE", L"SETVAR", L"LINE", L"CIRCLE",
-        L"ARC", L"PLINE", L"TEXT", L"-BLOCK", L"INSERT", L"ERASE", L"-LAYER"})
+        L"ARC", L"PLINE", L"TEXT", L"-BLOCK", L"INSERT", L"-INSERT", L"ERASE", L"-LAYER"})
     kyedHostRemoveBuiltin(name);
 }
 

@@ -8,6 +8,7 @@
 #include "ed/edstate.h"
 #include "ky/kyap.h"
 #include "ky/kydb.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyge.h"
 
@@ -50,9 +51,33 @@ std::wstring degrees(double radians);
 // that file names and lists use. Answers an empty string or what is wrong.
 std::wstring symbolNameProblem(const std::wstring& name);
 
-// Puts a new entity on the current layer of the current space; the entity is deleted when it
-// cannot be appended. Answers eOk with the id.
+// Adds a record of the name to the database's table of that kind; null when it cannot be
+// added (the record is then deleted).
+template <class Table, class Record>
+KyDbObjectId addSymbol(KyDbDatabase* db, const std::wstring& name) {
+  Table* table = nullptr;
+  KyDbObjectId id;
+  if (db->getSymbolTable(table, KyDb::kForWrite) != Zelv::eOk) return id;
+  auto* rec = new Record;
+  Zelv::ErrorStatus es = rec->setName(name.c_str());
+  if (es == Zelv::eOk) es = table->add(id, rec);
+  table->close();
+  if (es != Zelv::eOk) {
+    delete rec;
+    return KyDbObjectId::kNull;
+  }
+  rec->close();
+  return id;
+}
+
+// Puts a new entity on the current layer of the current space, growing the extents; the entity
+// is deleted when it cannot be appended. Answers eOk with the id.
 Zelv::ErrorStatus appendToCurrentSpace(KyDbEntity* ent, KyDbObjectId* id = nullptr);
+
+// Model space's extents (EXTMIN, EXTMAX) grown to hold the entity, as a user sees them after
+// drawing it; undoing the command takes the growth back. Erasing does not shrink them, and
+// entities of other spaces leave them alone.
+void growExtents(KyDbObjectId id);
 
 // Whether the drawing changed since it was opened, made or last saved.
 bool isModified(const KyDbDatabase* db);

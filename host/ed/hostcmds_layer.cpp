@@ -52,18 +52,8 @@ KyDbObjectId makeLayer(KyDbDatabase* db, const std::wstring& name, bool reportEx
     kyutPrintf(L"\n\"%s\" is not a valid layer name: %s.", name.c_str(), problem.c_str());
     return id;
   }
-  KyDbLayerTable* table = nullptr;
-  if (db->getSymbolTable(table, KyDb::kForWrite) != Zelv::eOk) return id;
-  auto* rec = new KyDbLayerTableRecord;
-  Zelv::ErrorStatus es = rec->setName(name.c_str());
-  if (es == Zelv::eOk) es = table->add(id, rec);
-  table->close();
-  if (es != Zelv::eOk) {
-    delete rec;
-    kyutPrintf(L"\nLayer \"%s\" could not be made.", name.c_str());
-    return KyDbObjectId();
-  }
-  rec->close();
+  id = addSymbol<KyDbLayerTable, KyDbLayerTableRecord>(db, name);
+  if (id.isNull()) kyutPrintf(L"\nLayer \"%s\" could not be made.", name.c_str());
   return id;
 }
 

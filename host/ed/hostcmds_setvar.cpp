@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hostcmds_common.h"
+#include "ky/kyedinput.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyhostcmd.h"
 
@@ -28,6 +29,68 @@ std::wstring shown(const KyResBuf& rb) {
   }
 }
 
+// Text that is not of the variable's type comes back as a string value, so that the
+// variable's own rules say what is wrong with it.
+int typedText(int st, KyResBuf& value, std::wstring& text) {
+  if (st != KyRt::kKeyword) return st;
+  KyString k;
+  kyedGetInput(k);
+  text = k;
+  value.restype = KyRb::kString;
+  value.resval.rstring = text.data();
+  return KyRt::kNorm;
+}
+
+// Asks the new value in the variable's type. Answers the request's status; kNone for Enter,
+// which keeps the value.
+int askValue(const std::wstring& name, short type, const std::wstring& prompt, KyResBuf& value,
+             std::wstring& text) {
+  // Any text is an answer, so that a value of the wrong type is refused by its rule.
+  constexpr int kAnyText = 128;
+  value.restype = type;
+  switch (type) {
+    case KyRb::kShort:
+    case KyRb::kLong: {
+      int v = 0;
+      int st = askInt(prompt.c_str(), v, kAnyText);
+      // Beyond 16 bits the value cannot even be held: its range is the rule broken.
+      if (type == KyRb::kShort && st == KyRt::kNorm && (v < -32768 || v > 32767)) {
+        value.restype = KyRb::kLong;
+        value.resval.rlong = v;
+      } else if (type == KyRb::kShort) {
+        value.resval.rint = static_cast<short>(v);
+      } else {
+        value.resval.rlong = v;
+      }
+      return typedText(st, value, text);
+    }
+    case KyRb::kReal:
+      return typedText(askReal(prompt.c_str(), value.resval.rreal, kAnyText), value, text);
+    case KyRb::kString: {
+      // "." stands for the empty string, which Enter cannot give because it keeps the value.
+      int st = askString(prompt.c_str(), text, true);
+      if (st == KyRt::kNorm && text.empty()) return KyRt::kNone;
+      if (text == L".") text.clear();
+      value.resval.rstring = text.data();
+      return st;
+    }
+    case KyRb::kPoint3d:
+    case KyRb::kPoint2d: {
+      KyGePoint3d p;
+      int st = askPoint(prompt.c_str(), p, nullptr, kAnyText);
+      value.resval.rpoint[0] = p.x;
+      value.resval.rpoint[1] = p.y;
+      value.resval.rpoint[2] = p.z;
+      return typedText(st, value, text);
+    }
+  }
+  kyutPrintf(L"\n%s cannot be set from the command line.", name.c_str());
+  return KyRt::kError;
+}
+
+// A variable that cannot be set says so before anything is asked, so that the lines of a
+// script that follow are not taken as its value. A value it refuses says which rule it broke
+// and is asked again, as the host's other prompts do; Enter keeps the value, a cancel ends.
 void cmdSetvar() {
   std::wstring name;
   int st = askString(L"\nEnter variable name: ", name);
@@ -42,54 +105,21 @@ void cmdSetvar() {
   std::wstring now = shown(*current);
   short type = current->restype;
   kyutRelRb(current);
-  std::wstring prompt = kyFormat(L"\nEnter new value for %s <%s>: ", name.c_str(), now.c_str());
-
-  KyResBuf value;
-  value.restype = type;
-  std::wstring text;
-  switch (type) {
-    case KyRb::kShort:
-    case KyRb::kLong: {
-      int v = 0;
-      st = askInt(prompt.c_str(), v);
-      if (type == KyRb::kShort) {
-        if (st == KyRt::kNorm && (v < -32768 || v > 32767)) {
-          kyutPrintf(L"\n%s takes a value from -32768 to 32767.", name.c_str());
-          return;
-        }
-        value.resval.rint = static_cast<short>(v);
-      } else {
-        value.resval.rlong = v;
-      }
-      break;
-    }
-    case KyRb::kReal:
-      st = askReal(prompt.c_str(), value.resval.rreal);
-      break;
-    case KyRb::kString:
-      // "." stands for the empty string, which Enter cannot give because it keeps the value.
-      st = askString(prompt.c_str(), text, true);
-      if (st == KyRt::kNorm && text.empty()) return;
-      if (text == L".") text.clear();
-      value.resval.rstring = text.data();
-      break;
-    case KyRb::kPoint3d:
-    case KyRb::kPoint2d: {
-      KyGePoint3d p;
-      st = askPoint(prompt.c_str(), p);
-      value.resval.rpoint[0] = p.x;
-      value.resval.rpoint[1] = p.y;
-      value.resval.rpoint[2] = p.z;
-      break;
-    }
-    default:
-      kyutPrintf(L"\n%s cannot be set from the command line.", name.c_str());
-      return;
+  std::wstring fixed = kyedHostSysVarRefusal(name.c_str(), nullptr);
+  if (!fixed.empty()) {
+    kyutPrintf(L"\n%s %s: its value is %s.", name.c_str(), fixed.c_str(), now.c_str());
+    return;
   }
-  if (st != KyRt::kNorm) return;  // Enter keeps the value; a cancel changes nothing
-  if (kyedSetVar(name.c_str(), &value) != KyRt::kNorm)
-    kyutPrintf(L"\n%s was not changed: it is read-only or the value is out of its range.",
-               name.c_str());
+  std::wstring prompt = kyFormat(L"\nEnter new value for %s <%s>: ", name.c_str(), now.c_str());
+  for (;;) {
+    KyResBuf value;
+    std::wstring text;
+    if (askValue(name, type, prompt, value, text) != KyRt::kNorm) return;
+    std::wstring why = kyedHostSysVarRefusal(name.c_str(), &value);
+    if (why.empty() && kyedSetVar(name.c_str(), &value) == KyRt::kNorm) return;
+    if (why.empty()) why = L"could not be set";
+    kyutPrintf(L"\n%s was not changed: it %s.", name.c_str(), why.c_str());
+  }
 }
 
 }  // namespace

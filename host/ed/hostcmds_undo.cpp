@@ -1,5 +1,7 @@
 // UNDO, U, REDO and MREDO: they replay whole groups of the current drawing's undo history and
 // open no group of their own, so what they do can itself be redone or undone.
+#include <algorithm>
+
 #include "ed/edstate.h"
 #include "hostcmds_common.h"
 #include "ky/kydbundo.h"
@@ -25,6 +27,25 @@ KyDbUndoController* idleController() {
   return u;
 }
 
+// The groups of the last UNDO or U that are still undone: REDO gives them back together and
+// then has nothing more to give, MREDO takes them one by one. Kept with the redo count they
+// leave, so that a change of the history by anything else (a command, another drawing) is
+// seen; REDO then gives back one group.
+struct LastUndo {
+  const KyDbUndoController* controller = nullptr;
+  int groups = 0;
+  int redoCount = 0;
+};
+LastUndo gLastUndo;
+
+bool lastUndoHolds(const KyDbUndoController* u) {
+  return gLastUndo.controller == u && gLastUndo.redoCount == u->redoCount();
+}
+
+void rememberUndo(const KyDbUndoController* u, int groups) {
+  if (groups > 0) gLastUndo = {u, groups, u->redoCount()};
+}
+
 void undoSome(KyDbUndoController* u, int n) {
   int done = 0;
   for (; done < n; ++done) {
@@ -33,9 +54,11 @@ void undoSome(KyDbUndoController* u, int n) {
     kyutPrintf(L"\nUndone: %s", title.c_str());
   }
   if (done == 0) kyutPrintf(L"\nThere is nothing to undo.");
+  rememberUndo(u, done);
 }
 
 void redoSome(KyDbUndoController* u, int n) {
+  bool held = lastUndoHolds(u);
   int done = 0;
   for (; done < n; ++done) {
     std::wstring title = u->nextRedoTitle();
@@ -43,6 +66,7 @@ void redoSome(KyDbUndoController* u, int n) {
     kyutPrintf(L"\nRedone: %s", title.c_str());
   }
   if (done == 0) kyutPrintf(L"\nThere is nothing to redo.");
+  if (held) gLastUndo = {u, std::max(0, gLastUndo.groups - done), u->redoCount()};
 }
 
 // Asks for a positive count or one of the keywords; Enter answers `enterCount`. Answers the
@@ -78,10 +102,21 @@ void cmdUndo() {
     bool hadMark = false;
     for (const std::wstring& line : u->describeUndo())
       if (line == L"(mark)") hadMark = true;
-    int done = u->undoBack();
-    if (done == 0 && !hadMark)
+    if (!hadMark && u->undoCount() == 0) {
       kyutPrintf(L"\nThere is nothing to undo.");
-    else if (!hadMark)
+      return;
+    }
+    // Without a mark Back takes the whole history: the user says so first.
+    if (!hadMark) {
+      std::wstring answer;
+      if (askKeyword(L"\nThis will undo everything. OK? [Yes/No] <Yes>: ", L"Yes No", answer, 0) ==
+          KyRt::kNone)
+        answer = L"Yes";
+      if (answer != L"Yes") return;
+    }
+    int done = u->undoBack();
+    rememberUndo(u, done);
+    if (!hadMark)
       kyutPrintf(L"\nEverything has been undone.");
     else
       kyutPrintf(L"\nUndone back to the mark: %d", done);
@@ -94,8 +129,17 @@ void cmdU() {
   if (KyDbUndoController* u = idleController()) undoSome(u, 1);
 }
 
+// REDO gives back all that the last UNDO or U took, once; MREDO goes group by group.
 void cmdRedo() {
-  if (KyDbUndoController* u = idleController()) redoSome(u, 1);
+  KyDbUndoController* u = idleController();
+  if (!u) return;
+  if (!lastUndoHolds(u)) {
+    redoSome(u, 1);
+  } else if (gLastUndo.groups == 0) {
+    kyutPrintf(L"\nThere is nothing to redo.");
+  } else {
+    redoSome(u, gLastUndo.groups);
+  }
 }
 
 void cmdMRedo() {
@@ -114,6 +158,7 @@ void cmdMRedo() {
 }
 
 void init() {
+  gLastUndo = {};
   kyedHostAddBuiltin(L"UNDO", &cmdUndo);
   kyedHostAddBuiltin(L"U", &cmdU);
   kyedHostAddBuiltin(L"REDO", &cmdRedo);

@@ -33,6 +33,18 @@ KyGePoint3d firstPoint(const KyDbEntity* ent) {
   return KyGePoint3d();
 }
 
+// Whether the layer of the entity answers true to the flag.
+bool layerIs(KyDbObjectId id, bool (KyDbLayerTableRecord::*flag)() const) {
+  KyDbObjectId layer;
+  {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk) return false;
+    layer = ent->layerId();
+  }
+  KyDbObjectPointer<KyDbLayerTableRecord> rec(layer, KyDb::kForRead);
+  return rec.openStatus() == Zelv::eOk && (rec.object()->*flag)();
+}
+
 class DocumentEnv : public KyEdInputEnv {
  public:
   KyEdInputStream* stream() override {
@@ -90,23 +102,29 @@ class DocumentEnv : public KyEdInputEnv {
     return true;
   }
   bool onLockedLayer(KyDbObjectId id) override {
-    KyDbObjectId layer;
-    {
-      KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
-      if (ent.openStatus() != Zelv::eOk) return false;
-      layer = ent->layerId();
-    }
-    KyDbObjectPointer<KyDbLayerTableRecord> rec(layer, KyDb::kForRead);
-    return rec.openStatus() == Zelv::eOk && rec->isLocked();
+    return layerIs(id, &KyDbLayerTableRecord::isLocked);
   }
-  // Every live entity of the current space, on whatever layer: the stand-in has no display
-  // that would hide some of them.
+  bool inCurrentSpace(KyDbObjectId id) override {
+    KyDbDatabase* db = kyedCurrentDatabase();
+    // One that cannot be opened now is judged by whoever opens it.
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk) return true;
+    return db && ent->ownerId() == db->currentSpaceId();
+  }
+  // Every live entity of the current space that is not on a frozen layer: a frozen layer's
+  // objects are not shown, so a user cannot mean them. Off layers stay selectable.
   std::vector<KyDbObjectId> selectableEntities() override {
     KyDbDatabase* db = kyedCurrentDatabase();
     if (!db) return {};
-    KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForRead);
-    if (space.openStatus() != Zelv::eOk) return {};
-    return space->entityIds();
+    std::vector<KyDbObjectId> ids;
+    {
+      KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForRead);
+      if (space.openStatus() != Zelv::eOk) return {};
+      ids = space->entityIds();
+    }
+    std::erase_if(ids,
+                  [this](KyDbObjectId id) { return layerIs(id, &KyDbLayerTableRecord::isFrozen); });
+    return ids;
   }
   KyDbObjectId lastEntity() override {
     std::vector<KyDbObjectId> ids = selectableEntities();

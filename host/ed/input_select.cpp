@@ -94,8 +94,13 @@ Modes parseModes(const wchar_t* mode) {
 // duplicate and adds nothing.
 int addEntities(Request& r, const Modes& m, const std::vector<KyDbObjectId>& candidates,
                 std::vector<KyDbObjectId>& set) {
-  int found = 0, duplicates = 0, locked = 0;
+  int found = 0, duplicates = 0, locked = 0, elsewhere = 0;
   for (KyDbObjectId id : candidates) {
+    // A handle can name an entity of a block definition or of another layout.
+    if (!r.env->inCurrentSpace(id)) {
+      ++elsewhere;
+      continue;
+    }
     if (m.refuseLocked && r.env->onLockedLayer(id)) {
       ++locked;
       continue;
@@ -106,9 +111,14 @@ int addEntities(Request& r, const Modes& m, const std::vector<KyDbObjectId>& can
     else
       set.push_back(id);
   }
-  std::wstring text = std::to_wstring(found) + L" found";
-  if (duplicates) text += L" (" + std::to_wstring(duplicates) + L" duplicate)";
-  message(r, text);
+  if (elsewhere)
+    message(r, std::to_wstring(elsewhere) + (elsewhere == 1 ? L" was" : L" were") +
+                   L" not in current space.");
+  if (found || !elsewhere) {
+    std::wstring text = std::to_wstring(found) + L" found";
+    if (duplicates) text += L" (" + std::to_wstring(duplicates) + L" duplicate)";
+    message(r, text);
+  }
   if (locked)
     message(r,
             std::to_wstring(locked) + (locked == 1 ? L" was" : L" were") + L" on a locked layer.");

@@ -10,6 +10,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "ky/kyed.h"
+#include "ky/kyformat.h"
 #include "ky/kysiblings.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedfire.h"
@@ -208,31 +209,62 @@ void setDrawingVar(KyDbDatabase* db, const std::wstring& name, const KyHostValue
   db->setHeaderVar(name.c_str(), v);
 }
 
+const wchar_t* typeName(short type) {
+  switch (type) {
+    case KyRb::kShort:
+      return L"an integer";
+    case KyRb::kReal:
+      return L"a real number";
+    case KyRb::kString:
+      return L"a string";
+    case KyRb::kPoint3d:
+      return L"a point";
+  }
+  return L"a value of its own type";
+}
+
+// Why the variable does not take the value, in words a user reads after "it"; empty when it
+// does. With no value, whether the variable can be set at all. The value is checked against
+// the rules in this order: read-only, type, range, what it names in the drawing.
+std::wstring refusal(const VarDef& d, const KyResBuf* rb, bool hostWrite, KyHostValue& v,
+                     KyDbObjectId& layer) {
+  if ((d.readOnly || d.scope == kComputed) && !hostWrite) return L"is read-only";
+  KyDbDatabase* db = kyedCurrentDatabase();
+  if (d.scope == kDrawing && !db) return L"belongs to a drawing, and none is open";
+  if (!rb) return {};
+  // A 16-bit variable given a wider integer broke its range, not its type.
+  const bool wide = d.type == KyRb::kShort && rb->restype == KyRb::kLong;
+  if (rb->restype != d.type && !wide) return std::wstring(L"takes ") + typeName(d.type);
+  if (wide || !fromResBuf(d, rb, v))
+    return d.lo <= d.hi ? kyFormat(L"takes a value from %d to %d", d.lo, d.hi)
+                        : std::wstring(L"takes a value from -32768 to 32767");
+  const std::wstring name = d.name;
+  if (name == L"CLAYER" && !layerId(db, std::get<std::wstring>(v), layer))
+    return L"names a layer, and the drawing has no layer of that name";
+  // CANNOSCALE names a scale of the drawing's list, stored as the list spells it.
+  if (name == L"CANNOSCALE") {
+    KyDbAnnotationScale scale;
+    if (!kydbFindAnnotationScale(db, std::get<std::wstring>(v).c_str(), &scale))
+      return L"names an annotation scale, and the drawing has no scale of that name";
+    v = scale.name();
+  }
+  return {};
+}
+
+// BLOCKTESTWINDOW follows the test-block window, which only the host program itself may say.
+bool isHostWrite(const VarDef& d, HINSTANCE setter) {
+  return setter && setter == kyedHostProgramHandle() && std::wstring(d.name) == L"BLOCKTESTWINDOW";
+}
+
 int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
   KyEdState* s = kyedState();
   const VarDef* d = find(name);
-  if (!s || !d) return KyRt::kError;
-  // BLOCKTESTWINDOW follows the test-block window, which only the host program itself may say.
-  bool hostWrite =
-      setter && setter == kyedHostProgramHandle() && std::wstring(d->name) == L"BLOCKTESTWINDOW";
-  if ((d->readOnly || d->scope == kComputed) && !hostWrite) return KyRt::kError;
+  if (!s || !d || !rb) return KyRt::kError;
   KyHostValue v;
-  if (!fromResBuf(*d, rb, v)) return KyRt::kError;
-  KyDbDatabase* db = nullptr;
-  if (d->scope == kDrawing) {
-    db = kyedCurrentDatabase();
-    if (!db) return KyRt::kError;
-  }
   KyDbObjectId layer;
+  if (!refusal(*d, rb, isHostWrite(*d, setter), v, layer).empty()) return KyRt::kError;
+  KyDbDatabase* db = d->scope == kDrawing ? kyedCurrentDatabase() : nullptr;
   bool isLayer = std::wstring(d->name) == L"CLAYER";
-  if (isLayer && !layerId(db, std::get<std::wstring>(v), layer)) return KyRt::kError;
-  // CANNOSCALE names a scale of the drawing's list, stored as the list spells it.
-  if (std::wstring(d->name) == L"CANNOSCALE") {
-    KyDbAnnotationScale scale;
-    if (!kydbFindAnnotationScale(db, std::get<std::wstring>(v).c_str(), &scale))
-      return KyRt::kError;
-    v = scale.name();
-  }
   // Setting a value equal to the current one still notifies.
   KyEdFire::sysVarWillChange(*s->editor, d->name);
   bool ok = true;
@@ -285,6 +317,14 @@ std::vector<std::wstring> kyedHostSysVarNames() {
 
 bool kyedHostIsSysVar(const wchar_t* name) {
   return find(name) != nullptr;
+}
+
+std::wstring kyedHostSysVarRefusal(const wchar_t* name, const KyResBuf* value) {
+  const VarDef* d = find(name);
+  if (!d) return L"is not a system variable";
+  KyHostValue v;
+  KyDbObjectId layer;
+  return refusal(*d, value, false, v, layer);
 }
 
 // ---- Variables dictionary ------------------------------------------------------------------

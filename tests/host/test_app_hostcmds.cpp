@@ -224,7 +224,7 @@ TEST_F(HostCommands, BlockMovesTheSelectedObjectsIntoANewBlock) {
   EXPECT_TRUE(before[0].isErased());
   EXPECT_TRUE(before[1].isErased());
 
-  type(L"INSERT Mark 0,50 2 90\n");
+  type(L"INSERT Mark 0,50 2  90\n");  // Enter takes the X factor for Y
   std::vector<KyDbObjectId> refs = only<KyDbBlockReference>();
   ASSERT_EQ(refs.size(), 1u);
   KyDbObjectPointer<KyDbBlockReference> ref(refs[0], KyDb::kForRead);
@@ -268,12 +268,193 @@ TEST_P(HostBlockRefusals, MakeNoBlockAndLeaveTheDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostBlockRefusals,
-    ::testing::Values(RefusedBlock{"name_taken", L"-BLOCK taken 0,0 PICK \n"},
+    ::testing::Values(RefusedBlock{"name_taken", L"-BLOCK taken No\n"},
+                      RefusedBlock{"redefinition_declined_by_enter", L"-BLOCK Taken \n"},
                       RefusedBlock{"name_invalid", L"-BLOCK a<b 0,0 PICK \n"},
                       RefusedBlock{"name_star", L"-BLOCK *U 0,0 PICK \n"},
                       RefusedBlock{"cancel_at_base_point", L"-BLOCK Fresh ^C\n"},
                       RefusedBlock{"cancel_at_selection", L"-BLOCK Fresh 0,0 PICK ^C\n"},
                       RefusedBlock{"nothing_selected", L"-BLOCK Fresh 0,0 \n"}),
+    kytest::ByName());
+
+TEST_F(HostCommands, BlockWithNothingSelectedSaysSo) {
+  size_t m = mark();
+  type(L"-BLOCK Fresh 0,0 \n");
+  EXPECT_NE(since(m).find(L"No objects were selected; nothing was made."), std::wstring::npos)
+      << since(m);
+  EXPECT_TRUE(blockNamed(L"Fresh").isNull());
+}
+
+TEST_F(HostCommands, BlockRedefinesAnExistingBlockWhenTheUserAgrees) {
+  type(L"CIRCLE 0,0 1\n-BLOCK Mark 0,0 L \nINSERT Mark 10,10 1 1 0\nLINE 5,5 6,6 \n");
+  KyDbObjectId markId = blockNamed(L"Mark");
+  std::vector<KyDbObjectId> old = entitiesOf(markId);
+  ASSERT_EQ(old.size(), 1u);
+  std::vector<KyDbObjectId> line = only<KyDbLine>();
+  ASSERT_EQ(line.size(), 1u);
+  std::wstring drawn = hostDigest(line[0]);
+  size_t m = mark();
+  type(L"-BLOCK Mark Yes 5,5 " + pick(line[0]) + L" \n");
+  EXPECT_NE(since(m).find(L"Block \"Mark\" already exists. Redefine it? [Yes/No] <No>: "),
+            std::wstring::npos)
+      << since(m);
+  EXPECT_EQ(blockNamed(L"Mark"), markId);
+  EXPECT_EQ(hostDigests(entitiesOf(markId)), std::vector<std::wstring>{drawn});
+  EXPECT_TRUE(old[0].isErased());
+  EXPECT_TRUE(line[0].isErased());
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(markId, KyDb::kForRead);
+  expectPoint(rec->origin(), 5, 5);
+  // The reference made before now shows the new content.
+  std::vector<KyDbObjectId> refs = only<KyDbBlockReference>();
+  ASSERT_EQ(refs.size(), 1u);
+  KyDbObjectPointer<KyDbBlockReference> ref(refs[0], KyDb::kForRead);
+  EXPECT_EQ(ref->blockTableRecord(), markId);
+}
+
+// Blocks Inner (a circle) and Outer (a reference of Inner), a reference of each in model space.
+// A redefinition that would make a block hold itself is refused and changes nothing.
+struct SelfCase {
+  const char* name;
+  const wchar_t* block;  // redefined with the reference of `of`
+  const wchar_t* of;
+};
+class HostSelfReference : public HostCommands, public ::testing::WithParamInterface<SelfCase> {};
+
+TEST_P(HostSelfReference, IsRefusedWithAClearMessage) {
+  type(
+      L"CIRCLE 0,0 1\n-BLOCK Inner 0,0 L \nINSERT Inner 0,0 1 1 0\n-BLOCK Outer 0,0 L \n"
+      L"INSERT Outer 0,0 1 1 0\nINSERT Inner 5,5 1 1 0\n");
+  KyDbObjectId inner = blockNamed(L"Inner"), outer = blockNamed(L"Outer");
+  ASSERT_FALSE(inner.isNull() || outer.isNull()) << transcript();
+  std::vector<KyDbObjectId> refs = only<KyDbBlockReference>();
+  ASSERT_EQ(refs.size(), 2u);
+  KyDbObjectId chosen = std::wstring(GetParam().of) == L"Outer" ? refs[0] : refs[1];
+  std::vector<std::wstring> innerBefore = hostDigests(entitiesOf(inner));
+  std::vector<std::wstring> outerBefore = hostDigests(entitiesOf(outer));
+  size_t m = mark();
+  type(std::wstring(L"-BLOCK ") + GetParam().block + L" Yes 0,0 " + pick(chosen) + L" \n");
+  EXPECT_NE(since(m).find(L"Block \"" + std::wstring(GetParam().block) + L"\" was not redefined"),
+            std::wstring::npos)
+      << since(m);
+  EXPECT_EQ(hostDigests(entitiesOf(inner)), innerBefore);
+  EXPECT_EQ(hostDigests(entitiesOf(outer)), outerBefore);
+  EXPECT_EQ(only<KyDbBlockReference>(), refs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostSelfReference,
+                         ::testing::Values(SelfCase{"directly", L"Inner", L"Inner"},
+                                           SelfCase{"through_nesting", L"Inner", L"Outer"},
+                                           SelfCase{"outer_directly", L"Outer", L"Outer"}),
+                         kytest::ByName());
+
+// A block that holds a reference of model space (as a drawing made through the API may) would
+// put model space inside itself when inserted there, through the nesting.
+TEST_F(HostCommands, InsertRefusesABlockThatWouldHoldTheSpaceItGoesInto) {
+  KyDbObjectId loop = kytest::addBlock(db(), L"Loop");
+  ASSERT_FALSE(loop.isNull());
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(loop, KyDb::kForWrite);
+    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+    auto* ref = new KyDbBlockReference({0, 0, 0}, db()->modelSpaceId());
+    ASSERT_EQ(rec->appendKyDbEntity(ref), Zelv::eOk);
+    ref->close();
+  }
+  size_t m = mark();
+  for (const wchar_t* typed : {L"INSERT Loop\n", L"-INSERT Loop\n"}) {
+    size_t from = mark();
+    type(typed);
+    EXPECT_NE(since(from).find(L"Block \"Loop\" cannot be inserted here: it holds a reference of "
+                               L"the block it would be inserted into."),
+              std::wstring::npos)
+        << since(from);
+  }
+  EXPECT_EQ(since(m).find(L"Specify insertion point"), std::wstring::npos) << since(m);
+  EXPECT_TRUE(modelSpace().empty());
+}
+
+// INSERT and -INSERT: one dialogue of insertion point, X and Y scale factors and rotation.
+struct InsertCase {
+  const char* name;
+  const wchar_t* typed;  // after block Mark exists
+  double x, y, degrees;
+};
+class HostInsert : public HostCommands, public ::testing::WithParamInterface<InsertCase> {};
+
+TEST_P(HostInsert, AsksBothScaleFactorsAndTheRotation) {
+  type(L"CIRCLE 0,0 1\n-BLOCK Mark 0,0 L \n");
+  size_t m = mark();
+  type(GetParam().typed);
+  std::wstring t = since(m);
+  size_t x = t.find(L"Enter X scale factor <1>: ");
+  size_t y = t.find(L"Enter Y scale factor <use X scale factor>: ");
+  size_t r = t.find(L"Specify rotation angle <0>: ");
+  ASSERT_NE(x, std::wstring::npos) << t;
+  EXPECT_LT(x, y) << t;
+  EXPECT_LT(y, r) << t;
+  EXPECT_NE(r, std::wstring::npos) << t;
+  std::vector<KyDbObjectId> refs = only<KyDbBlockReference>();
+  ASSERT_EQ(refs.size(), 1u) << t;
+  KyDbObjectPointer<KyDbBlockReference> ref(refs[0], KyDb::kForRead);
+  expectPoint(ref->position(), 3, 4);
+  EXPECT_NEAR(ref->scaleFactors().x, GetParam().x, kTol);
+  EXPECT_NEAR(ref->scaleFactors().y, GetParam().y, kTol);
+  EXPECT_NEAR(ref->rotation(), GetParam().degrees * M_PI / 180, kTol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostInsert,
+    ::testing::Values(InsertCase{"both_factors", L"INSERT Mark 3,4 2 3 30\n", 2, 3, 30},
+                      InsertCase{"y_defaults_to_x", L"INSERT Mark 3,4 2  30\n", 2, 2, 30},
+                      InsertCase{"all_defaults", L"INSERT Mark 3,4   \n", 1, 1, 0},
+                      InsertCase{"dash_insert", L"-INSERT Mark 3,4 0.5 4 90\n", 0.5, 4, 90},
+                      InsertCase{"dash_insert_defaults", L"-INSERT Mark 3,4 2  \n", 2, 2, 0}),
+    kytest::ByName());
+
+// EXTMIN and EXTMAX follow what is drawn in model space: the row's command grows them from
+// what its setup left, and U takes that growth back.
+struct ExtentsCase {
+  const char* name;
+  const wchar_t* setup;
+  const wchar_t* typed;  // one command
+  KyGePoint3d lo, hi;
+};
+class HostExtents : public HostCommands, public ::testing::WithParamInterface<ExtentsCase> {
+ protected:
+  KyGePoint3d point(const wchar_t* name) {
+    KyResBuf rb;
+    EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm);
+    return {rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]};
+  }
+};
+
+TEST_P(HostExtents, GrowWithWhatIsDrawn) {
+  const ExtentsCase& c = GetParam();
+  type(c.setup);
+  KyGePoint3d lo = point(L"EXTMIN"), hi = point(L"EXTMAX");
+  type(c.typed);
+  expectPoint(point(L"EXTMIN"), c.lo.x, c.lo.y, c.lo.z);
+  expectPoint(point(L"EXTMAX"), c.hi.x, c.hi.y, c.hi.z);
+  type(L"U\n");
+  EXPECT_EQ(point(L"EXTMIN"), lo);
+  EXPECT_EQ(point(L"EXTMAX"), hi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostExtents,
+    ::testing::Values(
+        ExtentsCase{"line", L"", L"LINE 1,2 4,6 \n", {1, 2, 0}, {4, 6, 0}},
+        ExtentsCase{"circle", L"", L"CIRCLE 3,3 2\n", {1, 1, 0}, {5, 5, 0}},
+        ExtentsCase{"arc", L"", L"ARC 1,0 0,1 -1,0\n", {-1, 0, 0}, {1, 1, 0}},
+        ExtentsCase{"pline", L"", L"PLINE 0,0 4,0 4,3 \n", {0, 0, 0}, {4, 3, 0}},
+        // Without fonts a character is 0.6 of the height wide.
+        ExtentsCase{"text", L"", L"TEXT 1,2 1 0 Hello\n", {1, 2, 0}, {4, 3, 0}},
+        // The circle moved into the block: the extents keep what was drawn.
+        ExtentsCase{"insert",
+                    L"CIRCLE 0,0 1\n-BLOCK Mark 0,0 L \n",
+                    L"INSERT Mark 10,10 2 2 0\n",
+                    {-1, -1, 0},
+                    {12, 12, 0}},
+        ExtentsCase{"union", L"LINE 0,0 1,1 \n", L"CIRCLE 10,10 1\n", {0, 0, 0}, {11, 11, 0}}),
     kytest::ByName());
 
 TEST_F(HostCommands, BlockLeavesObjectsOnLockedLayersWhereTheyAre) {
@@ -330,7 +511,7 @@ class HostAttributes : public HostCommands {
 
 TEST_F(HostAttributes, InsertAsksTheAttributesInTheirOrder) {
   size_t m = mark();
-  type(L"INSERT Tagged 10,0 1 0 alpha\n\n");
+  type(L"INSERT Tagged 10,0 1 1 0 alpha\n\n");
   std::wstring t = since(m);
   size_t a = t.find(L"First value <a1>: ");
   size_t c = t.find(L"C <c1>: ");
@@ -357,12 +538,12 @@ TEST_F(HostAttributes, InsertAsksTheAttributesInTheirOrder) {
 }
 
 TEST_F(HostAttributes, ACancelAtAnAttributeMakesNoReference) {
-  type(L"INSERT Tagged 10,0 1 0 alpha\n^C\n");
+  type(L"INSERT Tagged 10,0 1 1 0 alpha\n^C\n");
   EXPECT_TRUE(modelSpace().empty());
 }
 
 TEST_F(HostAttributes, ABlockMadeOfAReferenceTakesCopiesOfItsAttributes) {
-  type(L"INSERT Tagged 10,0 1 0 alpha\n\n");
+  type(L"INSERT Tagged 10,0 1 1 0 alpha\n\n");
   std::vector<KyDbObjectId> refs = only<KyDbBlockReference>();
   ASSERT_EQ(refs.size(), 1u);
   std::vector<KyDbObjectId> originals;
@@ -410,6 +591,29 @@ TEST_F(HostCommands, EraseSkipsObjectsOnLockedLayers) {
   EXPECT_NE(since(m).find(L"1 object was on a locked layer."), std::wstring::npos) << since(m);
   EXPECT_FALSE(ids[0].isErased());
   EXPECT_TRUE(ids[1].isErased());
+}
+
+TEST_F(HostCommands, AllLeavesOutObjectsOnFrozenLayers) {
+  type(
+      L"-LAYER Make Hidden \nCIRCLE 0,0 1\n-LAYER Set 0 Freeze Hidden OFF Hidden \n"
+      L"-LAYER Make Dark \nCIRCLE 3,3 1\n-LAYER Set 0 OFF Dark \nCIRCLE 5,5 1\n");
+  std::vector<KyDbObjectId> ids = modelSpace();
+  ASSERT_EQ(ids.size(), 3u);
+  type(L"ERASE ALL \n");
+  EXPECT_FALSE(ids[0].isErased());  // frozen
+  EXPECT_TRUE(ids[1].isErased());   // off, still selectable
+  EXPECT_TRUE(ids[2].isErased());
+}
+
+TEST_F(HostCommands, APickOutsideTheCurrentSpaceIsNotFound) {
+  type(L"CIRCLE 0,0 1\n-BLOCK Mark 0,0 L \nCIRCLE 5,5 1\n");
+  std::vector<KyDbObjectId> inBlock = entitiesOf(blockNamed(L"Mark"));
+  ASSERT_EQ(inBlock.size(), 1u);
+  size_t m = mark();
+  type(L"ERASE " + pick(inBlock[0]) + L" L \n");
+  EXPECT_NE(since(m).find(L"1 was not in current space."), std::wstring::npos) << since(m);
+  EXPECT_FALSE(inBlock[0].isErased());
+  EXPECT_TRUE(modelSpace().empty());
 }
 
 // ---- Layers and variables -----------------------------------------------------------------
@@ -484,11 +688,49 @@ TEST_F(HostCommands, SetvarRefusesUnknownAndReadOnlyVariables) {
   EXPECT_NE(since(m).find(L"Unknown variable name \"NOSUCHVARIABLE\"."), std::wstring::npos)
       << since(m);
   short before = shortVar(L"CMDACTIVE");
+  // Said at once, nothing asked: the script's next line is a command again.
   m = mark();
-  type(L"SETVAR CMDACTIVE 5\n");
-  EXPECT_NE(since(m).find(L"CMDACTIVE was not changed"), std::wstring::npos) << since(m);
+  type(L"SETVAR CMDACTIVE\nCIRCLE 0,0 1\n");
+  EXPECT_NE(since(m).find(L"CMDACTIVE is read-only: its value is 1."), std::wstring::npos)
+      << since(m);
+  EXPECT_EQ(since(m).find(L"Enter new value"), std::wstring::npos) << since(m);
   EXPECT_EQ(shortVar(L"CMDACTIVE"), before);
+  EXPECT_EQ(only<KyDbCircle>().size(), 1u) << since(m);
 }
+
+// A refused value says which rule it broke and is asked again.
+struct RefusedValue {
+  const char* name;
+  const wchar_t* typed;  // ends with an accepted value
+  const wchar_t* said;
+};
+class HostSetvarRefusals : public HostCommands,
+                           public ::testing::WithParamInterface<RefusedValue> {};
+
+TEST_P(HostSetvarRefusals, SayTheRuleAndAskAgain) {
+  size_t m = mark();
+  type(GetParam().typed);
+  std::wstring t = since(m);
+  EXPECT_NE(t.find(GetParam().said), std::wstring::npos) << t;
+  size_t first = t.find(L"Enter new value");
+  ASSERT_NE(first, std::wstring::npos) << t;
+  EXPECT_NE(t.find(L"Enter new value", first + 1), std::wstring::npos) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostSetvarRefusals,
+    ::testing::Values(RefusedValue{"out_of_range", L"SETVAR ORTHOMODE 5 1\n",
+                                   L"ORTHOMODE was not changed: it takes a value from 0 to 1."},
+                      RefusedValue{"beyond_16_bits", L"SETVAR OSMODE 70000 7\n",
+                                   L"OSMODE was not changed: it takes a value from 0 to 32767."},
+                      RefusedValue{"no_such_layer", L"SETVAR CLAYER Nowhere\n0\n",
+                                   L"CLAYER was not changed: it names a layer, and the drawing "
+                                   L"has no layer of that name."},
+                      RefusedValue{"wrong_type", L"SETVAR ORTHOMODE word 1\n",
+                                   L"ORTHOMODE was not changed: it takes an integer."},
+                      RefusedValue{"wrong_type_for_a_point", L"SETVAR LASTPOINT here 1,2\n",
+                                   L"LASTPOINT was not changed: it takes a point."}),
+    kytest::ByName());
 
 struct SetvarCase {
   const char* name;
@@ -552,8 +794,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HostSetvar,
     ::testing::Values(
         SetvarCase{"short", L"SETVAR OSMODE 7\n", L"OSMODE", shortValue(7)},
-        SetvarCase{"short_out_of_range_kept", L"SETVAR ORTHOMODE 5\n", L"ORTHOMODE", shortValue(0)},
-        SetvarCase{"short_beyond_16_bits_kept", L"SETVAR OSMODE 70000\n", L"OSMODE",
+        SetvarCase{"short_out_of_range_kept", L"SETVAR ORTHOMODE 5 ^C\n", L"ORTHOMODE",
+                   shortValue(0)},
+        SetvarCase{"short_out_of_range_asked_again", L"SETVAR ORTHOMODE 5 1\n", L"ORTHOMODE",
+                   shortValue(1)},
+        SetvarCase{"short_beyond_16_bits_kept", L"SETVAR OSMODE 70000 ^C\n", L"OSMODE",
                    shortValue(4133)},
         SetvarCase{"real", L"SETVAR DIMLFAC 2.5\n", L"DIMLFAC", realValue(2.5)},
         SetvarCase{"point", L"SETVAR LASTPOINT 1,2,3\n", L"LASTPOINT", pointValue(1, 2, 3)},

@@ -137,8 +137,8 @@ TEST_F(ZelvRun, ASavedDrawingGivesTheSameCensusAfterOpeningAndSavingAgain) {
       "-LAYER Set 0 \n"
       "CIRCLE 105,105 2\n"
       "-BLOCK Mark 100,100 L \n"
-      "INSERT Mark 0,50 1 0\n"
-      "INSERT Mark 30,50 2 90\n"
+      "INSERT Mark 0,50 1 1 0\n"
+      "INSERT Mark 30,50 2 2 90\n"
       "SAVEAS first.dwg\n");
   ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
   ASSERT_TRUE(fs::exists(file("first.dwg"))) << made.out;

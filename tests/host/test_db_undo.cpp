@@ -16,8 +16,11 @@
 #include "ky/kyedinput.h"
 #include "kyhost/kydbcensus.h"
 #include "kyhost/kyhostcmd.h"
+#include "table_case.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 class DbUndo : public HostSession {
  protected:
@@ -293,13 +296,53 @@ TEST_F(DbUndo, UndoCountMarkBackAndMredo) {
   type(L"MREDO Last\n");
   EXPECT_EQ(modelSpace().size(), 3u);
 
-  type(L"UNDO Back\n");  // no mark left: everything goes
+  type(L"UNDO Back Yes\n");  // no mark left: everything goes, once the user agrees
   EXPECT_TRUE(modelSpace().empty());
   EXPECT_EQ(undo()->undoCount(), 0);
   from = mark();
   type(L"U\n");
   EXPECT_NE(since(from).find(L"There is nothing to undo."), std::wstring::npos);
 }
+
+// Four lines, one command each; the row's replay runs on them. REDO gives back all that the
+// last UNDO or U took, MREDO one group at a time; UNDO Back without a mark asks first.
+struct ReplayCase {
+  const char* name;
+  const wchar_t* typed;
+  size_t lines;  // left in model space
+  bool asked;    // whether the question of undoing everything was put
+};
+class DbUndoReplay : public DbUndo, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(DbUndoReplay, LeavesTheLinesOfTheRow) {
+  type(L"LINE 0,0 1,0 \nLINE 0,0 2,0 \nLINE 0,0 3,0 \nLINE 0,0 4,0 \n");
+  ASSERT_EQ(modelSpace().size(), 4u);
+  size_t from = mark();
+  type(GetParam().typed);
+  EXPECT_EQ(modelSpace().size(), GetParam().lines) << since(from);
+  EXPECT_EQ(
+      since(from).find(L"This will undo everything. OK? [Yes/No] <Yes>: ") != std::wstring::npos,
+      GetParam().asked)
+      << since(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DbUndoReplay,
+    ::testing::Values(ReplayCase{"redo_after_undo_3", L"UNDO 3\nREDO\n", 4, false},
+                      ReplayCase{"redo_after_u", L"U\nREDO\n", 4, false},
+                      ReplayCase{"redo_gives_back_only_the_last_u", L"UNDO 2\nU\nREDO\n", 2, false},
+                      ReplayCase{"second_redo_finds_nothing", L"UNDO 3\nREDO\nREDO\n", 4, false},
+                      ReplayCase{"mredo_after_undo_3", L"UNDO 3\nMREDO 1\n", 2, false},
+                      ReplayCase{"redo_after_mredo_gives_the_rest", L"UNDO 3\nMREDO 1\nREDO\n", 4,
+                                 false},
+                      ReplayCase{"redo_gives_back_only_the_last_undo",
+                                 L"UNDO 2\nMREDO 1\nUNDO 2\nREDO\nREDO\nREDO\n", 3, false},
+                      ReplayCase{"redo_after_undo_back", L"UNDO Back Yes\nREDO\n", 4, true},
+                      ReplayCase{"undo_back_no_changes_nothing", L"UNDO Back No\n", 4, true},
+                      ReplayCase{"undo_back_enter_agrees", L"UNDO Back\n\n", 0, true},
+                      ReplayCase{"undo_back_to_a_mark_does_not_ask",
+                                 L"UNDO Mark\nLINE 0,0 5,0 \nUNDO Back\n", 4, false}),
+    kytest::ByName());
 
 TEST_F(DbUndo, ACommandThatRecordsClearsWhatCouldBeRedone) {
   type(L"LINE 0,0 1,0 \nU\n");

@@ -181,7 +181,7 @@ TEST_F(Services, EditorVariablesExistWithTheirDefaults) {
 // refused whole, and no part of it runs as a command.
 TEST_F(Services, SetvarRefusesAnUnknownScaleAsOneLine) {
   size_t m = mark();
-  type(L"SETVAR CANNOSCALE 1:2 half\n");
+  type(L"SETVAR CANNOSCALE 1:2 half\n^C\n");  // refused, asked again, cancelled
   std::wstring out = since(m);
   EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:1");
   EXPECT_NE(out.find(L"CANNOSCALE was not changed"), std::wstring::npos)

@@ -95,6 +95,7 @@ class TestInputEnv : public KyEdInputEnv {
     return true;
   }
   bool onLockedLayer(KyDbObjectId id) override { return of(id)->locked; }
+  bool inCurrentSpace(KyDbObjectId id) override { return of(id)->inCurrentSpace; }
   std::vector<KyDbObjectId> selectableEntities() override {
     std::vector<KyDbObjectId> v;
     for (Entity& e : entities)

@@ -175,6 +175,17 @@ TEST_F(InputSelect, LockedModeRefusesEntitiesOnLockedLayers) {
   EXPECT_EQ(take(ss), (Ids{locked}));
 }
 
+// A handle can name an entity of a block definition: the pick says so instead of finding it.
+TEST_F(InputSelect, PickOutsideTheCurrentSpaceIsNotFound) {
+  env.add(0x2D, 3, 3);
+  env.entities.back().inCurrentSpace = false;
+  type(L"#2D #2A\n\n");
+  KyEName ss;
+  ASSERT_EQ(select(L"_:$", ss), KyRt::kNorm);
+  EXPECT_EQ(take(ss), (Ids{a}));
+  EXPECT_EQ(lines(L"M"), (Lines{L"M:1 was not in current space.", L"M:1 found"}));
+}
+
 // What the keyword callback saw and answers.
 std::vector<std::wstring> gSeen;
 short gAnswerType = 0;

@@ -126,20 +126,35 @@ TEST_F(SysVars, RefusalsChangeNothingAndNotifyNothing) {
   struct Bad {
     const wchar_t* name;
     const KyResBuf* value;
+    const wchar_t* why;  // the rule the refusal names; none for a variable that can be set
   };
   KyResBuf two;
   two.restype = KyRb::kShort;
   two.resval.rint = 2;
   KyResBuf one = two;
   one.resval.rint = 1;
+  KyResBuf wide;
+  wide.restype = KyRb::kLong;
+  wide.resval.rlong = 70000;
+  const wchar_t* readOnly = L"is read-only";
   const Bad bad[] = {
-      {L"CMDACTIVE", &one}, {L"BLOCKEDITOR", &one},     {L"SDI", &one},
-      {L"CVPORT", &one},    {L"BLOCKTESTWINDOW", &one},  // read-only
-      {L"EXTMIN", &one},                                 // read-only and of another type
-      {L"TILEMODE", &str},  {L"TILEMODE", &real},        // wrong type
-      {L"TILEMODE", &two},  {L"LUPREC", nullptr},        // out of range, no value
-      {L"NOSUCHVAR", &one},
+      {L"CMDACTIVE", &one, readOnly},
+      {L"BLOCKEDITOR", &one, readOnly},
+      {L"SDI", &one, readOnly},
+      {L"CVPORT", &one, readOnly},
+      {L"BLOCKTESTWINDOW", &one, readOnly},
+      {L"EXTMIN", &one, readOnly},  // read-only and of another type
+      {L"TILEMODE", &str, L"takes an integer"},
+      {L"TILEMODE", &real, L"takes an integer"},
+      {L"TILEMODE", &two, L"takes a value from 0 to 1"},
+      {L"OSMODE", &wide, L"takes a value from 0 to 32767"},
+      {L"LUPREC", nullptr, L""},
+      {L"DIMLFAC", &one, L"takes a real number"},
+      {L"CLAYER", &one, L"takes a string"},
+      {L"NOSUCHVAR", &one, L"is not a system variable"},
   };
+  for (const Bad& b : bad)
+    EXPECT_EQ(kyedHostSysVarRefusal(b.name, b.value), b.why) << kyutToUtf8(b.name);
   size_t e = KyHostEventLog::get().mark();
   for (const Bad& b : bad)
     EXPECT_EQ(kyedSetVar(b.name, b.value), KyRt::kError) << kyutToUtf8(b.name);

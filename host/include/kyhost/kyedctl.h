@@ -21,6 +21,10 @@ KY_HOST_API HINSTANCE kyedHostProgramHandle();
 // The names of every variable of the table, and whether one is known.
 KY_HOST_API std::vector<std::wstring> kyedHostSysVarNames();
 KY_HOST_API bool kyedHostIsSysVar(const wchar_t* name);
+// Why kyedSetVar refuses the value, to be read after the variable's name ("is read-only",
+// "takes a value from 0 to 1", "takes a point", ...); empty when it takes it. A null value asks
+// whether the variable can be set at all.
+KY_HOST_API std::wstring kyedHostSysVarRefusal(const wchar_t* name, const KyResBuf* value);
 
 // A zoom of the document's view to the given height; fires viewChanged.
 KY_HOST_API void kyedHostSetView(KyApDocument* doc, double height);
@@ -54,8 +58,10 @@ class KY_HOST_API KyEdInputEnv {
   virtual bool entityFromName(const KyEName ename, KyDbObjectId& id) = 0;
   virtual bool entityPoint(KyDbObjectId id, double pt[3]) = 0;  // the entity's first point
   virtual bool onLockedLayer(KyDbObjectId id) = 0;
-  virtual std::vector<KyDbObjectId> selectableEntities() = 0;  // the current space, in order
-  virtual KyDbObjectId lastEntity() = 0;                       // null when none
+  virtual bool inCurrentSpace(KyDbObjectId id) = 0;  // owned by the current space
+  // The current space's entities that a user can see to pick (none on a frozen layer), in order.
+  virtual std::vector<KyDbObjectId> selectableEntities() = 0;
+  virtual KyDbObjectId lastEntity() = 0;  // null when none
   // A token "'NAME" read by a request: true when NAME ran as a transparent command.
   virtual bool runTransparent(const std::wstring& token) { return false; }
 };
