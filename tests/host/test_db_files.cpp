@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -411,5 +412,51 @@ TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   std::remove(p2.c_str());
   EXPECT_EQ(kydbCensus(wide(p1).c_str(), c1, &err), Zelv::eFileNotFound);
 }
+
+// The census rounds ordinary geometry to 1e-6 and prints every number in the shortest form that
+// reads back: no value becomes "inf", a 300-digit integer or a zero it is not.
+struct CensusNumberCase {
+  const char* name;
+  double value;  // a circle's centre x, and its radius when positive
+  const char* text;
+  bool exact;  // the text reads back as the value itself, not rounded
+};
+
+class CensusNumber : public DbFileTest, public ::testing::WithParamInterface<CensusNumberCase> {};
+
+TEST_P(CensusNumber, ReadsBackAsTheValueItShows) {
+  const CensusNumberCase& c = GetParam();
+  const bool positive = c.value > 0;
+  append(new KyDbCircle({c.value, 0, 0}, positive ? c.value : 1));
+  std::wstring census = kydbCensusOf(db);
+  const std::wstring line = L"KyDbCircle layer=\"0\" center (" + wide(c.text) + L",0,0) radius " +
+                            (positive ? wide(c.text) : L"1") + L"\n";
+  EXPECT_NE(census.find(line), std::wstring::npos) << narrow(census);
+  if (c.exact) {
+    EXPECT_EQ(std::strtod(c.text, nullptr), c.value);
+  }
+  // Saved and read back, the drawing shows the same.
+  std::string text = write(db);
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
+  EXPECT_EQ(kydbCensusOf(&back), census);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CensusNumber,
+    ::testing::Values(CensusNumberCase{"Huge", 1e303, "1e+303", true},
+                      CensusNumberCase{"Large", 1e302, "1e+302", true},
+                      CensusNumberCase{"BeyondMillionths", 12345678901.25, "12345678901.25", true},
+                      CensusNumberCase{"Small", 4e-7, "4e-07", true},
+                      CensusNumberCase{"Ordinary", 2.5, "2.5", true},
+                      CensusNumberCase{"Rounded", 1.0 / 3, "0.333333", false},
+                      CensusNumberCase{"NoiseRoundedAway", 2.0000000000004, "2", false},
+                      CensusNumberCase{"LargeRounded", 123456.7890004, "123456.789", false},
+                      CensusNumberCase{"BelowTolerance", 1e-12, "0", false},
+                      CensusNumberCase{"NegativeZero", -0.0, "0", false},
+                      CensusNumberCase{"NegativeHuge", -1e303, "-1e+303", true},
+                      CensusNumberCase{"NegativeSmall", -4e-7, "-4e-07", true}),
+    kytest::ByName());
 
 }  // namespace
