@@ -314,6 +314,60 @@ std::vector<BrokenCase> brokenCases() {
              "2", "F01");
        },
        {"KyDbLayerTable 2", "expected names used once, found \"WALLS\" again"}},
+      {"LayerNamesACircle",
+       [](const std::string& v) {
+         return withObject(
+             v, replaceOnce(kLine, "{\"l\":0},{\"h\":\"0\"}", "{\"l\":0},{\"h\":\"1B\"}"));
+       },
+       {"object 35 (KyDbLine F00), field 2 (layer), byte",
+        "expected a handle of a layer, found 1B, which names KyDbCircle 1B"}},
+      {"LayerNamedBeforeItsObjectIsADictionary",
+       [](const std::string& v) {
+         return withObject(
+             v,
+             replaceOnce(kLine, "{\"l\":0},{\"h\":\"0\"}", "{\"l\":0},{\"h\":\"F01\"}") + ",\n" +
+                 R"({"class":"KyDbDictionary","handle":"F01","owner":"0","fields":[{"h":"0"},{"l":0},{"l":0}]})");
+       },
+       {"KyDbLine F00", "field 2 (layer)",
+        "expected a handle of a layer, found F01, which names KyDbDictionary F01"}},
+      {"LinetypeNamesALayer",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "{\"h\":\"0\"},{\"i\"", "{\"h\":\"B\"},{\"i\""));
+       },
+       {"KyDbLine F00", "field 3 (linetype)",
+        "expected a handle of a linetype, found B, which names KyDbLayerTableRecord B"}},
+      {"ExtensionDictionaryNamesALine",
+       [](const std::string& v) {
+         return withObject(
+             v, replaceOnce(kLine, "\"fields\":[{\"h\":\"0\"}", "\"fields\":[{\"h\":\"1A\"}"));
+       },
+       {"KyDbLine F00", "field 0 (extension dictionary)",
+        "expected a handle of a dictionary, found 1A, which names KyDbLine 1A"}},
+      {"BlockOfAReferenceNamesALayer",
+       [](const std::string& v) {
+         return replaceOnce(v, "{\"b\":true},{\"h\":\"18\"}", "{\"b\":true},{\"h\":\"B\"}");
+       },
+       {"(KyDbBlockReference 22), field 6 (block)",
+        "expected a handle of a block table record, found B, which names KyDbLayerTableRecord B"}},
+      {"LinetypeOfALayerNamesACircle",
+       [](const std::string& v) {
+         return replaceOnce(v, "{\"i\":7},{\"h\":\"0\"}", "{\"i\":7},{\"h\":\"1B\"}");
+       },
+       {"(KyDbLayerTableRecord D), field 7 (linetype)",
+        "expected a handle of a linetype, found 1B, which names KyDbCircle 1B"}},
+      {"GroupMemberNamesALayer",
+       [](const std::string& v) {
+         return withObject(
+             v,
+             R"({"class":"KyDbEntityGroup","handle":"F02","owner":"0","fields":[{"h":"0"},{"l":0},{"s":""},{"l":1},{"h":"B"}]})");
+       },
+       {"(KyDbEntityGroup F02), field 4 (members)",
+        "expected a handle of an entity, found B, which names KyDbLayerTableRecord B"}},
+      {"OwnerIsACircle",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "\"owner\":\"0\"", "\"owner\":\"1B\""));
+       },
+       {"KyDbLine F00", "expected its owner", "KyDbCircle 1B", "to hold it"}},
       {"MissingRoot",
        [](const std::string& v) { return replaceOnce(v, ",\"continuous\"", ",\"continuousX\""); },
        {"byte", "expected the root \"continuous\", found \"continuousX\""}},
