@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -218,6 +219,10 @@ void interactive() {
     std::fputs("Command: ", stdout);
     std::fflush(stdout);
     if (!std::getline(std::cin, line)) break;
+    if (line.find('\0') != std::string::npos) {
+      writeOut(L"(the line holds a NUL byte, which cannot be typed: it was not run)\n");
+      continue;
+    }
     size_t mark = t.mark();
     kyedHostType(doc, kyutFromUtf8(line + "\n").c_str(), false);
     kyedHostRunUntilIdle();
@@ -272,19 +277,39 @@ class LivePrinter : public KyEditorReactor {
 
 // Script text belongs to the drawing it was typed to. After NEW or OPEN made another drawing
 // current, what is left of it waits in the first one; the run ends when the current drawing has
-// nothing more to do, and says so rather than dropping the rest in silence.
-void reportInputLeftBehind() {
+// nothing more to do, and says so rather than dropping the rest in silence. Answers whether any
+// was left: a script not run to its end is a failed run, as one whose input ran dry.
+bool reportInputLeftBehind() {
   KyApDocManager* m = kyDocManagerPtr();
+  bool left = false;
   for (KyApDocument* d : m->documents())
-    if (d != m->curDocument() && d->inputStream()->peekAvailable())
+    if (d != m->curDocument() && d->inputStream()->peekAvailable()) {
       std::fprintf(stderr, "zelv: the rest of the script waits in %s, which is no longer current\n",
                    kyutToUtf8(d->docTitle()).c_str());
+      left = true;
+    }
+  return left;
+}
+
+// A script is text: a NUL byte in it is no character a user can type, and what comes after it
+// would be lost unseen. Answers what to say about the first one, or an empty string.
+std::string nulByteIn(const std::string& text, const std::string& name) {
+  size_t at = text.find('\0');
+  if (at == std::string::npos) return {};
+  size_t line =
+      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  return "script '" + name + "' holds a NUL byte at line " + std::to_string(line) + " (byte " +
+         std::to_string(at) + "); nothing of it was run";
 }
 
 int run(const Options& o, const char* argv0) {
   std::string script;
   if (o.haveScript && !readFile(o.script, script)) {
     std::fprintf(stderr, "zelv: cannot read script '%s'\n", o.script.c_str());
+    return kExitFailed;
+  }
+  if (std::string nul = nulByteIn(script, o.script); !nul.empty()) {
+    std::fprintf(stderr, "zelv: %s\n", nul.c_str());
     return kExitFailed;
   }
 
@@ -318,7 +343,8 @@ int run(const Options& o, const char* argv0) {
               ? kyDocManagerPtr()->newDocument(L"Drawing1.dwg")
               : kyDocManagerPtr()->openDocument(kyutFromUtf8(o.open).c_str(), nullptr, &why);
     if (!doc) {
-      printer.flush();
+      // The reason goes to standard error, once; the transcript holds it too.
+      printer.skip();
       std::string text = o.open.empty() ? std::string("no drawing could be made")
                          : why.empty()  ? "cannot open '" + o.open + "'"
                                         : kyutToUtf8(why);
@@ -329,10 +355,15 @@ int run(const Options& o, const char* argv0) {
 
   if (doc && live) {
     if (!o.haveScript && !readFile("-", script)) script.clear();
-    kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
-    kyedHostRunUntilIdle();
-    printer.flush();
-    reportInputLeftBehind();
+    if (std::string nul = o.haveScript ? std::string() : nulByteIn(script, "-"); !nul.empty()) {
+      std::fprintf(stderr, "zelv: %s\n", nul.c_str());
+      status = kExitFailed;
+    } else {
+      kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
+      kyedHostRunUntilIdle();
+      printer.flush();
+      if (reportInputLeftBehind()) status = kExitFailed;
+    }
   } else if (doc) {
     printer.flush();
     interactive();

@@ -1,6 +1,6 @@
 // Entities: fields, filing, transforms, extents and digests.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
@@ -97,17 +97,27 @@ double stretch(const KyGeMatrix3d& m, const KyGeVector3d& v) {
 
 }  // namespace
 
+// Ordinary geometry is rounded to 1e-6, so that arithmetic noise does not show. Below the
+// default point tolerance a value is zero, as it is to the host's geometry; a value the rounding
+// would lose (under half a millionth) or could not hold exactly (beyond 2^53 millionths) is printed
+// unrounded. Every text is the shortest that reads back as the value printed.
 std::wstring kydbRoundedText(double v) {
   if (!std::isfinite(v)) return std::isnan(v) ? L"nan" : (v > 0 ? L"inf" : L"-inf");
-  double r = std::round(v * 1e6) / 1e6;
-  if (r == 0) r = 0;  // no "-0"
+  constexpr double kZero = 1e-10;
+  constexpr double kSmallest = 5e-7;
+  constexpr double kLargest = 9007199254.740992;  // 2^53 / 1e6
+  const double a = std::fabs(v);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f", r);
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return std::wstring(s.begin(), s.end());
+  std::to_chars_result end{};
+  if (a < kZero) {
+    return L"0";
+  } else if (a < kSmallest || a >= kLargest) {
+    end = std::to_chars(buf, buf + sizeof buf, v);
+  } else {
+    double r = std::round(v * 1e6) / 1e6;
+    end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
+  }
+  return std::wstring(buf, end.ptr);
 }
 
 // ---- Extents ---------------------------------------------------------------------------------

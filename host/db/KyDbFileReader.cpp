@@ -10,7 +10,11 @@
 
 #include "db/KyDbFormat.h"
 #include "db/KyDbInternal.h"
+#include "ky/kydbdict.h"
+#include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
+#include "ky/kydbgroup.h"
 #include "ky/kydbsymtb.h"
 
 namespace od = simdjson::ondemand;
@@ -42,12 +46,44 @@ bool parseHandle(std::string_view s, std::uint64_t& v) {
   return true;
 }
 
-// Where a reference was first read, for the message when it names nothing.
+// What a reference field of the host's classes names: a file whose reference names an object of
+// another kind is refused, as it would not open as the drawing it claims to be. Owned members,
+// owners and roots are checked with the ownership; references of other classes name any kind.
+struct RefKind {
+  KyRxClass* (*holder)();
+  const char* field;
+  KyRxClass* (*target)();
+  const wchar_t* what;
+};
+
+const RefKind kRefKinds[] = {
+    {&KyDbObject::desc, "extension dictionary", &KyDbDictionary::desc, L"a dictionary"},
+    {&KyDbEntity::desc, "layer", &KyDbLayerTableRecord::desc, L"a layer"},
+    {&KyDbEntity::desc, "linetype", &KyDbLinetypeTableRecord::desc, L"a linetype"},
+    {&KyDbLayerTableRecord::desc, "linetype", &KyDbLinetypeTableRecord::desc, L"a linetype"},
+    {&KyDbBlockReference::desc, "block", &KyDbBlockTableRecord::desc, L"a block table record"},
+    {&KyDbEntityGroup::desc, "members", &KyDbEntity::desc, L"an entity"},
+    {&KyDbBlockElement::desc, "element entity", &KyDbBlockElementEntity::desc,
+     L"a block element entity"},
+    {&KyDbBlockElementEntity::desc, "element", &KyDbBlockElement::desc, L"a block element"},
+    {&KyDbBlockGrip::desc, "parameter", &KyDbBlockParameter::desc, L"a block parameter"},
+    {&KyDbBlockActionEntity::desc, "selection member", &KyDbEntity::desc, L"an entity"},
+};
+
+const RefKind* refKindOf(const KyDbObject* holder, const char* field) {
+  if (!holder || !field) return nullptr;
+  for (const RefKind& k : kRefKinds)
+    if (std::string_view(field) == k.field && holder->isKindOf(k.holder())) return &k;
+  return nullptr;
+}
+
+// Where a reference was read, for the message when it names nothing or the wrong kind.
 struct RefSite {
   int object = -1;  // -1: the roots
   int field = 0;
   const char* fieldName = nullptr;
   size_t offset = 0;
+  const RefKind* kind = nullptr;  // what it must name, when the field says
 };
 
 class Reader;
@@ -170,17 +206,18 @@ class Reader {
   }
 
   // A reference read anywhere: null for "0", otherwise the id of the handle, made now when its
-  // object comes later in the file.
+  // object comes later in the file. Where it names a forward object or must name a kind, it is
+  // kept for the checks at the end.
   bool reference(std::string_view text, KyDbObjectId& id, int field, const char* fieldName) {
     std::uint64_t h;
     if (!parseHandle(text, h)) return false;
     id = KyDbObjectId();
     if (h == 0) return true;
-    Zelv::ErrorStatus es = db_->getKyDbObjectId(id, false, KyDbHandle(h));
-    if (es != Zelv::eOk) {
-      db_->getKyDbObjectId(id, true, KyDbHandle(h));
-      sites_.push_back({id.stub(), RefSite{object_, field, fieldName, offset()}});
-    }
+    const RefKind* kind = field >= 0 ? refKindOf(current_, fieldName) : nullptr;
+    bool forward = db_->getKyDbObjectId(id, false, KyDbHandle(h)) != Zelv::eOk;
+    if (forward) db_->getKyDbObjectId(id, true, KyDbHandle(h));
+    if (forward || kind)
+      sites_.push_back({id.stub(), RefSite{object_, field, fieldName, offset(), kind}});
     return true;
   }
 
@@ -224,6 +261,7 @@ class Reader {
   std::vector<KyDbStub*> order_;                             // objects in file order
   std::vector<std::pair<std::string, KyRxClass*>> classes_;  // names seen, for a quick lookup
   int object_ = -1;
+  const KyDbObject* current_ = nullptr;  // the object whose fields are read
   std::string_view className_;
   std::uint64_t handle_ = 0;
   bool docReady_ = false;
@@ -565,6 +603,7 @@ bool Reader::readObjects(od::value v) {
 
 bool Reader::readObject(od::value v) {
   ++object_;
+  current_ = nullptr;
   className_ = "?";
   handle_ = 0;
   od::object o;
@@ -634,9 +673,11 @@ bool Reader::readObject(od::value v) {
         error_ = filer_.errorText();
         return false;
       }
+      current_ = obj;
       KyDbOpenAccess::beginLoad(obj);
       obj->dwgInFields(&filer_);
       KyDbOpenAccess::endLoad(obj);
+      current_ = nullptr;
       if (filer_.filerStatus() != Zelv::eOk) {
         setError(filer_.positioned() ? filer_.errorText()
                                      : where(filer_.index() - 1, filer_.fieldName(), offset()) +
@@ -677,14 +718,20 @@ std::wstring Reader::siteText(const RefSite& s) const {
   return t + L", byte " + std::to_wstring(s.offset);
 }
 
-// Every reference names an object of the file; every owner lists what it owns and only that;
-// ownership has no cycle.
+// Every reference names an object of the file, of the kind its field asks for; every owner lists
+// what it owns and only that; ownership has no cycle.
 bool Reader::checkGraph() {
   // The earliest reference that names nothing is reported.
   for (const auto& [stub, site] : sites_)
     if (!stub->obj) {
       error_ = siteText(site) + L": expected a handle of an object in the file, found " +
                stub->handle.toString() + L", which names none";
+      return false;
+    }
+  for (const auto& [stub, site] : sites_)
+    if (site.kind && !stub->obj->isKindOf(site.kind->target())) {
+      error_ = siteText(site) + L": expected a handle of " + site.kind->what + L", found " +
+               stub->handle.toString() + L", which names " + kydbi::describe(stub->obj);
       return false;
     }
   auto describeAt = [&](KyDbStub* s) {

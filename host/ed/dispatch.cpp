@@ -1,5 +1,6 @@
 // The command loop: reading command-level tokens, resolving names, running a command inside its
 // document lock and checking what it left behind.
+#include <climits>
 #include <cwctype>
 
 #include "ed/edstate.h"
@@ -296,22 +297,38 @@ void expression(KyApDocument* doc, const Token& first) {
 
 // ---- Script directives -----------------------------------------------------------------------
 
+// A directive is a line of its own: its words are read to the end of the line, so that nothing
+// of a directive, good or bad, is ever run as a command. A refused directive is a diagnostic: a
+// script that meant to answer a dialog and did not would otherwise run on unanswered.
 void directive(KyApDocument* doc, const Token& tok) {
   KyEdInputStream* in = doc->inputStream();
+  std::wstring rest;
+  if (!in->lastTokenEndedLine()) {
+    Token line;
+    if (in->next(line, KyEdInputStream::kLine) && !line.cancelled) rest = line.text;
+  }
+  std::vector<std::wstring> words;
+  for (size_t at = rest.find_first_not_of(L" \t"); at != std::wstring::npos;
+       at = rest.find_first_not_of(L" \t", at)) {
+    size_t end = rest.find_first_of(L" \t", at);
+    words.push_back(rest.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
+    at = end;
+  }
+  auto refuse = [&](const std::wstring& why) {
+    message(doc, why);
+    kyHostDiag(KyDiag::kOther, L"script directive not run: " + tok.text +
+                                   (rest.empty() ? L"" : L" " + rest) + L": " + why);
+  };
   if (kyutCompareNoCase(tok.text.c_str(), L"@task") == 0) {
-    Token name, answer;
-    bool ok = in->next(name, KyEdInputStream::kWord) && !name.cancelled && !name.text.empty() &&
-              in->next(answer, KyEdInputStream::kWord) && !answer.cancelled;
     wchar_t* end = nullptr;
-    long value = ok ? std::wcstol(answer.text.c_str(), &end, 10) : 0;
-    if (!ok || answer.text.empty() || !end || *end != 0) {
-      message(doc, L"@task takes a dialog name and a numeric answer: @task NAME ANSWER");
-      return;
-    }
-    KyHostUi::get().expect(name.text, static_cast<int>(value));
+    long value = words.size() == 2 ? std::wcstol(words[1].c_str(), &end, 10) : 0;
+    if (words.size() != 2 || !end || *end != 0 || end == words[1].c_str() || value < INT_MIN ||
+        value > INT_MAX)
+      return refuse(L"@task takes a dialog name and a numeric answer: @task NAME ANSWER");
+    KyHostUi::get().expect(words[0], static_cast<int>(value));
     return;
   }
-  message(doc, L"Unknown script directive \"" + tok.text + L"\".");
+  refuse(L"Unknown script directive \"" + tok.text + L"\".");
 }
 
 void dispatch(KyApDocument* doc, const Token& tok) {

@@ -19,6 +19,49 @@ bool fileExists(const std::wstring& path) {
   return ::stat(kyutToUtf8(path).c_str(), &st) == 0;
 }
 
+bool isFolder(const std::wstring& path) {
+  struct stat st {};
+  return ::stat(kyutToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file name as typed at a file prompt: the blanks around it are not part of it, nor are the
+// quotes a name with blanks is given in.
+std::wstring typedFileName(const std::wstring& typed) {
+  auto trimmed = [](const std::wstring& s) {
+    size_t b = s.find_first_not_of(L" \t");
+    if (b == std::wstring::npos) return std::wstring();
+    return s.substr(b, s.find_last_not_of(L" \t") - b + 1);
+  };
+  std::wstring name = trimmed(typed);
+  if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+    name = name.substr(1, name.size() - 2);
+  return name;
+}
+
+// The folder a file name is in, when that folder is missing (or is no folder); empty when the
+// name is in a folder that exists.
+std::wstring missingFolder(const std::wstring& path) {
+  size_t slash = path.find_last_of(L'/');
+  if (slash == std::wstring::npos) return std::wstring();
+  std::wstring folder = slash == 0 ? std::wstring(L"/") : path.substr(0, slash);
+  return isFolder(folder) ? std::wstring() : folder;
+}
+
+// A name that is no drawing file to read or write: a folder, or a file in a folder that is
+// missing. Says why and answers false; nothing is read or written then.
+bool usableFileName(const std::wstring& typed, const std::wstring& path) {
+  if (typed.back() == L'/' || isFolder(path)) {
+    kyutPrintf(L"\n\"%s\" is a folder, not a drawing file.", typed.c_str());
+    return false;
+  }
+  std::wstring folder = missingFolder(path);
+  if (!folder.empty()) {
+    kyutPrintf(L"\nThe folder \"%s\" does not exist.", folder.c_str());
+    return false;
+  }
+  return true;
+}
+
 // A name without an extension gets the drawing extension, as a user typing a bare name expects.
 // The stand-in writes its one format whatever the extension.
 std::wstring drawingPath(std::wstring name) {
@@ -73,7 +116,8 @@ bool save(KyApDocument* doc, const std::wstring& path) {
 }
 
 // Asks for a file name (Enter keeps the offered one) and, for another existing file, whether to
-// replace it. Answers false when the user withdrew.
+// replace it. Answers false when the user withdrew or the name cannot be written, which is said
+// before any question.
 bool askSavePath(KyApDocument* doc, std::wstring& path) {
   KyDbDatabase* db = doc->database();
   std::wstring current = hasFile(db) ? std::wstring(db->filename()) : drawingPath(doc->fileName());
@@ -81,8 +125,9 @@ bool askSavePath(KyApDocument* doc, std::wstring& path) {
   std::wstring typed;
   int st = askString(prompt.c_str(), typed, true);
   if (st != KyRt::kNorm && st != KyRt::kNone) return false;
+  typed = typedFileName(typed);
   path = typed.empty() ? current : drawingPath(typed);
-  if (path.empty()) return false;
+  if (path.empty() || !usableFileName(typed.empty() ? path : typed, path)) return false;
   if (path != current && fileExists(path)) {
     std::wstring answer;
     std::wstring ask =
@@ -116,7 +161,9 @@ void cmdNew() {
 void cmdOpen() {
   std::wstring name;
   int st = askString(L"\nEnter name of drawing to open: ", name, true);
-  if (st != KyRt::kNorm || name.empty()) return;
+  if (st != KyRt::kNorm) return;
+  name = typedFileName(name);
+  if (name.empty() || !usableFileName(name, name)) return;
   // The document manager prints why a file is refused.
   kyDocManagerPtr()->openDocument(name.c_str());
 }

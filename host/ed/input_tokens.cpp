@@ -55,6 +55,7 @@ bool KyEdInputStream::nextFrom(std::deque<Chunk>& q, Token& tok, Mode mode) {
     if (isTerminator(ch, mode)) break;
     text += ch;
   }
+  endedLine_ = c.pos >= c.text.size() || c.text[c.pos - 1] == L'\n';
   if (!text.empty() && text.back() == L'\r') text.pop_back();
   tok.text = std::move(text);
   tok.cancelled = tok.text == L"^C";
@@ -63,6 +64,7 @@ bool KyEdInputStream::nextFrom(std::deque<Chunk>& q, Token& tok, Mode mode) {
 
 bool KyEdInputStream::next(Token& tok, Mode mode) {
   tok = Token();
+  endedLine_ = true;
   if (!expr_.empty()) {
     tok.text = expr_.front();
     expr_.pop_front();

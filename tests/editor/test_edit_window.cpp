@@ -321,7 +321,7 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     probe.modelSpace = db()->modelSpaceId();
     kyedEditor()->addReactor(&probe);
     const std::filesystem::path file =
-        writeFails ? folder / "missing-folder" / "d.dwg" : folder / "d.dwg";
+        writeFails ? folder / (std::string(300, 'n') + ".dwg") : folder / "d.dwg";  // too long
     type(L"SAVEAS\n" + file.wstring() + L"\n");
     kyedEditor()->removeReactor(&probe);
     ASSERT_TRUE(probe.written);

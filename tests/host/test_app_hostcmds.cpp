@@ -874,11 +874,13 @@ TEST_F(HostFiles, ANameWithoutExtensionGetsTheDrawingExtension) {
 TEST_F(HostFiles, AFailedSaveSaysWhyAndLeavesTheDrawingModified) {
   type(L"CIRCLE 0,0 1\n");
   size_t m = mark();
-  type(L"SAVEAS " + path("no/such/folder/a.dwg") + L"\n");
+  // A name longer than the file system takes: the write itself fails.
+  const std::string longName = std::string(300, 'n') + ".dwg";
+  type(L"SAVEAS " + path(longName.c_str()) + L"\n");
   EXPECT_NE(since(m).find(L"could not be saved"), std::wstring::npos) << since(m);
-  std::vector<std::wstring> want{L"begin " + path("no/such/folder/a.dwg"), L"abort"};
+  std::vector<std::wstring> want{L"begin " + path(longName.c_str()), L"abort"};
   EXPECT_EQ(watch_.log, want);
-  EXPECT_FALSE(fs::exists(dir_ / "no"));
+  EXPECT_TRUE(fs::is_empty(dir_));
   // Still modified: closing asks.
   m = mark();
   type(L"CLOSE No\n");

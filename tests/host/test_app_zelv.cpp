@@ -211,6 +211,11 @@ TEST_F(ZelvRun, AMissingDrawingIsRefused) {
   Outcome o = zelv({"--open", "nowhere.dwg", "--script", "-"}, "LINE 0,0 1,1 \n");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("nowhere.dwg"), std::string::npos);
+  // Said once, on standard error.
+  const std::string both = o.out + o.err;
+  size_t first = both.find("Cannot open");
+  EXPECT_NE(first, std::string::npos) << both;
+  EXPECT_EQ(both.find("Cannot open", first + 1), std::string::npos) << both;
 }
 
 struct BadOptions {
@@ -332,10 +337,55 @@ TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
 
 TEST_F(ZelvRun, ScriptTextLeftInADrawingThatIsNoLongerCurrentIsReported) {
   Outcome r = script("NEW\nCIRCLE 0,0 1\n");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("the rest of the script waits in Drawing1.dwg"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("CIRCLE"), std::string::npos) << r.out;
 }
+
+// A script that did not run as written fails the run, with a diagnostic that says why; what it
+// could not run, or what follows the fault, is not run.
+struct FailedScript {
+  const char* name;
+  std::string text;
+  std::vector<std::string> args;
+  const char* said;  // part of standard error
+};
+class ZelvFailedScript : public ZelvRun, public ::testing::WithParamInterface<FailedScript> {};
+
+TEST_P(ZelvFailedScript, ExitsNonZeroWithADiagnosticAndRunsNothingPastTheFault) {
+  const FailedScript& c = GetParam();
+  ASSERT_EQ(script("CIRCLE 0,0 1\nSAVEAS other.dwg\n").exitCode, 0);
+  Outcome r = c.args.empty() ? script(c.text) : zelv(c.args, c.text);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("never.dwg"))) << r.out;
+  EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZelvFailedScript,
+    ::testing::Values(
+        FailedScript{"RestLeftAfterNew", "NEW\nSAVEAS never.dwg\n", {}, "waits in Drawing1.dwg"},
+        FailedScript{
+            "RestLeftAfterOpen", "OPEN other.dwg\nSAVEAS never.dwg\n", {}, "waits in Drawing1.dwg"},
+        FailedScript{
+            "NulByte",
+            std::string("CIRCLE 5,5 1\nSAVEAS never.dwg\n\0SAVEAS never2.dwg\n", 49),
+            {},
+            "script 'run.scr' holds a NUL byte at line 3 (byte 30); nothing of it was run"},
+        FailedScript{"NulByteOnStandardInput",
+                     std::string("SAVEAS never.dwg\0\n", 18),
+                     {"--new"},
+                     "script '-' holds a NUL byte at line 1"},
+        FailedScript{"BadTaskDirective",
+                     "@task Block.Save\nSAVEAS never.dwg 1001\n",
+                     {},
+                     "script directive not run: @task Block.Save"},
+        FailedScript{"TaskDirectiveWithAWordTooMany",
+                     "@task Block.Save 1001 SAVEAS\n",
+                     {},
+                     "script directive not run"}),
+    kytest::ByName());
 
 TEST_F(ZelvRun, AScriptOrAnswersFileThatCannotBeReadIsRefused) {
   fs::create_directory(file("folder"));

@@ -303,7 +303,8 @@ TEST_F(DbDynFamily, AGripAnswersItsParameterOnlyWhileThatIsALiveParameter) {
   erase(param_);
   EXPECT_EQ(linked(grip_).first, Zelv::eKeyNotFound);
 
-  // A drawing whose grip names an element that is no parameter reads, but the link is refused.
+  // A drawing whose grip names an element that is no parameter is refused, naming the grip's
+  // field.
   KyDbObjectId p2 = element(new KyDbBlockUserParameter);
   {
     KyDbObjectPointer<KyDbBlockGrip> g(grip_, KyDb::kForWrite);
@@ -318,8 +319,14 @@ TEST_F(DbDynFamily, AGripAnswersItsParameterOnlyWhileThatIsALiveParameter) {
                "\"KyDbBlockAction\",\"handle\":\"" + narrow(p2.handle().toString()) + "\"");
   KyDbDatabase back(false);
   std::wstring err;
-  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
-  EXPECT_EQ(linked(in(back, grip_)).first, Zelv::eKeyNotFound);
+  EXPECT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eBadDwgFile);
+  EXPECT_NE(err.find(L"(KyDbBlockGrip " + grip_.handle().toString() + L"), field 4 (parameter)"),
+            std::wstring::npos)
+      << narrow(err);
+  EXPECT_NE(err.find(L"expected a handle of a block parameter, found " + p2.handle().toString() +
+                     L", which names KyDbBlockAction"),
+            std::wstring::npos)
+      << narrow(err);
 
   // Unlinking is allowed.
   {

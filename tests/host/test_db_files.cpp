@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -313,6 +314,60 @@ std::vector<BrokenCase> brokenCases() {
              "2", "F01");
        },
        {"KyDbLayerTable 2", "expected names used once, found \"WALLS\" again"}},
+      {"LayerNamesACircle",
+       [](const std::string& v) {
+         return withObject(
+             v, replaceOnce(kLine, "{\"l\":0},{\"h\":\"0\"}", "{\"l\":0},{\"h\":\"1B\"}"));
+       },
+       {"object 35 (KyDbLine F00), field 2 (layer), byte",
+        "expected a handle of a layer, found 1B, which names KyDbCircle 1B"}},
+      {"LayerNamedBeforeItsObjectIsADictionary",
+       [](const std::string& v) {
+         return withObject(
+             v,
+             replaceOnce(kLine, "{\"l\":0},{\"h\":\"0\"}", "{\"l\":0},{\"h\":\"F01\"}") + ",\n" +
+                 R"({"class":"KyDbDictionary","handle":"F01","owner":"0","fields":[{"h":"0"},{"l":0},{"l":0}]})");
+       },
+       {"KyDbLine F00", "field 2 (layer)",
+        "expected a handle of a layer, found F01, which names KyDbDictionary F01"}},
+      {"LinetypeNamesALayer",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "{\"h\":\"0\"},{\"i\"", "{\"h\":\"B\"},{\"i\""));
+       },
+       {"KyDbLine F00", "field 3 (linetype)",
+        "expected a handle of a linetype, found B, which names KyDbLayerTableRecord B"}},
+      {"ExtensionDictionaryNamesALine",
+       [](const std::string& v) {
+         return withObject(
+             v, replaceOnce(kLine, "\"fields\":[{\"h\":\"0\"}", "\"fields\":[{\"h\":\"1A\"}"));
+       },
+       {"KyDbLine F00", "field 0 (extension dictionary)",
+        "expected a handle of a dictionary, found 1A, which names KyDbLine 1A"}},
+      {"BlockOfAReferenceNamesALayer",
+       [](const std::string& v) {
+         return replaceOnce(v, "{\"b\":true},{\"h\":\"18\"}", "{\"b\":true},{\"h\":\"B\"}");
+       },
+       {"(KyDbBlockReference 22), field 6 (block)",
+        "expected a handle of a block table record, found B, which names KyDbLayerTableRecord B"}},
+      {"LinetypeOfALayerNamesACircle",
+       [](const std::string& v) {
+         return replaceOnce(v, "{\"i\":7},{\"h\":\"0\"}", "{\"i\":7},{\"h\":\"1B\"}");
+       },
+       {"(KyDbLayerTableRecord D), field 7 (linetype)",
+        "expected a handle of a linetype, found 1B, which names KyDbCircle 1B"}},
+      {"GroupMemberNamesALayer",
+       [](const std::string& v) {
+         return withObject(
+             v,
+             R"({"class":"KyDbEntityGroup","handle":"F02","owner":"0","fields":[{"h":"0"},{"l":0},{"s":""},{"l":1},{"h":"B"}]})");
+       },
+       {"(KyDbEntityGroup F02), field 4 (members)",
+        "expected a handle of an entity, found B, which names KyDbLayerTableRecord B"}},
+      {"OwnerIsACircle",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "\"owner\":\"0\"", "\"owner\":\"1B\""));
+       },
+       {"KyDbLine F00", "expected its owner", "KyDbCircle 1B", "to hold it"}},
       {"MissingRoot",
        [](const std::string& v) { return replaceOnce(v, ",\"continuous\"", ",\"continuousX\""); },
        {"byte", "expected the root \"continuous\", found \"continuousX\""}},
@@ -411,5 +466,51 @@ TEST_F(DbFileTest, CensusIsTheSameForTheSameContentWhateverTheHandles) {
   std::remove(p2.c_str());
   EXPECT_EQ(kydbCensus(wide(p1).c_str(), c1, &err), Zelv::eFileNotFound);
 }
+
+// The census rounds ordinary geometry to 1e-6 and prints every number in the shortest form that
+// reads back: no value becomes "inf", a 300-digit integer or a zero it is not.
+struct CensusNumberCase {
+  const char* name;
+  double value;  // a circle's centre x, and its radius when positive
+  const char* text;
+  bool exact;  // the text reads back as the value itself, not rounded
+};
+
+class CensusNumber : public DbFileTest, public ::testing::WithParamInterface<CensusNumberCase> {};
+
+TEST_P(CensusNumber, ReadsBackAsTheValueItShows) {
+  const CensusNumberCase& c = GetParam();
+  const bool positive = c.value > 0;
+  append(new KyDbCircle({c.value, 0, 0}, positive ? c.value : 1));
+  std::wstring census = kydbCensusOf(db);
+  const std::wstring line = L"KyDbCircle layer=\"0\" center (" + wide(c.text) + L",0,0) radius " +
+                            (positive ? wide(c.text) : L"1") + L"\n";
+  EXPECT_NE(census.find(line), std::wstring::npos) << narrow(census);
+  if (c.exact) {
+    EXPECT_EQ(std::strtod(c.text, nullptr), c.value);
+  }
+  // Saved and read back, the drawing shows the same.
+  std::string text = write(db);
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
+  EXPECT_EQ(kydbCensusOf(&back), census);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CensusNumber,
+    ::testing::Values(CensusNumberCase{"Huge", 1e303, "1e+303", true},
+                      CensusNumberCase{"Large", 1e302, "1e+302", true},
+                      CensusNumberCase{"BeyondMillionths", 12345678901.25, "12345678901.25", true},
+                      CensusNumberCase{"Small", 4e-7, "4e-07", true},
+                      CensusNumberCase{"Ordinary", 2.5, "2.5", true},
+                      CensusNumberCase{"Rounded", 1.0 / 3, "0.333333", false},
+                      CensusNumberCase{"NoiseRoundedAway", 2.0000000000004, "2", false},
+                      CensusNumberCase{"LargeRounded", 123456.7890004, "123456.789", false},
+                      CensusNumberCase{"BelowTolerance", 1e-12, "0", false},
+                      CensusNumberCase{"NegativeZero", -0.0, "0", false},
+                      CensusNumberCase{"NegativeHuge", -1e303, "-1e+303", true},
+                      CensusNumberCase{"NegativeSmall", -4e-7, "-4e-07", true}),
+    kytest::ByName());
 
 }  // namespace

@@ -376,7 +376,7 @@ TEST_F(SaveSettings, AFailedWriteLeavesTheDrawingsHeaderAsItWas) {
   setShortVar(L"THUMBSAVE", 0);
   setShortVar(L"SAVEFIDELITY", 0);
   size_t m = mark();
-  type(L"SAVEAS " + path("no/such/folder/b.dwg") + L"\n");
+  type(L"SAVEAS " + path((std::string(300, 'n') + ".dwg").c_str()) + L"\n");  // too long a name
   ASSERT_NE(since(m).find(L"could not be saved"), std::wstring::npos) << since(m);
   EXPECT_EQ(valueOf(*db(), L"THUMBSAVE"), 1);
   EXPECT_EQ(valueOf(*db(), L"SAVEFIDELITY"), 1);

@@ -1,10 +1,14 @@
 // Task dialogs and message boxes answered from the queue.
 #include "host_session.h"
 #include "ky/kyed.h"
+#include "kydigest.h"
+#include "table_case.h"
 #include "ky/kyui.h"
 #include "kyhost/kyhostui.h"
 
 namespace {
+
+using kytest::PrintTo;
 
 using Ui = HostSession;
 
@@ -86,6 +90,52 @@ TEST_F(Ui, ScriptDirectiveQueuesATaskAnswer) {
   kyedHostRunUntilIdle();
   EXPECT_NE(since(m).find(L"@task takes a dialog name and a numeric answer"), std::wstring::npos);
   EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+  EXPECT_EQ(takeDiagnostics(KyDiag::kOther).size(), 1u);
 }
+
+// A directive that cannot be run is an error, and no word of its line is run as a command:
+// the line after it runs, once.
+struct BadDirectiveCase {
+  const char* name;
+  const wchar_t* line;
+  const wchar_t* said;
+};
+
+class BadDirective : public HostSession, public ::testing::WithParamInterface<BadDirectiveCase> {};
+
+int gMarks = 0;
+void mark() {
+  ++gMarks;
+}
+
+TEST_P(BadDirective, IsADiagnosticAndRunsNothingOfItsLine) {
+  const BadDirectiveCase& c = GetParam();
+  kyedHostAddBuiltin(L"MARK", ::mark);
+  gMarks = 0;
+  size_t m = HostSession::mark();
+  kyedHostType(doc(), (std::wstring(c.line) + L"\nMARK\n").c_str(), true);
+  kyedHostRunUntilIdle();
+  const std::wstring shown = since(m);
+  EXPECT_NE(shown.find(c.said), std::wstring::npos) << kytest::narrow(shown);
+  EXPECT_EQ(gMarks, 1) << kytest::narrow(shown);
+  EXPECT_EQ(shown.find(L"Unknown command"), std::wstring::npos) << kytest::narrow(shown);
+  EXPECT_EQ(KyHostUi::get().pendingAnswers(), 0u);
+  auto d = takeDiagnostics(KyDiag::kOther);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(d[0].text.find(L"script directive not run"), std::wstring::npos);
+}
+
+constexpr wchar_t kTaskUsage[] = L"@task takes a dialog name and a numeric answer";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadDirective,
+    ::testing::Values(
+        BadDirectiveCase{"TaskAlone", L"@task", kTaskUsage},
+        BadDirectiveCase{"TaskWithoutAnswer", L"@task Block.Save", kTaskUsage},
+        BadDirectiveCase{"TaskAnswerNotANumber", L"@task Block.Save 12x", kTaskUsage},
+        BadDirectiveCase{"TaskWithAWordTooMany", L"@task Block.Save 1001 MARK", kTaskUsage},
+        BadDirectiveCase{"TaskAnswerOutOfRange", L"@task Block.Save 99999999999", kTaskUsage},
+        BadDirectiveCase{"Unknown", L"@frob MARK", L"Unknown script directive \"@frob\"."}),
+    kytest::ByName());
 
 }  // namespace

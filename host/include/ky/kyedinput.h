@@ -40,6 +40,8 @@ class KY_HOST_API KyEdInputStream {
     int commandVersion = 1;
   };
   bool next(Token& tok, Mode mode = kWord);
+  // Whether the token read last ended its line (or its text): what follows starts a new line.
+  bool lastTokenEndedLine() const { return endedLine_; }
   bool peekAvailable() const;  // some source has input left
   Source currentSource() const;
   // Drops queued strings and the rest of the current typed line.
@@ -69,6 +71,7 @@ class KY_HOST_API KyEdInputStream {
   std::deque<Chunk> typed_;
   KyDbObjectIdArray pickfirst_;
   KyDbObjectIdArray previous_;
+  bool endedLine_ = true;
 };
 
 // ---- The grammar shared by the requests and the jigs ---------------------------------------

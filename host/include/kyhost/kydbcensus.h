@@ -18,5 +18,6 @@ KY_HOST_API std::wstring kydbCensusOf(const KyDbDatabase* db);
 // A digest of an entity: class, layer and geometry rounded to 1e-6, the same whatever the
 // handles; blocks are named (anonymous ones as "*U"). The census writes one per entity.
 KY_HOST_API std::wstring kydbEntityDigest(const KyDbEntity* ent);
-// A number rounded to 1e-6 as text, "-0" written "0".
+// A number as text, rounded to 1e-6 where that keeps it, in the shortest form that reads back;
+// below 1e-10 (and "-0") it is "0".
 KY_HOST_API std::wstring kydbRoundedText(double v);
