@@ -37,9 +37,9 @@ const KyEdBuiltin* findIn(const std::map<std::wstring, KyEdBuiltin>& m, const st
 }
 
 bool findRegistered(KyEdState& s, const std::wstring& name, bool globalOnly, Resolved& r) {
-  KyEdCommand* c = s.cmds->lookupGlobalCmd(name.c_str());
+  KyEdCommand* c = kyedHostLookupGlobalCmd(s.cmds, name.c_str());
   if (!globalOnly) {
-    if (KyEdCommand* l = s.cmds->lookupLocalCmd(name.c_str())) c = l;
+    if (KyEdCommand* l = kyedHostLookupLocalCmd(s.cmds, name.c_str())) c = l;
   }
   if (!c) return false;
   r = {c->globalName(), c->localName(), c->commandFlags(), c->functionAddr()};

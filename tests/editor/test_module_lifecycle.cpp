@@ -11,14 +11,16 @@
 #include "ky/kydbundo.h"
 #include "ky/kydi.h"
 #include "ky/kyut.h"
+#include "kyhost/kyedctl.h"
 #include "kyhost/kyhostui.h"
+#include "kyhost/kyrxctl.h"
 
 #include "module_test_support.h"
 
 namespace {
 
 void expectModuleGone() {
-  EXPECT_TRUE(kyedRegCmds()->commandsOf(kGroup).empty());
+  EXPECT_TRUE(kyedHostCommandsOf(kyedRegCmds(), kGroup).empty());
   EXPECT_FALSE(kyrxServiceIsRegistered(kService));
   for (const auto& cls : moduleClasses()) EXPECT_EQ(classNamed(cls.first), nullptr) << cls.first;
   EXPECT_EQ(KyDiContextManager::getContext(L"BLOCKEDITOR", false), nullptr);
@@ -56,7 +58,7 @@ TEST_F(ModuleLifecycle, UnloadIsRefusedWhileADocumentHasEditorState) {
   EXPECT_FALSE(kyrxUnloadModule(kModuleName));
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
-  EXPECT_EQ(kyedRegCmds()->commandsOf(kGroup).size(), expectedCommands().size());
+  EXPECT_EQ(kyedHostCommandsOf(kyedRegCmds(), kGroup).size(), expectedCommands().size());
   EXPECT_EQ(environmentOf(doc()), env);
 }
 
@@ -112,11 +114,11 @@ extern "C" int probeEntry(int msg, void*) {
 }  // namespace
 
 TEST_F(ModuleLifecycle, ComLocksLoadTheModuleByItsOwnPathAndTheLastUnlockUnloadsIt) {
-  kyrxDynamicLinker()->removeStaticModule(L"KyParameter.kcx");
+  kyrxHostRemoveStaticModule(L"KyParameter.kcx");
   KyStaticModule probe;
   probe.name = L"KyParameter.kcx";
   probe.entry = &probeEntry;
-  kyrxDynamicLinker()->addStaticModule(probe);
+  kyrxHostAddStaticModule(probe);
 
   void* lib = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr);

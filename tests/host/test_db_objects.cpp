@@ -4,6 +4,7 @@
 #include "db_fixture.h"
 #include "ky/kydbundo.h"
 #include "kyhost/kydbctl.h"
+#include "kyhost/kyrxctl.h"
 #include "table_case.h"
 
 namespace {

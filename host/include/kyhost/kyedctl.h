@@ -29,6 +29,15 @@ KY_HOST_API void kyedHostSetDragging(bool on);
 // What kydbEnableConstraintParameterDragReactor recorded last.
 KY_HOST_API bool kyedHostConstraintParameterDragReactor();
 
+// The command stack's lookups, over every group, newest group first; null for a null stack or
+// name, or when nothing matches.
+KY_HOST_API KyEdCommand* kyedHostLookupGlobalCmd(const KyEdCommandStack* cs, const wchar_t* name);
+KY_HOST_API KyEdCommand* kyedHostLookupLocalCmd(const KyEdCommandStack* cs, const wchar_t* name);
+// A group's commands, or every group's, in registration order.
+KY_HOST_API std::vector<const KyEdCommand*> kyedHostCommandsOf(const KyEdCommandStack* cs,
+                                                               const wchar_t* group);
+KY_HOST_API std::vector<const KyEdCommand*> kyedHostAllCommands(const KyEdCommandStack* cs);
+
 // CMDACTIVE now (KyEdCmdActive bits).
 KY_HOST_API int kyedHostCmdActive();
 // A modal dialog is up (KyEdCmdActive::kDialog) while the counter is above 0.
