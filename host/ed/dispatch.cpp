@@ -6,6 +6,7 @@
 #include "ed/peers.h"
 #include "ky/kyap.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "ky/kyui.h"
 #include "kyhost/kyedctl.h"
@@ -123,8 +124,8 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   // Every command is an undo group, except those that replay groups; a transparent command
   // records into the group of the command it interrupts.
   KyDbDatabase* undoDb = nested || kyedIsUndoCommand(r.global) ? nullptr : doc->database();
-  const int undoDepth = undoDb ? undoDb->undoController()->groupDepth() : 0;
-  if (undoDb) undoDb->undoController()->beginGroup(r.global.c_str());
+  const int undoDepth = undoDb ? kydbHostUndoController(undoDb)->groupDepth() : 0;
+  if (undoDb) kydbHostUndoController(undoDb)->beginGroup(r.global.c_str());
   int bits = nested ? KyEdCmdActive::kTransparent : KyEdCmdActive::kCommand;
   if (tok.source == KyEdInputStream::kScript) bits |= KyEdCmdActive::kScript;
   if (tok.source == KyEdInputStream::kExpression) bits |= KyEdCmdActive::kExpression;
@@ -139,7 +140,7 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   if (locked && kyedDocumentAlive(doc)) m->unlockDocument(doc);
   if (undoDb && kyedDocumentAlive(doc) && doc->database() == undoDb) {
     // Groups the command began and left open are closed with it.
-    KyDbUndoController* undo = undoDb->undoController();
+    KyDbUndoController* undo = kydbHostUndoController(undoDb);
     if (undo->groupDepth() > undoDepth + 1)
       kyHostDiag(KyDiag::kOther, L"command " + r.global + L" left an undo group open");
     while (undo->groupDepth() > undoDepth) undo->endGroup();

@@ -5,6 +5,7 @@
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
@@ -76,7 +77,7 @@ void KyEdFire::endDragSequence(KyEdInputPointManager& m, int status, const KyGeP
 struct BlockModifiedWatch : KyDbDatabaseReactor {
   KyApDocument* doc = nullptr;
   void mark(const KyDbDatabase* db) {
-    KyDbUndoController* undo = db ? db->undoController() : nullptr;
+    KyDbUndoController* undo = db ? kydbHostUndoController(db) : nullptr;
     if (doc->windowConfiguration() && (!undo || undo->isRecording()))
       doc->setBlockEditMode(doc->blockEditMode() | KyEdBlockEditMode::kModified);
   }
@@ -477,8 +478,9 @@ void kyedSetWindowConfiguration(KyApDocument* doc, bool on) {
   // Undoable, so that UNDO of an edit's entering gives BLOCKEDITOR back without the module.
   const bool was = doc->impl()->windowConfiguration;
   if (was != on && doc->database())
-    doc->database()->undoController()->recordRevert(
-        L"window configuration", [doc, was] { kyedSetWindowConfiguration(doc, was); });
+    kydbHostUndoController(doc->database())->recordRevert(L"window configuration", [doc, was] {
+      kyedSetWindowConfiguration(doc, was);
+    });
   doc->impl()->windowConfiguration = on;
   kyHostEvent(std::wstring(L"windowConfiguration ") + doc->docTitle() + (on ? L" on" : L" off"));
 }

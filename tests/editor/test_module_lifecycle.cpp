@@ -9,6 +9,7 @@
 
 #include "ky/kyatl.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kydi.h"
 #include "ky/kyut.h"
 #include "kyhost/kyedctl.h"
@@ -108,7 +109,7 @@ bool g_recordingDuringLoad = true;
 extern "C" int probeEntry(int msg, void*) {
   if (msg == KyRx::kInitAppMsg)
     g_recordingDuringLoad =
-        kydbHostApplicationServices()->workingDatabase()->undoController()->isRecording();
+        kydbHostUndoController(kydbHostApplicationServices()->workingDatabase())->isRecording();
   return 0;
 }
 }  // namespace
@@ -142,7 +143,7 @@ TEST_F(ModuleLifecycle, ComLocksLoadTheModuleByItsOwnPathAndTheLastUnlockUnloads
   ASSERT_NE(moduleRecord(), nullptr);
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
   EXPECT_FALSE(g_recordingDuringLoad);
-  EXPECT_TRUE(db()->undoController()->isRecording());
+  EXPECT_TRUE(kydbHostUndoController(db())->isRecording());
   EXPECT_EQ(canUnloadNow(), S_FALSE);
 
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
@@ -170,11 +171,11 @@ TEST_F(ModuleLifecycle, ComLockKeepsUndoRecordingOffWhenItWasOff) {
   IClassFactory* factory = nullptr;
   ASSERT_EQ(getClassObject(*clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
 
-  db()->undoController()->setRecording(false);
+  kydbHostUndoController(db())->setRecording(false);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
-  EXPECT_FALSE(db()->undoController()->isRecording());
-  db()->undoController()->setRecording(true);
+  EXPECT_FALSE(kydbHostUndoController(db())->isRecording());
+  kydbHostUndoController(db())->setRecording(true);
 
   // With editor state the unload is refused: the module stays loaded, and a later unlock may
   // try again.

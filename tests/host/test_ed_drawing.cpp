@@ -5,6 +5,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 
 namespace {
@@ -105,12 +106,12 @@ TEST_F(Drawing, EditsWhileTheBlockEditorIsOnMarkTheBlockModified) {
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 4);
   kyedSetBlockEditMode(0);  // the module clears it
   // Writes with undo recording off are the editor's own temporary records.
-  db()->undoController()->setRecording(false);
+  kydbHostUndoController(db())->setRecording(false);
   {
     KyDbObjectPointer<KyDbLine> line(id, KyDb::kForWrite);
     line->setStartPoint(KyGePoint3d{5, 5, 0});
   }
-  db()->undoController()->setRecording(true);
+  kydbHostUndoController(db())->setRecording(true);
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 0);
   {
     KyDbObjectPointer<KyDbLine> line(id, KyDb::kForWrite);
