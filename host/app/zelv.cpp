@@ -21,6 +21,7 @@
 #include "ky/kyrx.h"
 #include "ky/kyui.h"
 #include "kyhost/kydbcensus.h"
+#include "kyhost/kyedstream.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
 #include "kyhost/kyhostui.h"
@@ -276,7 +277,7 @@ class LivePrinter : public KyEditorReactor {
 void reportInputLeftBehind() {
   KyApDocManager* m = kyDocManagerPtr();
   for (KyApDocument* d : m->documents())
-    if (d != m->curDocument() && d->inputStream()->peekAvailable())
+    if (d != m->curDocument() && kyedHostInputStream(d)->peekAvailable())
       std::fprintf(stderr, "zelv: the rest of the script waits in %s, which is no longer current\n",
                    kyutToUtf8(d->docTitle()).c_str());
 }

@@ -109,7 +109,8 @@ bool kyedIsUndoCommand(const std::wstring& global) {
 void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nested) {
   KyEdState& s = *kyedState();
   KyApDocManager* m = s.docs;
-  if (!nested && !(r.flags & KyEdCmd::kUsePickSet)) kyedPeerClearPickFirst(doc->inputStream());
+  if (!nested && !(r.flags & KyEdCmd::kUsePickSet))
+    kyedPeerClearPickFirst(kyedHostInputStream(doc));
   bool locked = false;
   if (!nested) {
     if (m->lockDocument(doc, KyAp::kWrite, r.global.c_str(), r.local.c_str()) != Zelv::eOk)
@@ -251,7 +252,7 @@ int depthOf(const std::wstring& t) {
 void expression(KyApDocument* doc, const Token& first) {
   KyEdState& s = *kyedState();
   std::wstring text = first.text;
-  KyEdInputStream* in = doc->inputStream();
+  KyEdInputStream* in = kyedHostInputStream(doc);
   while (depthOf(text) > 0) {
     Token more;
     if (!in->next(more, KyEdInputStream::kWord) || more.cancelled) {
@@ -298,7 +299,7 @@ void expression(KyApDocument* doc, const Token& first) {
 // ---- Script directives -----------------------------------------------------------------------
 
 void directive(KyApDocument* doc, const Token& tok) {
-  KyEdInputStream* in = doc->inputStream();
+  KyEdInputStream* in = kyedHostInputStream(doc);
   if (kyutCompareNoCase(tok.text.c_str(), L"@task") == 0) {
     Token name, answer;
     bool ok = in->next(name, KyEdInputStream::kWord) && !name.cancelled && !name.text.empty() &&
@@ -333,7 +334,7 @@ void dispatch(KyApDocument* doc, const Token& tok) {
     return runCommand(doc, r, tok, false);
   // A variable's name at the command prompt asks for its value.
   if (!name.empty() && kyedHostIsSysVar(name.c_str()) && findBuiltin(s, L"SETVAR", r)) {
-    doc->inputStream()->pushExpression({name});
+    kyedHostInputStream(doc)->pushExpression({name});
     return runCommand(doc, r, tok, false);
   }
   message(doc,
@@ -383,7 +384,7 @@ void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript) {
   if (!m || !text) return;
   if (!doc) doc = m->curDocument();
   if (!kyedDocumentAlive(doc)) return;
-  doc->inputStream()->typeText(text, fromScript);
+  kyedHostInputStream(doc)->typeText(text, fromScript);
 }
 
 void kyedHostRunUntilIdle() {
@@ -394,9 +395,9 @@ void kyedHostRunUntilIdle() {
   for (;;) {
     KyApDocument* doc = s->docs->curDocument();
     if (!doc) break;
-    if (doc->inputStream()->peekAvailable()) {
+    if (kyedHostInputStream(doc)->peekAvailable()) {
       Token tok;
-      if (doc->inputStream()->next(tok, KyEdInputStream::kWord)) {
+      if (kyedHostInputStream(doc)->next(tok, KyEdInputStream::kWord)) {
         dispatch(doc, tok);
         continue;
       }
@@ -408,7 +409,7 @@ void kyedHostRunUntilIdle() {
     }
     runIdleCallbacks();
     KyApDocument* after = s->docs->curDocument();
-    if (!after || !after->inputStream()->peekAvailable()) break;
+    if (!after || !kyedHostInputStream(after)->peekAvailable()) break;
   }
   s->runningUntilIdle = false;
 }
@@ -426,7 +427,7 @@ bool kyedHostTryTransparent(const wchar_t* token) {
     return false;
   Token tok;
   tok.text = token;
-  tok.source = doc->inputStream()->currentSource();
+  tok.source = kyedHostInputStream(doc)->currentSource();
   runCommand(doc, r, tok, !s->active.empty());
   return true;
 }
@@ -457,6 +458,6 @@ const wchar_t* kyedGetCurrentCmdStr() {
 int kyedEatCommandThroat() {
   KyApDocument* d = kyedCurrentDocument();
   if (!d) return KyRt::kError;
-  d->inputStream()->eatCommandThroat();
+  kyedHostInputStream(d)->eatCommandThroat();
   return KyRt::kNorm;
 }

@@ -11,6 +11,7 @@
 #include "kyhost/kyhost.h"
 #include "kyhost/kyresstack.h"
 #include "kyhost/kytranscript.h"
+#include "kyhost/kyedstream.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ KyEdInputPointManager* KyApDocument::inputPointManager() {
   return &impl_->ipm;
 }
 
-KyEdInputStream* KyApDocument::inputStream() {
-  return impl_->stream;
+KyEdInputStream* kyedHostInputStream(KyApDocument* doc) {
+  return doc ? doc->impl()->stream : nullptr;
 }
 
 int KyApDocument::blockEditMode() const {
@@ -312,7 +313,7 @@ Zelv::ErrorStatus KyApDocManager::sendStringToExecute(KyApDocument* doc, const w
                                                       bool activate, bool wrapUpInactiveDoc,
                                                       bool echoString) {
   if (!impl_->known(doc) || !str) return Zelv::eInvalidInput;
-  doc->inputStream()->queueString(str, echoString, 2);
+  kyedHostInputStream(doc)->queueString(str, echoString, 2);
   if (activate && doc != impl_->cur) return activateDocument(doc);
   return Zelv::eOk;
 }

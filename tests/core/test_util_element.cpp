@@ -284,7 +284,7 @@ TEST_F(ElementUtil, SentCommandsRunWhenTheDocumentNextReadsInput) {
   kydbHostApplicationServices()->setWorkingDatabase(&loose);
   EXPECT_FALSE(KyAeUtil::sendCommand(L"_.LINE ", true));
   kydbHostApplicationServices()->setWorkingDatabase(db());
-  EXPECT_FALSE(doc()->inputStream()->peekAvailable());
+  EXPECT_FALSE(kyedHostInputStream(doc())->peekAvailable());
 }
 
 }  // namespace
@@ -329,7 +329,7 @@ TEST_F(ElementUtil, PickFirstQueries) {
   auto pick = [&](std::initializer_list<KyDbObjectId> ids) {
     KyDbObjectIdArray a;
     for (KyDbObjectId id : ids) a.append(id);
-    doc()->inputStream()->setPickfirst(a);
+    kyedHostInputStream(doc())->setPickfirst(a);
   };
   pick({});
   KyDbObjectIdArray out;

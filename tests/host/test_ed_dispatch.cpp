@@ -35,7 +35,7 @@ void layDel() {
 // Reads the next two tokens of the command line, as a request would.
 void readTwo() {
   record(L"READTWO");
-  KyEdInputStream* in = kyDocManagerPtr()->curDocument()->inputStream();
+  KyEdInputStream* in = kyedHostInputStream(kyDocManagerPtr()->curDocument());
   for (int i = 0; i < 2; ++i) {
     KyEdInputStream::Token t;
     if (!in->next(t)) break;
@@ -44,7 +44,7 @@ void readTwo() {
 }
 void setvar() {
   KyEdInputStream::Token t;
-  kyDocManagerPtr()->curDocument()->inputStream()->next(t);
+  kyedHostInputStream(kyDocManagerPtr()->curDocument())->next(t);
   record((L"SETVAR " + t.text).c_str());
 }
 void thrower() {

@@ -7,6 +7,7 @@
 #include "ky/kydbundo.h"
 #include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
+#include "kyhost/kyedstream.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ KyDbObjectId addLine(KyDbDatabase* db, double x) {
 
 int gPickfirstSeen = -1;
 void countPickfirst() {
-  gPickfirstSeen = kyDocManagerPtr()->curDocument()->inputStream()->pickfirst().length();
+  gPickfirstSeen = kyedHostInputStream(kyDocManagerPtr()->curDocument())->pickfirst().length();
 }
 
 class Drawing : public HostSession {
@@ -32,7 +33,7 @@ class Drawing : public HostSession {
   void selectFirst(KyDbObjectId id) {
     KyDbObjectIdArray ids;
     ids.append(id);
-    doc()->inputStream()->setPickfirst(ids);
+    kyedHostInputStream(doc())->setPickfirst(ids);
   }
 };
 

@@ -10,6 +10,7 @@
 #include "ky/kyap.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
+#include "kyhost/kyedstream.h"
 
 // What kyedSetFunHelp stored; false when nothing.
 KY_HOST_API bool kyedHostFunHelp(const wchar_t* functionName, std::wstring& helpFile,
