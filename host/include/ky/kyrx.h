@@ -147,7 +147,8 @@ class KY_HOST_API KyRxService : public KyRxObject {
   static KyRxClass* desc();
   KyRxClass* isA() const override;
   const wchar_t* name() const { return name_.c_str(); }
-  void* owner() const { return owner_; }  // the KyRxModule that registered it, or null
+  // The application id of the module that registered it, or null.
+  void* owner() const { return owner_; }
 
  private:
   std::wstring name_;

@@ -1,5 +1,6 @@
 // The editor area as the host program and the tests drive and read it: help topics, the variable
-// table, views, dragging and dialog depth, the input binding, selection-set and recorder counts.
+// table, command lookups, views, dragging and dialog depth, the input binding, selection-set and
+// recorder counts.
 #pragma once
 #ifndef KY_HOST_INTERNAL
 #error "kyhost/ headers are not part of the platform seam; the module may include only ky/"

@@ -1,5 +1,6 @@
-// The runtime as the tests drive and read it: the dynamic linker's own log, the handler that
-// may take over from kyrx_abort, and the dynamic-input contexts held.
+// The runtime as the host and the tests drive and read it: static modules, module records, the
+// search path, the dynamic linker's own log, the handler that may take over from kyrx_abort,
+// and the dynamic-input contexts held.
 #pragma once
 #ifndef KY_HOST_INTERNAL
 #error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
