@@ -22,6 +22,7 @@
 #include "ky/kyrx.h"
 #include "ky/kyui.h"
 #include "kyhost/kydbcensus.h"
+#include "kyhost/kyedstream.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
 #include "kyhost/kyhostui.h"
@@ -283,7 +284,7 @@ bool reportInputLeftBehind() {
   KyApDocManager* m = kyDocManagerPtr();
   bool left = false;
   for (KyApDocument* d : m->documents())
-    if (d != m->curDocument() && d->inputStream()->peekAvailable()) {
+    if (d != m->curDocument() && kyedHostInputStream(d)->peekAvailable()) {
       std::fprintf(stderr, "zelv: the rest of the script waits in %s, which is no longer current\n",
                    kyutToUtf8(d->docTitle()).c_str());
       left = true;

@@ -6,6 +6,7 @@
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbundoctl.h"
 
 struct KyDbBlockSwapAccess {
   static std::vector<KyDbObjectId>& entities(KyDbBlockTableRecord* r) { return r->entities_; }
@@ -28,8 +29,8 @@ void adoptListedEntities(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b) {
     for (const KyDbObjectId& e : Access::entities(rec))
       if (e.stub()) e.stub()->owner = id.stub();
   }
-  db->undoController()->recordRevert(L"block owners",
-                                     [db, a, b] { adoptListedEntities(db, a, b); });
+  kydbHostUndoController(db)->recordRevert(L"block owners",
+                                           [db, a, b] { adoptListedEntities(db, a, b); });
 }
 
 // The checks both functions share; on success both records are open (first as firstMode,

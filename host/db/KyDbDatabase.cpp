@@ -16,6 +16,7 @@
 #include "kyhost/kydbctl.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kymodulecall.h"
+#include "kyhost/kydbundoctl.h"
 
 KyRxClass* KyDbDatabase::gpDesc = nullptr;
 KyRxClass* KyDbDatabase::desc() {
@@ -324,8 +325,8 @@ const wchar_t* KyDbDatabase::filename() const {
   return impl_->filename.c_str();
 }
 
-KyDbUndoController* KyDbDatabase::undoController() const {
-  return &impl_->undo;
+KyDbUndoController* kydbHostUndoController(const KyDbDatabase* db) {
+  return db ? &db->impl()->undo : nullptr;
 }
 
 void KyDbDatabase::addReactor(KyDbDatabaseReactor* r) {

@@ -14,6 +14,7 @@
 #include "ky/kydbdict.h"
 #include "ky/kydbfiler.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 
 class KyDbStub {
  public:

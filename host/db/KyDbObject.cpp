@@ -10,6 +10,7 @@
 #include "kyhost/kydbfault.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kymodulecall.h"
+#include "kyhost/kydbundoctl.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbObject)
 
@@ -154,7 +155,7 @@ void KyDbOpenAccess::fireGoodbye(KyDbObject* o) {
 void KyDbOpenAccess::fireAppended(KyDbObject* o) {
   KyDbDatabase* db = o->database();
   // A new object's state before this session is nothing: undoing the append covers it.
-  if (db->undoController()->recordAppend(o)) o->impl().undoFiled = true;
+  if (kydbHostUndoController(db)->recordAppend(o)) o->impl().undoFiled = true;
   notifyDatabase(db, [&](KyDbDatabaseReactor* r) { r->objectAppended(db, o); });
 }
 
@@ -176,7 +177,7 @@ void KyDbOpenAccess::fireUnappended(KyDbObject* o, bool reappended) {
 // changed was recorded on its own and is replayed on its own.
 void KyDbOpenAccess::setErasedByUndo(KyDbObject* o, bool erased) {
   if (o->stub_->erased == erased) return;
-  o->stub_->db->undoController()->recordErase(o, o->stub_->erased);
+  kydbHostUndoController(o->stub_->db)->recordErase(o, o->stub_->erased);
   o->stub_->erased = erased;
   notify(o, erased ? L"erased" : L"unerased", [&](KyDbObjectReactor* r) { r->erased(o, erased); });
   KyDbDatabase* db = o->stub_->db;
@@ -328,7 +329,7 @@ KyDb::OpenMode KyDbObject::openMode() const {
 
 // Copy on first write: the state before the session's first change goes to the undo group.
 static void fileForUndo(const KyDbObject* o, KyDbObject::Impl& im) {
-  if (!im.undoFiled) im.undoFiled = o->database()->undoController()->recordImage(o);
+  if (!im.undoFiled) im.undoFiled = kydbHostUndoController(o->database())->recordImage(o);
 }
 
 void KyDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
@@ -428,7 +429,7 @@ Zelv::ErrorStatus KyDbObject::erase(bool erasing) {
   if (stub_->erased == erasing) return Zelv::eOk;
   Zelv::ErrorStatus es = subErase(erasing);
   if (es != Zelv::eOk) return es;
-  stub_->db->undoController()->recordErase(this, stub_->erased);
+  kydbHostUndoController(stub_->db)->recordErase(this, stub_->erased);
   stub_->erased = erasing;
   notify(this, erasing ? L"erased" : L"unerased",
          [&](KyDbObjectReactor* r) { r->erased(this, erasing); });

@@ -4,6 +4,7 @@
 
 #include "db/KyDbInternal.h"
 #include "kyhost/kyhost.h"
+#include "kyhost/kydbundoctl.h"
 
 namespace {
 
@@ -391,7 +392,7 @@ void KyDbUndoController::takeOver(KyDbUndoController& old) {
 }
 
 KyDbUndoRecordingOff::KyDbUndoRecordingOff(KyDbDatabase* db)
-    : ctl_(db ? db->undoController() : nullptr), was_(ctl_ && ctl_->isRecording()) {
+    : ctl_(db ? kydbHostUndoController(db) : nullptr), was_(ctl_ && ctl_->isRecording()) {
   if (ctl_) ctl_->setRecording(false);
 }
 

@@ -81,20 +81,24 @@ int KyEdCommandStack::addCommand(const wchar_t* group, const wchar_t* global, co
   return Zelv::eOk;
 }
 
-KyEdCommand* KyEdCommandStack::lookupGlobalCmd(const wchar_t* name) const {
-  if (!name) return nullptr;
-  return impl_->find(
+struct KyEdCommandStackAccess {
+  static KyEdCommandStack::Impl* impl(const KyEdCommandStack* cs) {
+    return cs ? cs->impl_ : nullptr;
+  }
+};
+
+KyEdCommand* kyedHostLookupGlobalCmd(const KyEdCommandStack* cs, const wchar_t* name) {
+  KyEdCommandStack::Impl* impl = KyEdCommandStackAccess::impl(cs);
+  if (!impl || !name) return nullptr;
+  return impl->find(
       [&](const KyEdCommand* c) { return kyutCompareNoCase(c->globalName(), name) == 0; });
 }
 
-KyEdCommand* KyEdCommandStack::lookupLocalCmd(const wchar_t* name) const {
-  if (!name) return nullptr;
-  return impl_->find(
+KyEdCommand* kyedHostLookupLocalCmd(const KyEdCommandStack* cs, const wchar_t* name) {
+  KyEdCommandStack::Impl* impl = KyEdCommandStackAccess::impl(cs);
+  if (!impl || !name) return nullptr;
+  return impl->find(
       [&](const KyEdCommand* c) { return kyutCompareNoCase(c->localName(), name) == 0; });
-}
-
-KyEdCommand* KyEdCommandStack::lookupCmd(const wchar_t* name, bool globalFlag) const {
-  return globalFlag ? lookupGlobalCmd(name) : lookupLocalCmd(name);
 }
 
 int KyEdCommandStack::removeCmd(const wchar_t* group, const wchar_t* global) {
@@ -121,9 +125,11 @@ int KyEdCommandStack::removeGroup(const wchar_t* group) {
   return Zelv::eKeyNotFound;
 }
 
-std::vector<const KyEdCommand*> KyEdCommandStack::commandsOf(const wchar_t* group) const {
+std::vector<const KyEdCommand*> kyedHostCommandsOf(const KyEdCommandStack* cs,
+                                                   const wchar_t* group) {
   std::vector<const KyEdCommand*> v;
-  if (Impl::Group* g = group ? impl_->group(group) : nullptr)
+  KyEdCommandStack::Impl* impl = KyEdCommandStackAccess::impl(cs);
+  if (KyEdCommandStack::Impl::Group* g = impl && group ? impl->group(group) : nullptr)
     v.assign(g->cmds.begin(), g->cmds.end());
   return v;
 }
@@ -134,9 +140,10 @@ std::vector<std::wstring> KyEdCommandStack::groups() const {
   return v;
 }
 
-std::vector<const KyEdCommand*> KyEdCommandStack::allCommands() const {
+std::vector<const KyEdCommand*> kyedHostAllCommands(const KyEdCommandStack* cs) {
   std::vector<const KyEdCommand*> v;
-  for (auto& g : impl_->groups) v.insert(v.end(), g.cmds.begin(), g.cmds.end());
+  if (KyEdCommandStack::Impl* impl = KyEdCommandStackAccess::impl(cs))
+    for (auto& g : impl->groups) v.insert(v.end(), g.cmds.begin(), g.cmds.end());
   return v;
 }
 

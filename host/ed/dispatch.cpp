@@ -7,6 +7,7 @@
 #include "ed/peers.h"
 #include "ky/kyap.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "ky/kyui.h"
 #include "kyhost/kyedctl.h"
@@ -38,9 +39,9 @@ const KyEdBuiltin* findIn(const std::map<std::wstring, KyEdBuiltin>& m, const st
 }
 
 bool findRegistered(KyEdState& s, const std::wstring& name, bool globalOnly, Resolved& r) {
-  KyEdCommand* c = s.cmds->lookupGlobalCmd(name.c_str());
+  KyEdCommand* c = kyedHostLookupGlobalCmd(s.cmds, name.c_str());
   if (!globalOnly) {
-    if (KyEdCommand* l = s.cmds->lookupLocalCmd(name.c_str())) c = l;
+    if (KyEdCommand* l = kyedHostLookupLocalCmd(s.cmds, name.c_str())) c = l;
   }
   if (!c) return false;
   r = {c->globalName(), c->localName(), c->commandFlags(), c->functionAddr()};
@@ -109,7 +110,8 @@ bool kyedIsUndoCommand(const std::wstring& global) {
 void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nested) {
   KyEdState& s = *kyedState();
   KyApDocManager* m = s.docs;
-  if (!nested && !(r.flags & KyEdCmd::kUsePickSet)) kyedPeerClearPickFirst(doc->inputStream());
+  if (!nested && !(r.flags & KyEdCmd::kUsePickSet))
+    kyedPeerClearPickFirst(kyedHostInputStream(doc));
   bool locked = false;
   if (!nested) {
     if (m->lockDocument(doc, KyAp::kWrite, r.global.c_str(), r.local.c_str()) != Zelv::eOk)
@@ -124,8 +126,8 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   // Every command is an undo group, except those that replay groups; a transparent command
   // records into the group of the command it interrupts.
   KyDbDatabase* undoDb = nested || kyedIsUndoCommand(r.global) ? nullptr : doc->database();
-  const int undoDepth = undoDb ? undoDb->undoController()->groupDepth() : 0;
-  if (undoDb) undoDb->undoController()->beginGroup(r.global.c_str());
+  const int undoDepth = undoDb ? kydbHostUndoController(undoDb)->groupDepth() : 0;
+  if (undoDb) kydbHostUndoController(undoDb)->beginGroup(r.global.c_str());
   int bits = nested ? KyEdCmdActive::kTransparent : KyEdCmdActive::kCommand;
   if (tok.source == KyEdInputStream::kScript) bits |= KyEdCmdActive::kScript;
   if (tok.source == KyEdInputStream::kExpression) bits |= KyEdCmdActive::kExpression;
@@ -140,7 +142,7 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   if (locked && kyedDocumentAlive(doc)) m->unlockDocument(doc);
   if (undoDb && kyedDocumentAlive(doc) && doc->database() == undoDb) {
     // Groups the command began and left open are closed with it.
-    KyDbUndoController* undo = undoDb->undoController();
+    KyDbUndoController* undo = kydbHostUndoController(undoDb);
     if (undo->groupDepth() > undoDepth + 1)
       kyHostDiag(KyDiag::kOther, L"command " + r.global + L" left an undo group open");
     while (undo->groupDepth() > undoDepth) undo->endGroup();
@@ -251,7 +253,7 @@ int depthOf(const std::wstring& t) {
 void expression(KyApDocument* doc, const Token& first) {
   KyEdState& s = *kyedState();
   std::wstring text = first.text;
-  KyEdInputStream* in = doc->inputStream();
+  KyEdInputStream* in = kyedHostInputStream(doc);
   while (depthOf(text) > 0) {
     Token more;
     if (!in->next(more, KyEdInputStream::kWord) || more.cancelled) {
@@ -301,7 +303,7 @@ void expression(KyApDocument* doc, const Token& first) {
 // of a directive, good or bad, is ever run as a command. A refused directive is a diagnostic: a
 // script that meant to answer a dialog and did not would otherwise run on unanswered.
 void directive(KyApDocument* doc, const Token& tok) {
-  KyEdInputStream* in = doc->inputStream();
+  KyEdInputStream* in = kyedHostInputStream(doc);
   std::wstring rest;
   if (!in->lastTokenEndedLine()) {
     Token line;
@@ -349,7 +351,7 @@ void dispatch(KyApDocument* doc, const Token& tok) {
     return runCommand(doc, r, tok, false);
   // A variable's name at the command prompt asks for its value.
   if (!name.empty() && kyedHostIsSysVar(name.c_str()) && findBuiltin(s, L"SETVAR", r)) {
-    doc->inputStream()->pushExpression({name});
+    kyedHostInputStream(doc)->pushExpression({name});
     return runCommand(doc, r, tok, false);
   }
   message(doc,
@@ -399,7 +401,7 @@ void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript) {
   if (!m || !text) return;
   if (!doc) doc = m->curDocument();
   if (!kyedDocumentAlive(doc)) return;
-  doc->inputStream()->typeText(text, fromScript);
+  kyedHostInputStream(doc)->typeText(text, fromScript);
 }
 
 void kyedHostRunUntilIdle() {
@@ -410,9 +412,9 @@ void kyedHostRunUntilIdle() {
   for (;;) {
     KyApDocument* doc = s->docs->curDocument();
     if (!doc) break;
-    if (doc->inputStream()->peekAvailable()) {
+    if (kyedHostInputStream(doc)->peekAvailable()) {
       Token tok;
-      if (doc->inputStream()->next(tok, KyEdInputStream::kWord)) {
+      if (kyedHostInputStream(doc)->next(tok, KyEdInputStream::kWord)) {
         dispatch(doc, tok);
         continue;
       }
@@ -424,7 +426,7 @@ void kyedHostRunUntilIdle() {
     }
     runIdleCallbacks();
     KyApDocument* after = s->docs->curDocument();
-    if (!after || !after->inputStream()->peekAvailable()) break;
+    if (!after || !kyedHostInputStream(after)->peekAvailable()) break;
   }
   s->runningUntilIdle = false;
 }
@@ -442,7 +444,7 @@ bool kyedHostTryTransparent(const wchar_t* token) {
     return false;
   Token tok;
   tok.text = token;
-  tok.source = doc->inputStream()->currentSource();
+  tok.source = kyedHostInputStream(doc)->currentSource();
   runCommand(doc, r, tok, !s->active.empty());
   return true;
 }
@@ -473,6 +475,6 @@ const wchar_t* kyedGetCurrentCmdStr() {
 int kyedEatCommandThroat() {
   KyApDocument* d = kyedCurrentDocument();
   if (!d) return KyRt::kError;
-  d->inputStream()->eatCommandThroat();
+  kyedHostInputStream(d)->eatCommandThroat();
   return KyRt::kNorm;
 }

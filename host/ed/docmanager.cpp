@@ -5,11 +5,13 @@
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyresstack.h"
 #include "kyhost/kytranscript.h"
+#include "kyhost/kyedstream.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ void KyEdFire::endDragSequence(KyEdInputPointManager& m, int status, const KyGeP
 struct BlockModifiedWatch : KyDbDatabaseReactor {
   KyApDocument* doc = nullptr;
   void mark(const KyDbDatabase* db) {
-    KyDbUndoController* undo = db ? db->undoController() : nullptr;
+    KyDbUndoController* undo = db ? kydbHostUndoController(db) : nullptr;
     if (doc->windowConfiguration() && (!undo || undo->isRecording()))
       doc->setBlockEditMode(doc->blockEditMode() | KyEdBlockEditMode::kModified);
   }
@@ -160,8 +162,8 @@ KyEdInputPointManager* KyApDocument::inputPointManager() {
   return &impl_->ipm;
 }
 
-KyEdInputStream* KyApDocument::inputStream() {
-  return impl_->stream;
+KyEdInputStream* kyedHostInputStream(KyApDocument* doc) {
+  return doc ? doc->impl()->stream : nullptr;
 }
 
 int KyApDocument::blockEditMode() const {
@@ -311,7 +313,7 @@ Zelv::ErrorStatus KyApDocManager::sendStringToExecute(KyApDocument* doc, const w
                                                       bool activate, bool wrapUpInactiveDoc,
                                                       bool echoString) {
   if (!impl_->known(doc) || !str) return Zelv::eInvalidInput;
-  doc->inputStream()->queueString(str, echoString, 2);
+  kyedHostInputStream(doc)->queueString(str, echoString, 2);
   if (activate && doc != impl_->cur) return activateDocument(doc);
   return Zelv::eOk;
 }
@@ -477,8 +479,9 @@ void kyedSetWindowConfiguration(KyApDocument* doc, bool on) {
   // Undoable, so that UNDO of an edit's entering gives BLOCKEDITOR back without the module.
   const bool was = doc->impl()->windowConfiguration;
   if (was != on && doc->database())
-    doc->database()->undoController()->recordRevert(
-        L"window configuration", [doc, was] { kyedSetWindowConfiguration(doc, was); });
+    kydbHostUndoController(doc->database())->recordRevert(L"window configuration", [doc, was] {
+      kyedSetWindowConfiguration(doc, was);
+    });
   doc->impl()->windowConfiguration = on;
   kyHostEvent(std::wstring(L"windowConfiguration ") + doc->docTitle() + (on ? L" on" : L" off"));
 }

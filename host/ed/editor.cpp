@@ -161,10 +161,6 @@ void kyedHostSetDragging(bool on) {
   if (KyEdState* s = kyedState()) s->dragging = on;
 }
 
-void kyedEnableStatusBarItem(int item) {
-  kyHostEvent(L"enableStatusBarItem " + std::to_wstring(item));
-}
-
 void kydbEnableConstraintParameterDragReactor(bool on) {
   if (KyEdState* s = kyedState()) s->dragReactor = on;
   kyHostEvent(std::wstring(L"constraintParameterDragReactor ") + (on ? L"on" : L"off"));
@@ -173,10 +169,6 @@ void kydbEnableConstraintParameterDragReactor(bool on) {
 bool kyedHostConstraintParameterDragReactor() {
   KyEdState* s = kyedState();
   return s && s->dragReactor;
-}
-
-void kyedSetDynInputDisplayMessage(bool on) {
-  kyHostEvent(std::wstring(L"dynInputDisplayMessage ") + (on ? L"on" : L"off"));
 }
 
 // ---- Idle --------------------------------------------------------------------------------------

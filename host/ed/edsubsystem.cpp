@@ -38,7 +38,7 @@ void scan(const std::vector<T*>& list, const KyRxModule& m, const std::wstring& 
 void addScanners() {
   kyHostAddLeakScanner(L"commands", [](const KyRxModule& m, std::vector<std::wstring>& leaks) {
     if (!gState) return;
-    for (const KyEdCommand* c : gState->cmds->allCommands())
+    for (const KyEdCommand* c : kyedHostAllCommands(gState->cmds))
       if (kyHostAddressInModule(reinterpret_cast<const void*>(c->functionAddr()), m) ||
           kyHostObjectInModule(c->UIContext(), m))
         leaks.push_back(std::wstring(L"command ") + c->groupName() + L" " + c->globalName());

@@ -10,6 +10,7 @@
 #include "ky/kydbundo.h"
 #include "ky/kyedinput.h"
 #include "ky/kyformat.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
 
@@ -150,8 +151,8 @@ void setExtents(KyDbDatabase* db, const KyHostValue& lo, const KyHostValue& hi) 
   KyHostValue oldLo, oldHi;
   if (!db->getHeaderVar(L"EXTMIN", oldLo)) oldLo = KyHostValue{};
   if (!db->getHeaderVar(L"EXTMAX", oldHi)) oldHi = KyHostValue{};
-  db->undoController()->recordRevert(L"extents",
-                                     [db, oldLo, oldHi] { setExtents(db, oldLo, oldHi); });
+  kydbHostUndoController(db)->recordRevert(L"extents",
+                                           [db, oldLo, oldHi] { setExtents(db, oldLo, oldHi); });
   db->setHeaderVar(L"EXTMIN", lo);
   db->setHeaderVar(L"EXTMAX", hi);
 }

@@ -5,6 +5,7 @@
 #include "ed/edstate.h"
 #include "hostcmds_common.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyedinput.h"
 #include "kyhost/kyhost.h"
 #include "kyhost/kyhostcmd.h"
@@ -14,7 +15,7 @@ namespace {
 
 KyDbUndoController* controller() {
   KyDbDatabase* db = kyedCurrentDatabase();
-  return db ? db->undoController() : nullptr;
+  return db ? kydbHostUndoController(db) : nullptr;
 }
 
 // Inside a group (a command running UNDO through an expression) groups cannot be replayed.

@@ -49,7 +49,7 @@ class DocumentEnv : public KyEdInputEnv {
  public:
   KyEdInputStream* stream() override {
     KyApDocument* doc = kyedCurrentDocument();
-    return doc ? doc->inputStream() : nullptr;
+    return doc ? kyedHostInputStream(doc) : nullptr;
   }
   void write(int kind, const std::wstring& text) override {
     KyHostTranscript::get().add(kyedCurrentDocument(), static_cast<KyHostTranscript::Kind>(kind),

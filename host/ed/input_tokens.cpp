@@ -1,5 +1,6 @@
 // The per-document input stream: three sources read in a fixed order, cut into tokens.
 #include "ky/kyedinput.h"
+#include "kyhost/kyedstream.h"
 
 namespace {
 

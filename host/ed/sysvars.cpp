@@ -9,6 +9,7 @@
 #include "ky/kydbanno.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "ky/kyformat.h"
 #include "ky/kysiblings.h"
@@ -200,7 +201,7 @@ bool fromResBuf(const VarDef& d, const KyResBuf* rb, KyHostValue& v) {
 void setDrawingVar(KyDbDatabase* db, const std::wstring& name, const KyHostValue& v) {
   KyHostValue old;
   if (!db->getHeaderVar(name.c_str(), old)) old = KyHostValue{};
-  db->undoController()->recordRevert(L"variable " + name, [db, name, old] {
+  kydbHostUndoController(db)->recordRevert(L"variable " + name, [db, name, old] {
     KyEdState* s = kyedState();
     if (s) KyEdFire::sysVarWillChange(*s->editor, name.c_str());
     setDrawingVar(db, name, old);

@@ -384,6 +384,27 @@ KyRxModule* loadedModuleOfAddress(const void* p) {
   return nullptr;
 }
 
+// Message 13 to every module in reverse load order.
+void sendPreQuit() {
+  std::vector<KyRxModule*> order;
+  for (auto& m : L().loaded) order.push_back(m.get());
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if ((*it)->initialised) callEntry(**it, KyRx::kPreQuitMsg);
+}
+
+// Closes every library (deferred while a call into a module runs), with the leak check.
+void closeAll() {
+  while (!L().loaded.empty()) {
+    KyRxModule* m = L().loaded.back().get();
+    m->initialised = false;
+    m->loadCount = 0;
+    scanLeaks(*m);
+    closeLibrary(*m);
+    retire(m);
+  }
+  if (gCallDepth == 0) flushPending();
+}
+
 void linkerInit() {
   Linker& l = L();
   l.object = new KyRxDynamicLinker();
@@ -394,16 +415,16 @@ void linkerInit() {
 }
 
 void linkerPreQuit() {
-  if (L().object) L().object->sendPreQuit();
+  if (L().object) sendPreQuit();
 }
 
 void linkerCloseModules() {
-  if (L().object) L().object->closeAll();
+  if (L().object) closeAll();
 }
 
 void linkerTerm() {
   Linker& l = L();
-  if (l.object) l.object->closeAll();
+  if (l.object) closeAll();
   flushPending();
   if (kyrxSysRegistry() && kyrxSysRegistry()->at(L"DynamicLinker") == l.object)
     kyrxSysRegistry()->remove(L"DynamicLinker");
@@ -441,7 +462,7 @@ bool KyRxDynamicLinker::isModuleLoaded(const wchar_t* name) const {
   return findLoaded(name) != nullptr;
 }
 
-KyRxModule* KyRxDynamicLinker::module(const wchar_t* name) const {
+KyRxModule* kyrxHostModule(const wchar_t* name) {
   return findLoaded(name);
 }
 
@@ -480,7 +501,7 @@ int KyRxDynamicLinker::sendMessage(const wchar_t* name, int msg) {
   return m ? callEntry(*m, msg) : KyRx::kRetError;
 }
 
-void KyRxDynamicLinker::addStaticModule(const KyStaticModule& m) {
+void kyrxHostAddStaticModule(const KyStaticModule& m) {
   if (m.name.empty() || !m.entry) return;
   for (auto& s : L().statics)
     if (!s.removed && kyutCompareNoCase(s.module.name.c_str(), m.name.c_str()) == 0) {
@@ -490,42 +511,19 @@ void KyRxDynamicLinker::addStaticModule(const KyStaticModule& m) {
   L().statics.push_back({m, false});
 }
 
-void KyRxDynamicLinker::removeStaticModule(const wchar_t* name) {
+void kyrxHostRemoveStaticModule(const wchar_t* name) {
   if (!name) return;
   for (auto& s : L().statics)
     if (!s.removed && kyutCompareNoCase(s.module.name.c_str(), name) == 0) s.removed = true;
 }
 
-void KyRxDynamicLinker::setSearchPath(std::vector<std::string> dirs) {
+void kyrxHostSetSearchPath(std::vector<std::string> dirs) {
   L().searchPathSet = true;
   L().searchPath = std::move(dirs);
 }
 
-KyRxModule* KyRxDynamicLinker::moduleBeingInitialised() const {
-  return kyrx_impl::executingModule();
-}
-
-KyRxModule* KyRxDynamicLinker::moduleOfAddress(const void* p) const {
+KyRxModule* kyrxHostModuleOfAddress(const void* p) {
   return kyrx_impl::loadedModuleOfAddress(p);
-}
-
-void KyRxDynamicLinker::sendPreQuit() {
-  std::vector<KyRxModule*> order;
-  for (auto& m : L().loaded) order.push_back(m.get());
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if ((*it)->initialised) callEntry(**it, KyRx::kPreQuitMsg);
-}
-
-void KyRxDynamicLinker::closeAll() {
-  while (!L().loaded.empty()) {
-    KyRxModule* m = L().loaded.back().get();
-    m->initialised = false;
-    m->loadCount = 0;
-    scanLeaks(*m);
-    closeLibrary(*m);
-    retire(m);
-  }
-  if (gCallDepth == 0) flushPending();
 }
 
 const std::vector<std::wstring>& kyrxHostLinkerLog() {

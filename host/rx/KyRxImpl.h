@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ky/kyrx.h"
+#include "kyhost/kyrxctl.h"
 
 namespace kyrx_impl {
 

@@ -444,8 +444,7 @@ bool kyrxServiceIsRegistered(const wchar_t* name) {
 __attribute__((noinline)) KyRxService* kyrxRegisterService(const wchar_t* name) {
   const void* caller = __builtin_return_address(0);
   if (!gServiceDictionary || !name || !*name || gServiceDictionary->has(name)) return nullptr;
-  KyRxDynamicLinker* linker = kyrxDynamicLinker();
-  const KyRxModule* owner = linker ? linker->moduleBeingInitialised() : nullptr;
+  const KyRxModule* owner = kyrxDynamicLinker() ? kyrx_impl::executingModule() : nullptr;
   if (!owner) owner = kyrx_impl::loadedModuleOfAddress(caller);
   auto* service = new KyRxService(name, const_cast<KyRxModule*>(owner));
   gServiceDictionary->atPut(name, service);

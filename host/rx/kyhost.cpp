@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ky/kyrx.h"  // KyRxModule
+#include "ky/kyrx.h"
+#include "kyhost/kyrxctl.h"  // KyRxModule
 
 namespace {
 

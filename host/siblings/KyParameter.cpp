@@ -2,6 +2,7 @@
 // point answers kRetOK to every message and, on message 1, registers the module as unloadable;
 // it registers no service, class or command.
 #include "kyhost/kyhost.h"
+#include "kyhost/kyrxctl.h"
 #include "ky/kyrx.h"
 
 namespace {
@@ -12,7 +13,7 @@ int entry(int msg, void* appId) {
 }
 
 void init() {
-  kyrxDynamicLinker()->addStaticModule({L"KyParameter.kcx", entry, {}});
+  kyrxHostAddStaticModule({L"KyParameter.kcx", entry, {}});
 }
 
 KyHostSubsystemRegistrar reg({"siblings.parameter", 50, init, nullptr, nullptr, nullptr, nullptr});

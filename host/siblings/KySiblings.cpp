@@ -30,7 +30,7 @@ kysib::Sibling* find(const wchar_t* name) {
 void offer(const kysib::Sibling& s) {
   KyStaticModule m = s.module;
   std::erase_if(m.symbols, [&](const auto& sym) { return s.removedSymbols.count(sym.first) > 0; });
-  kyrxDynamicLinker()->addStaticModule(m);
+  kyrxHostAddStaticModule(m);
 }
 
 void init() {
@@ -139,7 +139,7 @@ void setAvailable(const wchar_t* module, bool available) {
   if (available)
     offer(*s);
   else
-    kyrxDynamicLinker()->removeStaticModule(s->module.name.c_str());
+    kyrxHostRemoveStaticModule(s->module.name.c_str());
 }
 
 void removeSymbol(const wchar_t* module, const char* symbol) {

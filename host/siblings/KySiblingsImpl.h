@@ -6,6 +6,7 @@
 
 #include "ky/kyrx.h"
 #include "ky/kysiblings.h"
+#include "kyhost/kyrxctl.h"
 
 namespace kysib {
 

@@ -378,10 +378,6 @@ void kyWinIndexFault(const wchar_t* where, long index, long size) {
 
 // ---- Resources ----------------------------------------------------------------------------
 
-const KyResTable* kyWinResourceTable(HINSTANCE h) {
-  return tableOf(h);
-}
-
 int LoadStringW(HINSTANCE h, UINT id, wchar_t* buffer, int size) {
   if (!buffer || size < 0) {
     setError(ERROR_INVALID_PARAMETER);

@@ -12,6 +12,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kydbctl.h"
 #include "kyhost/kyhostcmd.h"
 
@@ -68,7 +69,7 @@ class ActionRefreshUndo : public CoreSession {
     KyDbObjectPointer<KyDbBlockElement> el(action_, KyDb::kForRead);
     return el.openStatus() == Zelv::eOk ? el->alertFlags() : -1;
   }
-  KyDbUndoController* undo() const { return db()->undoController(); }
+  KyDbUndoController* undo() const { return kydbHostUndoController(db()); }
 
   KyDbObjectId action_;
 };

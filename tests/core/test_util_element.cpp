@@ -19,6 +19,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyedinput.h"
 #include "kyhost/kydbctl.h"
 #include "kyhost/kyedctl.h"
@@ -80,7 +81,7 @@ class ElementUtil : public CoreSession {
   // What the call wrote to the drawing, as the undo history of a group around it shows it:
   // the group's description, empty when nothing was recorded.
   std::wstring recordedBy(const std::function<void()>& call) {
-    KyDbUndoController* undo = db()->undoController();
+    KyDbUndoController* undo = kydbHostUndoController(db());
     const int before = undo->undoCount();
     EXPECT_EQ(undo->beginGroup(L"CALL"), Zelv::eOk);
     call();
@@ -283,7 +284,7 @@ TEST_F(ElementUtil, SentCommandsRunWhenTheDocumentNextReadsInput) {
   kydbHostApplicationServices()->setWorkingDatabase(&loose);
   EXPECT_FALSE(KyAeUtil::sendCommand(L"_.LINE ", true));
   kydbHostApplicationServices()->setWorkingDatabase(db());
-  EXPECT_FALSE(doc()->inputStream()->peekAvailable());
+  EXPECT_FALSE(kyedHostInputStream(doc())->peekAvailable());
 }
 
 }  // namespace
@@ -328,7 +329,7 @@ TEST_F(ElementUtil, PickFirstQueries) {
   auto pick = [&](std::initializer_list<KyDbObjectId> ids) {
     KyDbObjectIdArray a;
     for (KyDbObjectId id : ids) a.append(id);
-    doc()->inputStream()->setPickfirst(a);
+    kyedHostInputStream(doc())->setPickfirst(a);
   };
   pick({});
   KyDbObjectIdArray out;

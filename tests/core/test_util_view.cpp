@@ -21,6 +21,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kydbctl.h"
 
 #include "KyAeResIds.h"
@@ -69,7 +70,7 @@ TEST_F(ViewUtil, TemporaryLinetypesAreMadeOnceAndComeBackUnerased) {
   ASSERT_EQ(KyAeUtil::getOrCreateLinetype(L"{f72375cc}", b, true), Zelv::eOk);
   EXPECT_EQ(a, b);
   EXPECT_EQ(linetypeCount(), before + 1);
-  EXPECT_TRUE(db()->undoController()->isRecording());  // put back as it was
+  EXPECT_TRUE(kydbHostUndoController(db())->isRecording());  // put back as it was
   {
     KyDbObjectPointer<KyDbLinetypeTableRecord> lt(a, KyDb::kForRead);
     ASSERT_EQ(lt.openStatus(), Zelv::eOk);
@@ -194,7 +195,7 @@ std::wstring joined(const std::vector<std::wstring>& lines) {
 }
 
 TEST_F(ViewUtil, TemporaryLinetypesLeaveNoTraceInTheUndoHistory) {
-  KyDbUndoController* undo = db()->undoController();
+  KyDbUndoController* undo = kydbHostUndoController(db());
   ASSERT_EQ(undo->beginGroup(L"DRAW"), Zelv::eOk);
   KyDbObjectId lt;
   ASSERT_EQ(KyAeUtil::getOrCreateLinetype(L"{CF5FEAFE}", lt, true), Zelv::eOk);

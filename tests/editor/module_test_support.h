@@ -10,6 +10,7 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "ky/kyrx.h"
+#include "kyhost/kyrxctl.h"
 
 #include "KyAeResIds.h"
 #include "editor/frame/KyAeTestControl.h"
@@ -83,7 +84,7 @@ inline KyRxClass* classNamed(const std::wstring& name) {
 }
 
 inline KyRxModule* moduleRecord() {
-  return kyrxDynamicLinker()->module(kModuleName);
+  return kyrxHostModule(kModuleName);
 }
 
 // An entry the module exports for the tests; null when it has none of that name.

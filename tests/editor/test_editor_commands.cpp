@@ -20,6 +20,7 @@
 #include "editor/events/KyAeEditReactor.h"
 #include "drawing.h"
 #include "kytestsysvars.h"
+#include "kyhost/kyedstream.h"
 #include "module_test_support.h"
 
 namespace {
@@ -172,12 +173,12 @@ TEST_F(EditorCommands, PreSelectionNamesTheBlockOrIsAskedPast) {
     KyDbObjectIdArray ids;
     ids.append(reference(r.block));
     if (r.withCircle) ids.append(circleId_);
-    doc()->inputStream()->setPickfirst(ids);
+    kyedHostInputStream(doc())->setPickfirst(ids);
     const std::wstring out = run(r.asked ? L"-BEDIT\nWindow\n" : L"-BEDIT\n");
     EXPECT_EQ(contains(out, namePrompt()), r.asked) << r.what << "\n" << kyutToUtf8(out);
     EXPECT_TRUE(inEditor()) << r.what;
     EXPECT_EQ(modelSpace(), r.edited) << r.what;
-    EXPECT_TRUE(doc()->inputStream()->pickfirst().isEmpty()) << r.what;
+    EXPECT_TRUE(kyedHostInputStream(doc())->pickfirst().isEmpty()) << r.what;
     run(L"BCLOSE\n");
     EXPECT_FALSE(inEditor()) << r.what;
   }

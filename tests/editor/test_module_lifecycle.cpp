@@ -9,16 +9,19 @@
 
 #include "ky/kyatl.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kydi.h"
 #include "ky/kyut.h"
+#include "kyhost/kyedctl.h"
 #include "kyhost/kyhostui.h"
+#include "kyhost/kyrxctl.h"
 
 #include "module_test_support.h"
 
 namespace {
 
 void expectModuleGone() {
-  EXPECT_TRUE(kyedRegCmds()->commandsOf(kGroup).empty());
+  EXPECT_TRUE(kyedHostCommandsOf(kyedRegCmds(), kGroup).empty());
   EXPECT_FALSE(kyrxServiceIsRegistered(kService));
   for (const auto& cls : moduleClasses()) EXPECT_EQ(classNamed(cls.first), nullptr) << cls.first;
   EXPECT_EQ(KyDiContextManager::getContext(L"BLOCKEDITOR", false), nullptr);
@@ -56,7 +59,7 @@ TEST_F(ModuleLifecycle, UnloadIsRefusedWhileADocumentHasEditorState) {
   EXPECT_FALSE(kyrxUnloadModule(kModuleName));
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
-  EXPECT_EQ(kyedRegCmds()->commandsOf(kGroup).size(), expectedCommands().size());
+  EXPECT_EQ(kyedHostCommandsOf(kyedRegCmds(), kGroup).size(), expectedCommands().size());
   EXPECT_EQ(environmentOf(doc()), env);
 }
 
@@ -106,17 +109,17 @@ bool g_recordingDuringLoad = true;
 extern "C" int probeEntry(int msg, void*) {
   if (msg == KyRx::kInitAppMsg)
     g_recordingDuringLoad =
-        kydbHostApplicationServices()->workingDatabase()->undoController()->isRecording();
+        kydbHostUndoController(kydbHostApplicationServices()->workingDatabase())->isRecording();
   return 0;
 }
 }  // namespace
 
 TEST_F(ModuleLifecycle, ComLocksLoadTheModuleByItsOwnPathAndTheLastUnlockUnloadsIt) {
-  kyrxDynamicLinker()->removeStaticModule(L"KyParameter.kcx");
+  kyrxHostRemoveStaticModule(L"KyParameter.kcx");
   KyStaticModule probe;
   probe.name = L"KyParameter.kcx";
   probe.entry = &probeEntry;
-  kyrxDynamicLinker()->addStaticModule(probe);
+  kyrxHostAddStaticModule(probe);
 
   void* lib = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr);
@@ -140,7 +143,7 @@ TEST_F(ModuleLifecycle, ComLocksLoadTheModuleByItsOwnPathAndTheLastUnlockUnloads
   ASSERT_NE(moduleRecord(), nullptr);
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
   EXPECT_FALSE(g_recordingDuringLoad);
-  EXPECT_TRUE(db()->undoController()->isRecording());
+  EXPECT_TRUE(kydbHostUndoController(db())->isRecording());
   EXPECT_EQ(canUnloadNow(), S_FALSE);
 
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
@@ -168,11 +171,11 @@ TEST_F(ModuleLifecycle, ComLockKeepsUndoRecordingOffWhenItWasOff) {
   IClassFactory* factory = nullptr;
   ASSERT_EQ(getClassObject(*clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
 
-  db()->undoController()->setRecording(false);
+  kydbHostUndoController(db())->setRecording(false);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
-  EXPECT_FALSE(db()->undoController()->isRecording());
-  db()->undoController()->setRecording(true);
+  EXPECT_FALSE(kydbHostUndoController(db())->isRecording());
+  kydbHostUndoController(db())->setRecording(true);
 
   // With editor state the unload is refused: the module stays loaded, and a later unlock may
   // try again.

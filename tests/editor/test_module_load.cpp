@@ -13,7 +13,7 @@ class ModuleLoad : public HostSession {};
 
 TEST_F(ModuleLoad, RegistersTheCommandTableInOrderWithLocalNamesFlagsAndHelp) {
   ASSERT_TRUE(loadModule());
-  const auto commands = kyedRegCmds()->commandsOf(kGroup);
+  const auto commands = kyedHostCommandsOf(kyedRegCmds(), kGroup);
   const auto& expected = expectedCommands();
   ASSERT_EQ(commands.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -93,13 +93,13 @@ TEST_F(ModuleLoad, EveryCommandOutsideTheEditorReportsItsOwnLocalName) {
 
 TEST_F(ModuleLoad, UnknownMessagesAnswerZeroAndChangeNothing) {
   ASSERT_TRUE(loadModule());
-  const auto commandsBefore = kyedRegCmds()->commandsOf(kGroup).size();
+  const auto commandsBefore = kyedHostCommandsOf(kyedRegCmds(), kGroup).size();
   const auto classesBefore = kyrxClassDictionary()->snapshot();
   const auto servicesBefore = kyrxServiceDictionary()->snapshot();
   for (int msg : {3, 4, 7, 9}) {
     SCOPED_TRACE(msg);
     EXPECT_EQ(kyrxDynamicLinker()->sendMessage(kModuleName, msg), 0);
-    EXPECT_EQ(kyedRegCmds()->commandsOf(kGroup).size(), commandsBefore);
+    EXPECT_EQ(kyedHostCommandsOf(kyedRegCmds(), kGroup).size(), commandsBefore);
     EXPECT_EQ(kyrxClassDictionary()->snapshot(), classesBefore);
     EXPECT_EQ(kyrxServiceDictionary()->snapshot(), servicesBefore);
   }
@@ -110,11 +110,11 @@ TEST_F(ModuleLoad, AServiceRegisteredByAnotherIsKeptAndTheModuleStillTearsDown) 
   ASSERT_NE(foreign, nullptr);
   ASSERT_TRUE(loadModule());
   EXPECT_EQ(kyrxServiceDictionary()->at(kService), foreign);
-  EXPECT_EQ(kyedRegCmds()->commandsOf(kGroup).size(), expectedCommands().size());
+  EXPECT_EQ(kyedHostCommandsOf(kyedRegCmds(), kGroup).size(), expectedCommands().size());
 
   ASSERT_TRUE(kyrxUnloadModule(kModuleName));
   EXPECT_EQ(kyrxServiceDictionary()->at(kService), foreign);
-  EXPECT_TRUE(kyedRegCmds()->commandsOf(kGroup).empty());
+  EXPECT_TRUE(kyedHostCommandsOf(kyedRegCmds(), kGroup).empty());
   EXPECT_EQ(classNamed(L"KyAeEditorObj"), nullptr);
   EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
   kyrxServiceDictionary()->remove(kService);

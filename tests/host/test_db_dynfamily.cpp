@@ -16,6 +16,7 @@
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kydbcensus.h"
 #include "kyhost/kydbctl.h"
 #include "kyhost/kydbfault.h"
@@ -431,7 +432,7 @@ TEST_P(DbStretchFrame, TheFrameFlagIsDisplayStateOnly) {
   Recorder rec;
   db()->addReactor(&rec);
   kydbHostFlushRegen();
-  KyDbUndoController* undo = db()->undoController();
+  KyDbUndoController* undo = kydbHostUndoController(db());
   ASSERT_EQ(undo->beginGroup(L"FRAME"), Zelv::eOk);
   ASSERT_EQ(setFrame(true, KyDb::kForWrite), Zelv::eOk);
   {

@@ -14,6 +14,7 @@
 #include "ky/kydbfiler.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kydbcensus.h"
 
 namespace {
@@ -410,7 +411,7 @@ TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
 
 TEST_F(DbEvalGraph, UndoTakesANodeAdditionBackAndRedoBringsItAgain) {
   KyDbObjectId gid = makeGraph(1);
-  KyDbUndoController* undo = db()->undoController();
+  KyDbUndoController* undo = kydbHostUndoController(db());
   const auto before = filed(gid);
   const std::wstring census = kydbCensusOf(db());
   KyDbObjectId nodeObj;

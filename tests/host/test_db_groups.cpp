@@ -8,6 +8,7 @@
 #include "db_fixture.h"
 #include "ky/kydbgroup.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_F(GroupTest, ThePreviewIconIsClearedUndoneAndNotFiled) {
     ASSERT_EQ(r->upgradeOpen(), Zelv::eOk);
     ASSERT_EQ(r->setPreviewIcon(icon), Zelv::eOk);
   }
-  KyDbUndoController* undo = db->undoController();
+  KyDbUndoController* undo = kydbHostUndoController(db);
   ASSERT_EQ(undo->beginGroup(L"CLEAR"), Zelv::eOk);
   {
     KyDbObjectPointer<KyDbBlockTableRecord> r(b, KyDb::kForWrite);

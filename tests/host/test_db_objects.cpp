@@ -3,7 +3,9 @@
 
 #include "db_fixture.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kydbctl.h"
+#include "kyhost/kyrxctl.h"
 #include "table_case.h"
 
 namespace {
@@ -328,7 +330,7 @@ TEST_F(DbTest, RegenRequestsAreASetFlushedInHandleOrder) {
 }
 
 TEST_F(DbTest, UndoRecordingSwitchAndAnnoScaleCounter) {
-  KyDbUndoController* u = db->undoController();
+  KyDbUndoController* u = kydbHostUndoController(db);
   ASSERT_NE(u, nullptr);
   EXPECT_TRUE(u->isRecording());
   {

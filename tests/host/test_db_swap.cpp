@@ -13,6 +13,7 @@
 #include "host_session.h"
 #include "ky/kydbswap.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kydbcensus.h"
 #include "kytestsysvars.h"
 
@@ -223,7 +224,7 @@ TEST_F(BlockSwap, UndoPutsBothBlocksBackAndRedoSwapsAgain) {
   const KyDbObjectId x = makeBlock(L"X", 50, L"X-desc");
   const BlockState m0 = stateOf(ms), x0 = stateOf(x);
   const std::wstring census0 = kydbCensusOf(db);
-  KyDbUndoController* undo = db->undoController();
+  KyDbUndoController* undo = kydbHostUndoController(db);
 
   ASSERT_EQ(undo->beginGroup(L"SWAP"), Zelv::eOk);
   ASSERT_EQ(kydbSwapBlockEntities(ms, x), Zelv::eOk);
@@ -297,20 +298,20 @@ TEST_P(BlockSwapRefusals, ChangeNothing) {
   }
   const std::wstring before = kydbCensusOf(db);
   const BlockState x0 = stateOf(x);
-  const size_t undoBefore = db->undoController()->describeUndo().size();
+  const size_t undoBefore = kydbHostUndoController(db)->describeUndo().size();
 
-  ASSERT_EQ(db->undoController()->beginGroup(L"TRY"), Zelv::eOk);
+  ASSERT_EQ(kydbHostUndoController(db)->beginGroup(L"TRY"), Zelv::eOk);
   EXPECT_EQ(kydbSwapBlockEntities(x, other), GetParam().expected);
   EXPECT_EQ(kydbSwapBlockEntities(other, x), GetParam().expected);
   EXPECT_EQ(kydbCopyBlockData(x, other), GetParam().expected);
   EXPECT_EQ(kydbCopyBlockData(other, x), GetParam().expected);
-  ASSERT_EQ(db->undoController()->endGroup(), Zelv::eOk);
+  ASSERT_EQ(kydbHostUndoController(db)->endGroup(), Zelv::eOk);
   held.close();
 
   EXPECT_EQ(kydbCensusOf(db), before);
   expectHolds(stateOf(x), x0, x);
   // Nothing was recorded, so the group was dropped.
-  EXPECT_EQ(db->undoController()->describeUndo().size(), undoBefore);
+  EXPECT_EQ(kydbHostUndoController(db)->describeUndo().size(), undoBefore);
   delete second;
 }
 

@@ -12,6 +12,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
 #include "kyhost/kydbcensus.h"
@@ -24,7 +25,7 @@ using kytest::PrintTo;
 
 class DbUndo : public HostSession {
  protected:
-  KyDbUndoController* undo() const { return db()->undoController(); }
+  KyDbUndoController* undo() const { return kydbHostUndoController(db()); }
   std::wstring census() const { return kydbCensusOf(db()); }
   std::vector<KyDbObjectId> modelSpace(bool includeErased = false) const {
     return kytest::entitiesOf(db()->modelSpaceId(), includeErased);
@@ -412,7 +413,7 @@ TEST_F(DbUndo, TheWindowConfigurationIsUndoneAndRedoneWithItsCommand) {
 
 void leaveAGroupOpen() {
   KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
-  db->undoController()->beginGroup();
+  kydbHostUndoController(db)->beginGroup();
   KyDbCircle* c = new KyDbCircle({0, 0, 0}, 1);
   KyDbBlockTableRecord* ms = nullptr;
   ASSERT_EQ(kydbOpenObject(ms, db->modelSpaceId(), KyDb::kForWrite), Zelv::eOk);

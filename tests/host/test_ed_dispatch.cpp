@@ -35,7 +35,7 @@ void layDel() {
 // Reads the next two tokens of the command line, as a request would.
 void readTwo() {
   record(L"READTWO");
-  KyEdInputStream* in = kyDocManagerPtr()->curDocument()->inputStream();
+  KyEdInputStream* in = kyedHostInputStream(kyDocManagerPtr()->curDocument());
   for (int i = 0; i < 2; ++i) {
     KyEdInputStream::Token t;
     if (!in->next(t)) break;
@@ -44,7 +44,7 @@ void readTwo() {
 }
 void setvar() {
   KyEdInputStream::Token t;
-  kyDocManagerPtr()->curDocument()->inputStream()->next(t);
+  kyedHostInputStream(kyDocManagerPtr()->curDocument())->next(t);
   record((L"SETVAR " + t.text).c_str());
 }
 void thrower() {
@@ -252,29 +252,29 @@ TEST_F(Dispatch, RegistrationClashesAreRefusedAndReported) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_NE(d[0].text.find(L"group TESTGRP"), std::wstring::npos) << kyutToUtf8(d[0].text);
   }
-  EXPECT_TRUE(cs->commandsOf(L"OTHER").empty());
-  EXPECT_EQ(cs->lookupGlobalCmd(L"PROBE")->functionAddr(), &probe);
+  EXPECT_TRUE(kyedHostCommandsOf(cs, L"OTHER").empty());
+  EXPECT_EQ(kyedHostLookupGlobalCmd(cs, L"PROBE")->functionAddr(), &probe);
   // Bad registrations change nothing either.
   EXPECT_NE(cs->addCommand(L"", L"X", L"X", 0, probe), 0);
   EXPECT_NE(cs->addCommand(L"G", L"X", L"X", 0, nullptr), 0);
-  EXPECT_EQ(cs->lookupGlobalCmd(L"X"), nullptr);
+  EXPECT_EQ(kyedHostLookupGlobalCmd(cs, L"X"), nullptr);
 }
 
 TEST_F(Dispatch, GroupsKeepOrderFlagsAndGoAway) {
   KyEdCommandStack* cs = kyedRegCmds();
   ASSERT_EQ(cs->addCommand(L"TESTGRP", L"BFLAGS", L"BFLAGS", 6, probe), 0);
-  auto list = cs->commandsOf(L"testgrp");
+  auto list = kyedHostCommandsOf(cs, L"testgrp");
   ASSERT_EQ(list.size(), 4u);
   EXPECT_STREQ(list[0]->globalName(), L"PROBE");
   EXPECT_STREQ(list[1]->globalName(), L"-PROBE");
   EXPECT_STREQ(list[3]->globalName(), L"BFLAGS");
   EXPECT_EQ(list[3]->commandFlags(), 6);
-  EXPECT_STREQ(cs->lookupLocalCmd(L"sonde")->globalName(), L"PROBE");
+  EXPECT_STREQ(kyedHostLookupLocalCmd(cs, L"sonde")->globalName(), L"PROBE");
   EXPECT_EQ(cs->removeCmd(L"TESTGRP", L"-probe"), 0);
-  EXPECT_EQ(cs->lookupGlobalCmd(L"-PROBE"), nullptr);
+  EXPECT_EQ(kyedHostLookupGlobalCmd(cs, L"-PROBE"), nullptr);
   EXPECT_EQ(cs->removeGroup(L"TESTGRP"), 0);
   EXPECT_NE(cs->removeGroup(L"TESTGRP"), 0);
-  EXPECT_EQ(cs->lookupGlobalCmd(L"PROBE"), nullptr);
+  EXPECT_EQ(kyedHostLookupGlobalCmd(cs, L"PROBE"), nullptr);
   gCalls.clear();
   type(L"SONDE\n");
   EXPECT_TRUE(gCalls.empty());

@@ -5,7 +5,9 @@
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
+#include "kyhost/kyedstream.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ KyDbObjectId addLine(KyDbDatabase* db, double x) {
 
 int gPickfirstSeen = -1;
 void countPickfirst() {
-  gPickfirstSeen = kyDocManagerPtr()->curDocument()->inputStream()->pickfirst().length();
+  gPickfirstSeen = kyedHostInputStream(kyDocManagerPtr()->curDocument())->pickfirst().length();
 }
 
 class Drawing : public HostSession {
@@ -31,7 +33,7 @@ class Drawing : public HostSession {
   void selectFirst(KyDbObjectId id) {
     KyDbObjectIdArray ids;
     ids.append(id);
-    doc()->inputStream()->setPickfirst(ids);
+    kyedHostInputStream(doc())->setPickfirst(ids);
   }
 };
 
@@ -105,12 +107,12 @@ TEST_F(Drawing, EditsWhileTheBlockEditorIsOnMarkTheBlockModified) {
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 4);
   kyedSetBlockEditMode(0);  // the module clears it
   // Writes with undo recording off are the editor's own temporary records.
-  db()->undoController()->setRecording(false);
+  kydbHostUndoController(db())->setRecording(false);
   {
     KyDbObjectPointer<KyDbLine> line(id, KyDb::kForWrite);
     line->setStartPoint(KyGePoint3d{5, 5, 0});
   }
-  db()->undoController()->setRecording(true);
+  kydbHostUndoController(db())->setRecording(true);
   EXPECT_EQ(kyedGetBlockEditMode() & 4, 0);
   {
     KyDbObjectPointer<KyDbLine> line(id, KyDb::kForWrite);

@@ -5,6 +5,7 @@
 #include "ky/kyrx.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedfire.h"
+#include "kyhost/kyrxctl.h"
 
 namespace {
 

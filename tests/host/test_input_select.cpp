@@ -4,6 +4,7 @@
 
 #include "ky/kyrx.h"
 #include "kyhost/kyedctl.h"
+#include "kyhost/kyrxctl.h"
 #include "test_input_env.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "host_session.h"
 #include "ky/kyedjig.h"
+#include "kyhost/kyedstream.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ KyGePoint3d lastPoint() {
 
 class Jig : public HostSession {
  protected:
-  void feed(const std::wstring& text) { doc()->inputStream()->typeText(text, true); }
+  void feed(const std::wstring& text) { kyedHostInputStream(doc())->typeText(text, true); }
 };
 
 TEST_F(Jig, EachTokenKindEndsTheDragWithItsStatus) {
@@ -123,7 +124,7 @@ TEST_F(Jig, EachTokenKindEndsTheDragWithItsStatus) {
     if (r.message) {
       EXPECT_NE(shown.find(r.message), std::wstring::npos) << kyutToUtf8(shown);
     }
-    EXPECT_FALSE(doc()->inputStream()->peekAvailable());
+    EXPECT_FALSE(kyedHostInputStream(doc())->peekAvailable());
   }
 }
 

@@ -104,7 +104,7 @@ TEST_F(Linker, MessagesComeInOrderAndTheLibraryReallyUnloads) {
 }
 
 TEST_F(Linker, QuitSendsPreQuitInReverseLoadOrderThenCloses) {
-  kyrxDynamicLinker()->addStaticModule({L"KyTestStatic.kcx", staticEntry, {}});
+  kyrxHostAddStaticModule({L"KyTestStatic.kcx", staticEntry, {}});
   ASSERT_TRUE(kyrxLoadModule(L"KyTestPlain.kyx", false));
   ASSERT_TRUE(kyrxLoadModule(L"KyTestStatic.kcx", false));
   kyHostQuit();
@@ -120,7 +120,7 @@ TEST_F(Linker, RefusedUnloadKeepsEverything) {
   refuse(1);
   EXPECT_FALSE(kyrxDynamicLinker()->unloadModule(L"KyTestPlain.kyx", true));
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
-  EXPECT_EQ(kyrxDynamicLinker()->module(L"KyTestPlain.kyx")->loadCount, 1);
+  EXPECT_EQ(kyrxHostModule(L"KyTestPlain.kyx")->loadCount, 1);
   EXPECT_TRUE(kyrxServiceIsRegistered(L"KYTESTPLAIN"));
   EXPECT_TRUE(mapped(plainPath));
   EXPECT_EQ(gPrinted, (Lines{L"unload KyTestPlain.kyx refused: answer 3"}));
@@ -148,7 +148,7 @@ TEST_F(Linker, SecondLoadByAnyNameOnlyCounts) {
     KyHostEventLog::get().clear();
     ASSERT_TRUE(kyrxLoadModule(L"KyTestPlain.kyx", false));
     ASSERT_TRUE(kyrxLoadModule(name.c_str(), false));
-    EXPECT_EQ(kyrxDynamicLinker()->module(L"KyTestPlain.kyx")->loadCount, 2);
+    EXPECT_EQ(kyrxHostModule(L"KyTestPlain.kyx")->loadCount, 2);
     EXPECT_TRUE(kyrxUnloadModule(name.c_str()));
     EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
     EXPECT_EQ(messages(), (Lines{L"KyTestPlain message 1"}));
@@ -209,26 +209,26 @@ TEST_F(Linker, StaticModulesByStemAndNamesWithoutCase) {
   EXPECT_TRUE(kyrxUnloadModule(L"KYPARAMETER.kcx"));
   EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
 
-  kyrxDynamicLinker()->addStaticModule({L"KyTestStatic.kcx", staticEntry, {}});
+  kyrxHostAddStaticModule({L"KyTestStatic.kcx", staticEntry, {}});
   EXPECT_TRUE(kyrxLoadModule(L"KyTestStatic.kyx", false));
   EXPECT_TRUE(kyrxUnloadModule(L"kyteststatic.kcx"));
-  kyrxDynamicLinker()->removeStaticModule(L"KyTestStatic.kcx");
+  kyrxHostRemoveStaticModule(L"KyTestStatic.kcx");
   EXPECT_FALSE(kyrxDynamicLinker()->loadModule(L"KyTestStatic.kcx", true));
   EXPECT_EQ(gPrinted.back(), L"Unable to load KyTestStatic.kcx: the module cannot be found.");
 
   ASSERT_TRUE(kyrxLoadModule(L"kytestplain.KYX", false));
-  EXPECT_EQ(kyrxDynamicLinker()->module(L"KyTestPlain.kyx")->name, L"KyTestPlain.kyx");
+  EXPECT_EQ(kyrxHostModule(L"KyTestPlain.kyx")->name, L"KyTestPlain.kyx");
   EXPECT_EQ(messages(), (Lines{L"KyTestStatic message 1", L"KyTestStatic message 2",
                                L"KyTestPlain message 1"}));
 }
 
 TEST_F(Linker, SymbolsOfABuiltInModuleComeFromItsTable) {
-  kyrxDynamicLinker()->addStaticModule(
+  kyrxHostAddStaticModule(
       {L"KyTestService.kcx", serviceEntry, {{"answer42", reinterpret_cast<void*>(&answer42)}}});
   ASSERT_TRUE(kyrxLoadModule(L"KyTestService.kcx", false));
   auto* service = static_cast<KyRxService*>(kyrxServiceDictionary()->at(L"KYTESTSERVICE"));
   ASSERT_NE(service, nullptr);
-  EXPECT_EQ(service->owner(), kyrxDynamicLinker()->module(L"KyTestService.kcx"));
+  EXPECT_EQ(service->owner(), kyrxHostModule(L"KyTestService.kcx"));
   auto fn = reinterpret_cast<int (*)()>(
       kyrxDynamicLinker()->getSymbolAddress(L"KYTESTSERVICE", "answer42"));
   ASSERT_NE(fn, nullptr);
@@ -248,7 +248,7 @@ TEST_F(Linker, AModuleAskingFindsModulesBesideItself) {
   auto ask = symbol<bool (*)(const wchar_t*)>("kyTestLoadModule");
   ASSERT_NE(ask, nullptr);
   EXPECT_TRUE(ask(L"kytestneighbour.kyx"));
-  KyRxModule* neighbour = kyrxDynamicLinker()->module(L"KyTestNeighbour.kyx");
+  KyRxModule* neighbour = kyrxHostModule(L"KyTestNeighbour.kyx");
   ASSERT_NE(neighbour, nullptr);
   EXPECT_EQ(neighbour->path, fs::canonical(dir / "KyTestNeighbour.kyx").string());
   EXPECT_TRUE(kyrxUnloadModule(L"KyTestNeighbour.kyx"));
@@ -256,7 +256,7 @@ TEST_F(Linker, AModuleAskingFindsModulesBesideItself) {
 }
 
 TEST_F(Linker, ModuleThatNeverRegisteredUnloadableStays) {
-  kyrxDynamicLinker()->addStaticModule({L"KyTestStubborn.kcx", stubbornEntry, {}});
+  kyrxHostAddStaticModule({L"KyTestStubborn.kcx", stubbornEntry, {}});
   ASSERT_TRUE(kyrxLoadModule(L"KyTestStubborn.kcx", false));
   EXPECT_FALSE(kyrxDynamicLinker()->unloadModule(L"KyTestStubborn.kcx", true));
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestStubborn.kcx"));
@@ -312,9 +312,9 @@ TEST_F(Linker, TheModulePathIsSearchedBeforeTheHostsFolder) {
   const fs::path& dir = scratch.path();
   fs::copy_file(plainPath, dir / "KyTestPathOnly.kyx");
   EXPECT_FALSE(kyrxLoadModule(L"KyTestPathOnly.kyx", false));
-  kyrxDynamicLinker()->setSearchPath({dir.string()});
+  kyrxHostSetSearchPath({dir.string()});
   ASSERT_TRUE(kyrxLoadModule(L"kytestpathonly.kyx", false));
-  EXPECT_EQ(kyrxDynamicLinker()->module(L"KyTestPathOnly.kyx")->path,
+  EXPECT_EQ(kyrxHostModule(L"KyTestPathOnly.kyx")->path,
             fs::canonical(dir / "KyTestPathOnly.kyx").string());
   EXPECT_TRUE(kyrxUnloadModule(L"KyTestPathOnly.kyx"));
 }
@@ -327,10 +327,9 @@ TEST_F(Linker, MessagesAndSymbolsReachOnlyLoadedModules) {
   EXPECT_NE(symbol<void*>("kyTestRefuseUnload"), nullptr);
   EXPECT_EQ(symbol<void*>("noSuchSymbol"), nullptr);
   EXPECT_EQ(kyrxDynamicLinker()->getSymbolAddress(L"NOSUCHSERVICE", "kyTestRefuseUnload"), nullptr);
-  KyRxModule* m = kyrxDynamicLinker()->module(L"KyTestPlain.kyx");
-  EXPECT_EQ(kyrxDynamicLinker()->moduleOfAddress(symbol<void*>("kyTestRefuseUnload")), m);
-  EXPECT_EQ(kyrxDynamicLinker()->moduleOfAddress(reinterpret_cast<void*>(&kyrxLoadModule)),
-            nullptr);
+  KyRxModule* m = kyrxHostModule(L"KyTestPlain.kyx");
+  EXPECT_EQ(kyrxHostModuleOfAddress(symbol<void*>("kyTestRefuseUnload")), m);
+  EXPECT_EQ(kyrxHostModuleOfAddress(reinterpret_cast<void*>(&kyrxLoadModule)), nullptr);
   ASSERT_TRUE(kyrxUnloadModule(L"KyTestPlain.kyx"));
   EXPECT_EQ(kyrxDynamicLinker()->getSymbolAddress(L"KYTESTPLAIN", "kyTestRefuseUnload"), nullptr);
 }

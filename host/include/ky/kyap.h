@@ -107,7 +107,6 @@ class KY_HOST_API KyApDocument : public KyRxObject {
   int myLockMode() const;    // the same: one execution context in the stand-in
   bool isQuiescent() const;  // no command runs on it
   KyEdInputPointManager* inputPointManager();
-  KyEdInputStream* inputStream();
 
   // Flags of kyedGetBlockEditMode (KyEdBlockEditMode).
   int blockEditMode() const;

@@ -335,7 +335,6 @@ class KyDbLinetypeTable;
 class KyDbRegAppTable;
 class KyDbSymbolTable;
 class KyDbDictionary;
-class KyDbUndoController;
 
 // A drawing: its objects, handle table, header variables and symbol tables.
 class KY_HOST_API KyDbDatabase : public KyRxObject {
@@ -399,8 +398,6 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   Zelv::ErrorStatus saveAs(const wchar_t* path, std::wstring* errorText = nullptr);
   Zelv::ErrorStatus writeDwgBuffer(std::string& out, std::wstring* errorText = nullptr) const;
   const wchar_t* filename() const;
-
-  KyDbUndoController* undoController() const;
 
   // Clones the objects into `owner` of this database with one map, then translates, in every
   // clone, each reference to a key of the map into its value. Fires beginDeepClone,

@@ -80,19 +80,15 @@ class KY_HOST_API KyEdCommandStack : public KyRxObject {
   int addCommand(const wchar_t* group, const wchar_t* global, const wchar_t* local, int flags,
                  KyRxFunctionPtr fn, KyEdUIContext* ctx = nullptr, int fcode = -1,
                  HINSTANCE hRes = nullptr, KyEdCommand** out = nullptr);
-  KyEdCommand* lookupGlobalCmd(const wchar_t* name) const;
-  KyEdCommand* lookupLocalCmd(const wchar_t* name) const;
-  KyEdCommand* lookupCmd(const wchar_t* name, bool globalFlag) const;
-  int removeCmd(const wchar_t* group, const wchar_t* global);              // 0, or eKeyNotFound
-  int removeGroup(const wchar_t* group);                                   // 0, or eKeyNotFound
-  std::vector<const KyEdCommand*> commandsOf(const wchar_t* group) const;  // registration order
-  std::vector<std::wstring> groups() const;                                // registration order
-  std::vector<const KyEdCommand*> allCommands() const;
+  int removeCmd(const wchar_t* group, const wchar_t* global);  // 0, or eKeyNotFound
+  int removeGroup(const wchar_t* group);                       // 0, or eKeyNotFound
+  std::vector<std::wstring> groups() const;                    // registration order
 
   struct Impl;
 
  private:
   Impl* impl_;
+  friend struct KyEdCommandStackAccess;
 };
 
 KY_HOST_API KyEdCommandStack* kyedRegCmds();
@@ -218,9 +214,7 @@ KY_HOST_API int kyedGetCurVportPixelToDisplay(double& x, double& y);
 KY_HOST_API bool kyedIsDragging();
 
 // Named recorders: each writes one event line; nothing the module sees depends on them.
-KY_HOST_API void kyedEnableStatusBarItem(int item);
 KY_HOST_API void kydbEnableConstraintParameterDragReactor(bool on);
-KY_HOST_API void kyedSetDynInputDisplayMessage(bool on);
 
 // Idle callbacks run when the current document has no input left and no command runs.
 typedef void (*KyEdIdleFn)();

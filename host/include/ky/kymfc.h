@@ -72,8 +72,6 @@ inline long InterlockedDecrement(volatile long* p) {
   (reinterpret_cast<const wchar_t*>(static_cast<std::uintptr_t>(static_cast<unsigned short>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<std::uintptr_t>(p) >> 16) == 0)
 
-// The table a handle's library exports, or null (no table, or the library is gone).
-KY_HOST_API const KyResTable* kyWinResourceTable(HINSTANCE h);
 // A string of the given handle's table; a null handle means the current resource handle. With
 // size 0 the buffer receives a pointer to the text itself.
 KY_HOST_API int LoadStringW(HINSTANCE h, UINT id, wchar_t* buffer, int size);

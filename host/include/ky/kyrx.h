@@ -147,7 +147,8 @@ class KY_HOST_API KyRxService : public KyRxObject {
   static KyRxClass* desc();
   KyRxClass* isA() const override;
   const wchar_t* name() const { return name_.c_str(); }
-  void* owner() const { return owner_; }  // the KyRxModule that registered it, or null
+  // The application id of the module that registered it, or null.
+  void* owner() const { return owner_; }
 
  private:
   std::wstring name_;
@@ -180,26 +181,6 @@ constexpr int kRetError = 3;
 
 extern "C" typedef int (*KyRxEntryFn)(int msg, void* appId);
 
-// A module built into the host, reached by name like a loaded one. Names are matched by stem
-// without case, so "KyCmMgr.kcx" and "KyCmMgr.kyx" reach the same module.
-struct KyStaticModule {
-  std::wstring name;  // "KyParameter.kcx"
-  KyRxEntryFn entry = nullptr;
-  std::vector<std::pair<std::string, void*>> symbols;
-};
-
-// One loaded module; the pointer is the module's application id.
-struct KyRxModule {
-  std::wstring name;  // the library's file name, or the static module's name
-  std::string path;   // resolved path, the module's identity; empty for a static module
-  void* dl = nullptr;
-  const KyStaticModule* stat = nullptr;
-  KyRxEntryFn entry = nullptr;
-  int loadCount = 0;
-  bool unloadable = false, docAware = false, initialised = false;
-  std::uintptr_t lo = 0, hi = 0;  // mapped address range, for the leak check
-};
-
 class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
  public:
   static KyRxClass* desc();
@@ -208,27 +189,11 @@ class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
   bool loadModule(const wchar_t* name, bool printIt, bool asCmd = false);
   bool unloadModule(const wchar_t* name, bool printIt, bool asCmd = false);
   bool isModuleLoaded(const wchar_t* name) const;
-  KyRxModule* module(const wchar_t* name) const;  // by name or path, null when not loaded
   // The address of a symbol in the module that registered the service, null when none.
   void* getSymbolAddress(const wchar_t* serviceName, const char* symbol) const;
   bool registerUnloadable(void* appId);
   bool registerDocumentAware(void* appId);
   int sendMessage(const wchar_t* name, int msg);
-  void addStaticModule(const KyStaticModule& m);
-  void removeStaticModule(const wchar_t* name);
-  void setSearchPath(std::vector<std::string> dirs);
-  // The module whose entry point is running, for registrations made during message 1.
-  KyRxModule* moduleBeingInitialised() const;
-  // The module that owns an address, or null.
-  KyRxModule* moduleOfAddress(const void* p) const;
-  // Message 13 to every module in reverse load order.
-  void sendPreQuit();
-  // Closes every library (deferred while a call into a module runs), with the leak check.
-  void closeAll();
-  void quit() {
-    sendPreQuit();
-    closeAll();
-  }
 };
 
 KY_HOST_API KyRxDynamicLinker* kyrxDynamicLinker();

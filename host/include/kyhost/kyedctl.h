@@ -1,5 +1,6 @@
 // The editor area as the host program and the tests drive and read it: help topics, the variable
-// table, views, dragging and dialog depth, the input binding, selection-set and recorder counts.
+// table, command lookups, views, dragging and dialog depth, the input binding, selection-set and
+// recorder counts.
 #pragma once
 #ifndef KY_HOST_INTERNAL
 #error "kyhost/ headers are not part of the platform seam; the module may include only ky/"
@@ -10,6 +11,7 @@
 #include "ky/kyap.h"
 #include "ky/kyed.h"
 #include "ky/kyedinput.h"
+#include "kyhost/kyedstream.h"
 
 // What kyedSetFunHelp stored; false when nothing.
 KY_HOST_API bool kyedHostFunHelp(const wchar_t* functionName, std::wstring& helpFile,
@@ -32,6 +34,15 @@ KY_HOST_API void kyedHostSetView(KyApDocument* doc, double height);
 KY_HOST_API void kyedHostSetDragging(bool on);
 // What kydbEnableConstraintParameterDragReactor recorded last.
 KY_HOST_API bool kyedHostConstraintParameterDragReactor();
+
+// The command stack's lookups, over every group, newest group first; null for a null stack or
+// name, or when nothing matches.
+KY_HOST_API KyEdCommand* kyedHostLookupGlobalCmd(const KyEdCommandStack* cs, const wchar_t* name);
+KY_HOST_API KyEdCommand* kyedHostLookupLocalCmd(const KyEdCommandStack* cs, const wchar_t* name);
+// A group's commands, or every group's, in registration order.
+KY_HOST_API std::vector<const KyEdCommand*> kyedHostCommandsOf(const KyEdCommandStack* cs,
+                                                               const wchar_t* group);
+KY_HOST_API std::vector<const KyEdCommand*> kyedHostAllCommands(const KyEdCommandStack* cs);
 
 // CMDACTIVE now (KyEdCmdActive bits).
 KY_HOST_API int kyedHostCmdActive();
