@@ -71,6 +71,18 @@ void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
   if (empty) KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
 }
 
+Zelv::ErrorStatus copyOrigin(KyDbObjectId from, KyDbObjectId to) {
+  KyGePoint3d origin{0, 0, 0};
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> source(from, KyDb::kForRead);
+    if (source.openStatus() != Zelv::eOk) return source.openStatus();
+    origin = source->origin();
+  }
+  KyDbObjectPointer<KyDbBlockTableRecord> target(to, KyDb::kForWrite);
+  if (target.openStatus() != Zelv::eOk) return target.openStatus();
+  return target->setOrigin(origin);
+}
+
 }  // namespace
 
 // The block is saved under its own name or, with a different name, under that one (which may
@@ -124,6 +136,17 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
           blockId_ = oldId;
           blockCreated_ = oldCreated;
           written_ = oldWritten;
+        } else {
+          // The content is in the edited block's coordinates: a new block placed by another
+          // base point would put its references off by the difference.
+          result = copyOrigin(oldId, blockId_);
+          if (result != Zelv::eOk) {
+            eraseRecord(blockId_);
+            blockName_ = oldName;
+            blockId_ = oldId;
+            blockCreated_ = oldCreated;
+            written_ = oldWritten;
+          }
         }
         // The block made for this edit and never written goes once another name takes over.
         if (result == Zelv::eOk && oldCreated && !oldWritten) {

@@ -154,6 +154,42 @@ TEST_F(EditSave, SaveAsANewNameReplacesAnUnsavedCreatedBlock) {
   EXPECT_FALSE(kytest::blockNamed(db(), L"W").isNull());
 }
 
+// A block TABLE placed by the base point (10,2), its content drawn around it.
+class EditSaveBasePoint : public EditSave {
+ protected:
+  void SetUp() override {
+    EditSave::SetUp();
+    table_ = kytest::addBlock(db(), L"TABLE");
+    kytest::addLine(table_, {10, 2, 0}, {12, 2, 0});
+    kytest::addLine(table_, {10, 3, 0}, {12, 3, 0});
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(table_, KyDb::kForWrite);
+    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+    ASSERT_EQ(rec->setOrigin({10, 2, 0}), Zelv::eOk);
+  }
+  static std::wstring originOf(KyDbObjectId record) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(record, KyDb::kForRead);
+    return rec.openStatus() == Zelv::eOk ? pt(rec->origin()) : L"<none>";
+  }
+  KyDbObjectId table_;
+};
+
+// The content keeps the edited block's coordinates, so the new block takes its base point: a
+// reference of either block shows the content at the same place.
+TEST_F(EditSaveBasePoint, SaveAsANewNameKeepsTheEditedBlocksBasePoint) {
+  const std::vector<std::wstring> content = kytest::contentDigest(table_);
+  type(L"-BEDIT\nTABLE\nBSAVEAS\nTABLE2\n");
+  ASSERT_TRUE(inEditor());
+  const KyDbObjectId table2 = kytest::blockNamed(db(), L"TABLE2");
+  ASSERT_FALSE(table2.isNull());
+  EXPECT_EQ(originOf(table2), pt({10, 2, 0}));
+  EXPECT_EQ(kytest::contentDigest(table2), content);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(originOf(table2), pt({10, 2, 0}));
+  EXPECT_EQ(originOf(table_), pt({10, 2, 0}));
+  EXPECT_EQ(kytest::contentDigest(table2), content);
+  EXPECT_EQ(kytest::contentDigest(table_), content);
+}
+
 // Before the write model space holds the drawing's own content, dictionary entries and extents,
 // and no marker; the swap back gives the edit all of it again.
 TEST_F(EditSave, TheDrawingSaveCommitLeavesTheDrawingsOwnHalfForTheWrite) {
