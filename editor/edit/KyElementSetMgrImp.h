@@ -27,6 +27,11 @@ struct KyAeDrawingSaveCommit {
   KyDbObjectId blockId;
   KyDbObjectId spaceId;
   bool committed = false;
+  // The block's content before the commit, kept (erased while the drawing is written) so that a
+  // write that fails can give the block back what it held; with what the edit knew of the block.
+  KyDbObjectId previous;
+  bool wasWritten = false;
+  bool wasSaved = false;
 };
 
 class KyElementSetMgrImp {
@@ -73,7 +78,12 @@ class KyElementSetMgrImp {
   // drawingSaveSwapped() for whether the edit must be swapped back after the write. `commit`
   // receives what the end of the drawing save needs.
   [[nodiscard]] Zelv::ErrorStatus commitForDrawingSave(KyAeDrawingSaveCommit& commit);
+  // After the write (`written`) or its failure: a failed write gives the committed block its
+  // content from before the commit again; either way the kept content goes.
+  [[nodiscard]] Zelv::ErrorStatus endDrawingSaveCommit(KyAeDrawingSaveCommit& commit, bool written);
   [[nodiscard]] Zelv::ErrorStatus discardModelSpaceContent();
+  // Moves model space's content into a new anonymous record, erased, named by `kept`.
+  [[nodiscard]] Zelv::ErrorStatus keepModelSpaceContent(KyDbObjectId& kept);
   [[nodiscard]] Zelv::ErrorStatus saveElementLayers();
   [[nodiscard]] Zelv::ErrorStatus restoreElementLayers();
   [[nodiscard]] Zelv::ErrorStatus postProcessAnnotative();

@@ -6,6 +6,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
+#include "ky/kydbswap.h"
 #include "ky/kydbanno.h"
 #include "ky/kydbassoc.h"
 #include "ky/kydbblockrep.h"
@@ -71,6 +72,23 @@ void dropEmptyGraph(KyDbObjectId blockId, KyDbObjectId editGraphId) {
   if (empty) KyDbEvalGraph::removeGraph(rec.object(), kGraphKey);
 }
 
+Zelv::ErrorStatus copyOrigin(KyDbObjectId from, KyDbObjectId to) {
+  KyGePoint3d origin{0, 0, 0};
+  {
+    KyDbObjectPointer<KyDbBlockTableRecord> source(from, KyDb::kForRead);
+    if (source.openStatus() != Zelv::eOk) return source.openStatus();
+    origin = source->origin();
+  }
+  KyDbObjectPointer<KyDbBlockTableRecord> target(to, KyDb::kForWrite);
+  if (target.openStatus() != Zelv::eOk) return target.openStatus();
+  return target->setOrigin(origin);
+}
+
+bool setRecordErased(KyDbObjectId id, bool erased) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForWrite, true);
+  return rec.openStatus() == Zelv::eOk && rec->erase(erased) == Zelv::eOk;
+}
+
 }  // namespace
 
 // The block is saved under its own name or, with a different name, under that one (which may
@@ -124,6 +142,17 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
           blockId_ = oldId;
           blockCreated_ = oldCreated;
           written_ = oldWritten;
+        } else {
+          // The content is in the edited block's coordinates: a new block placed by another
+          // base point would put its references off by the difference.
+          result = copyOrigin(oldId, blockId_);
+          if (result != Zelv::eOk) {
+            eraseRecord(blockId_);
+            blockName_ = oldName;
+            blockId_ = oldId;
+            blockCreated_ = oldCreated;
+            written_ = oldWritten;
+          }
         }
         // The block made for this edit and never written goes once another name takes over.
         if (result == Zelv::eOk && oldCreated && !oldWritten) {
@@ -349,7 +378,9 @@ Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (!db) return Zelv::eNoDatabase;
   if (drawingSaveSwapped_) return Zelv::eNotApplicable;
-  commit = KyAeDrawingSaveCommit{blockId_, db->currentSpaceId(), false};
+  commit = KyAeDrawingSaveCommit{};
+  commit.blockId = blockId_;
+  commit.spaceId = db->currentSpaceId();
   if (KyAeEditReactorMgr* listeners = kyAeEditReactorMgr())
     listeners->askSaveWillStart(commit.blockId, commit.spaceId);
   recordState(KyAeEditorObj::kSaving, blockModified());
@@ -357,9 +388,18 @@ Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit
   (void)setAuthoringEntities(false);
   const bool annoChanged = annotativeChanged();
   (void)kyAeClearRecoveryMarker();
+  commit.wasWritten = written_;
+  commit.wasSaved = std::any_of(savedBlocks_.begin(), savedBlocks_.end(),
+                                [this](const SavedBlock& s) { return s.block == blockId_; });
   const Zelv::ErrorStatus saved = save();
   Zelv::ErrorStatus result = saved;
-  if (result == Zelv::eOk) result = discardModelSpaceContent();
+  // A named block's previous content is kept for a write that fails; the drawing's own space
+  // is written from the stash, whose record data the edit owns, and is discarded as before.
+  if (result == Zelv::eOk && !editsModelSpace()) {
+    result = keepModelSpaceContent(commit.previous);
+  } else if (result == Zelv::eOk) {
+    result = discardModelSpaceContent();
+  }
   if (result == Zelv::eOk) {
     if (editsModelSpace()) {
       (void)finishBlockGraph();
@@ -380,6 +420,37 @@ Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit
     (void)evaluateNetwork();
     kyAeRegenCurrentSpace(true);
   }
+  return result;
+}
+
+Zelv::ErrorStatus KyElementSetMgrImp::keepModelSpaceContent(KyDbObjectId& kept) {
+  kept = addAnonymousBlock();
+  if (kept.isNull()) return Zelv::eNullObjectId;
+  if (const Zelv::ErrorStatus es = swapWithBlock(kept); es != Zelv::eOk) {
+    eraseRecord(kept);
+    kept = KyDbObjectId::kNull;
+    return es;
+  }
+  return setRecordErased(kept, true) ? Zelv::eOk : Zelv::eInvalidOpenState;
+}
+
+Zelv::ErrorStatus KyElementSetMgrImp::endDrawingSaveCommit(KyAeDrawingSaveCommit& commit,
+                                                           bool written) {
+  const KyDbObjectId kept = commit.previous;
+  commit.previous = KyDbObjectId::kNull;
+  if (kept.isNull()) return Zelv::eOk;
+  if (!setRecordErased(kept, false)) return Zelv::eInvalidOpenState;
+  Zelv::ErrorStatus result = Zelv::eOk;
+  if (!written) {
+    result = kydbSwapBlockEntities(kept, commit.blockId);
+    if (result == Zelv::eOk) {
+      written_ = commit.wasWritten;
+      if (!commit.wasSaved) forgetSavedBlock(commit.blockId);
+      commit.committed = false;
+    }
+  }
+  KyDbAssocNetwork::removeInstanceFromObject(kept, true, L"");
+  if (!eraseRecord(kept) && result == Zelv::eOk) result = Zelv::eInvalidOpenState;
   return result;
 }
 

@@ -61,12 +61,16 @@ void KyAeEditorReactor::beginSave(KyDbDatabase* db, const wchar_t*) {
 }
 
 void KyAeEditorReactor::saveComplete(KyDbDatabase* db, const wchar_t*) {
+  endSave(db, true);
+}
+
+void KyAeEditorReactor::endSave(KyDbDatabase* db, bool written) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   KyApDocument* doc = documentOf(db);
   if (!mgr) return;
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
   if (state && state->drawingSaveSwap().active()) {
-    state->drawingSaveSwap().complete();
+    state->drawingSaveSwap().complete(written);
     return;
   }
   KyAeTestBlockWindow& testBlock = mgr->testBlockWindow();
@@ -77,5 +81,5 @@ void KyAeEditorReactor::saveComplete(KyDbDatabase* db, const wchar_t*) {
 }
 
 void KyAeEditorReactor::abortSave(KyDbDatabase* db) {
-  saveComplete(db, nullptr);
+  endSave(db, false);
 }

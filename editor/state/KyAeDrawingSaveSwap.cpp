@@ -116,7 +116,7 @@ void KyAeDrawingSaveSwap::begin() {
   thumbSave_->set(L"THUMBSAVE", 0);
 }
 
-void KyAeDrawingSaveSwap::complete() {
+void KyAeDrawingSaveSwap::complete(bool written) {
   if (!keep_.active) return;
   KyApDocument* doc = record_.document();
   KyElementSetMgrImp* edit = record_.edit();
@@ -128,6 +128,8 @@ void KyAeDrawingSaveSwap::complete() {
   if (edit && keep_.savedDocIsActive && current) putEditorStateAfterSave();
   {
     KyAeDrawingSaveEventGuard ended(commit_);
+    // A write that failed leaves the block as it was before the save; the edit stays to commit.
+    if (edit) (void)edit->endDrawingSaveCommit(commit_, written);
     // Only a commit that reached its own swap left the edit in the stash; swapping after any
     // other outcome would exchange the drawing's content for the edit.
     const bool committed = commit_.committed;

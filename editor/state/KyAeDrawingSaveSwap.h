@@ -1,6 +1,7 @@
 // The drawing save of one edited document: from the start of the host's write to its end the
 // file gets the drawing's own display, variables, layers and content, and the edit is put back
-// afterwards. A write that failed is put back exactly like a completed one.
+// afterwards. A write that failed is put back like a completed one, and the block committed for
+// it gets back the content it had before.
 #pragma once
 
 #include <memory>
@@ -25,8 +26,9 @@ class KyAeDrawingSaveSwap {
 
   // Before the write of the record's edited drawing; a begin while active does nothing.
   void begin();
-  // After the write, or after it failed.
-  void complete();
+  // After the write (`written`), or after it failed: then the block committed for the write
+  // gets its content from before the commit again.
+  void complete(bool written);
   // Between begin and complete.
   bool active() const { return keep_.active; }
 

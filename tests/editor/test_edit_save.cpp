@@ -154,6 +154,97 @@ TEST_F(EditSave, SaveAsANewNameReplacesAnUnsavedCreatedBlock) {
   EXPECT_FALSE(kytest::blockNamed(db(), L"W").isNull());
 }
 
+// A block TABLE placed by the base point (10,2), its content drawn around it.
+class EditSaveBasePoint : public EditSave {
+ protected:
+  void SetUp() override {
+    EditSave::SetUp();
+    table_ = kytest::addBlock(db(), L"TABLE");
+    kytest::addLine(table_, {10, 2, 0}, {12, 2, 0});
+    kytest::addLine(table_, {10, 3, 0}, {12, 3, 0});
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(table_, KyDb::kForWrite);
+    ASSERT_EQ(rec.openStatus(), Zelv::eOk);
+    ASSERT_EQ(rec->setOrigin({10, 2, 0}), Zelv::eOk);
+  }
+  static std::wstring originOf(KyDbObjectId record) {
+    KyDbObjectPointer<KyDbBlockTableRecord> rec(record, KyDb::kForRead);
+    return rec.openStatus() == Zelv::eOk ? pt(rec->origin()) : L"<none>";
+  }
+  KyDbObjectId table_;
+};
+
+// The content keeps the edited block's coordinates, so the new block takes its base point: a
+// reference of either block shows the content at the same place.
+TEST_F(EditSaveBasePoint, SaveAsANewNameKeepsTheEditedBlocksBasePoint) {
+  const std::vector<std::wstring> content = kytest::contentDigest(table_);
+  type(L"-BEDIT\nTABLE\nBSAVEAS\nTABLE2\n");
+  ASSERT_TRUE(inEditor());
+  const KyDbObjectId table2 = kytest::blockNamed(db(), L"TABLE2");
+  ASSERT_FALSE(table2.isNull());
+  EXPECT_EQ(originOf(table2), pt({10, 2, 0}));
+  EXPECT_EQ(kytest::contentDigest(table2), content);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(originOf(table2), pt({10, 2, 0}));
+  EXPECT_EQ(originOf(table_), pt({10, 2, 0}));
+  EXPECT_EQ(kytest::contentDigest(table2), content);
+  EXPECT_EQ(kytest::contentDigest(table_), content);
+}
+
+// A drawing save whose write fails leaves the block as it was before the save; the edit goes
+// on with the change, which is still the user's to keep or discard.
+TEST_F(EditSaveBasePoint, AFailedDrawingWriteGivesTheBlockItsContentBack) {
+  const std::vector<std::wstring> content = kytest::contentDigest(table_);
+  const kytest::Identity same = kytest::identity(table_);
+  type(L"-BEDIT\nTABLE\nCIRCLE\n11,3\n0.2\n");
+  ASSERT_TRUE(inEditor());
+  const std::vector<std::wstring> edited = kytest::contentDigest(db()->modelSpaceId());
+  ASSERT_EQ(edited.size(), 3u);
+  // A name longer than the file system takes: the write itself fails.
+  const std::filesystem::path file = scratch().file(std::string(300, 'n') + ".dwg");
+  const size_t m = mark();
+  type(L"SAVEAS\n" + file.wstring() + L"\n");
+  EXPECT_NE(since(m).find(L"could not be saved"), std::wstring::npos) << since(m);
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+    EXPECT_NE(entry.path().extension(), ".dwg") << entry.path().filename();
+  EXPECT_EQ(kytest::contentDigest(table_), content);
+  EXPECT_EQ(kytest::identity(table_), same);
+  EXPECT_TRUE(inEditor());
+  EXPECT_FALSE(facts().swapped);
+  EXPECT_EQ(kytest::contentDigest(db()->modelSpaceId()), edited);
+  // The content kept for the failure went with it: the stash is the only anonymous record.
+  EXPECT_EQ(liveAnonymous(), std::vector<KyDbObjectId>{facts().stash});
+  // The edit goes on: another circle joins the one drawn before the save.
+  type(L"CIRCLE\n11,2.5\n0.1\n");
+  EXPECT_EQ(kytest::contentDigest(db()->modelSpaceId()).size(), 4u);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(kytest::contentDigest(table_), content);
+  EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
+  EXPECT_TRUE(liveAnonymous().empty());
+}
+
+// The content the block had before a write that completes is gone with the commit: neither
+// the drawing nor its file keeps it.
+TEST_F(EditSaveBasePoint, ACompletedDrawingWriteKeepsNothingOfTheBlocksPreviousContent) {
+  type(L"-BEDIT\nTABLE\nCIRCLE\n11,3\n0.2\n");
+  ASSERT_TRUE(inEditor());
+  const std::vector<std::wstring> edited = kytest::contentDigest(db()->modelSpaceId());
+  const std::filesystem::path file = scratch().file("table.dwg");
+  type(L"SAVEAS\n" + file.wstring() + L"\n");
+  EXPECT_EQ(kytest::contentDigest(table_), edited);
+  EXPECT_EQ(liveAnonymous(), std::vector<KyDbObjectId>{facts().stash});
+  EXPECT_EQ(doc()->blockEditMode() & 4, 0);
+  KyApDocument* saved = kyDocManagerPtr()->openDocument(file.wstring().c_str());
+  ASSERT_NE(saved, nullptr);
+  int anonymous = 0;
+  for (const KyDbObjectId& id : kytest::blockRecords(saved->database(), true))
+    if (kytest::isAnonymousRecord(id)) ++anonymous;
+  EXPECT_EQ(anonymous, 0);
+  EXPECT_EQ(kytest::contentDigest(kytest::blockNamed(saved->database(), L"TABLE")), edited);
+  ASSERT_EQ(kyDocManagerPtr()->closeDocument(saved), Zelv::eOk);
+  ASSERT_EQ(endEdit(false), 1);
+  EXPECT_EQ(kytest::contentDigest(table_), edited);
+}
+
 // Before the write model space holds the drawing's own content, dictionary entries and extents,
 // and no marker; the swap back gives the edit all of it again.
 TEST_F(EditSave, TheDrawingSaveCommitLeavesTheDrawingsOwnHalfForTheWrite) {

@@ -342,7 +342,8 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     EXPECT_NEAR(probe.after.height, 5, 1e-9);
     EXPECT_EQ(probe.after.layerA, inEditor);
     EXPECT_EQ(probe.after.modelSpace, blockSize);
-    EXPECT_EQ(doc()->blockEditMode() & 4, 0);
+    // A write that failed committed nothing: the edit is still unsaved.
+    EXPECT_EQ(doc()->blockEditMode() & 4, writeFails ? 4 : 0);
 
     if (!writeFails) {
       // The file opens as the drawing: its own content and layer states.
@@ -358,7 +359,7 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
       EXPECT_EQ(layerState(a), std::make_pair(true, true));
       ASSERT_EQ(kyDocManagerPtr()->closeDocument(saved), Zelv::eOk);
     }
-    type(L"BCLOSE\n");
+    type(writeFails ? L"BCLOSE\n_Discard\n" : L"BCLOSE\n");
     EXPECT_EQ(layerState(layerA_), std::make_pair(true, true));
     EXPECT_NEAR(viewHeight(), 40, 1e-9);
     EXPECT_EQ(stringVar(L"CANNOSCALE"), L"1:10");
