@@ -101,8 +101,9 @@ KyEdCommand* kyedHostLookupLocalCmd(const KyEdCommandStack* cs, const wchar_t* n
       [&](const KyEdCommand* c) { return kyutCompareNoCase(c->localName(), name) == 0; });
 }
 
-int KyEdCommandStack::removeCmd(const wchar_t* group, const wchar_t* global) {
-  Impl::Group* g = group ? impl_->group(group) : nullptr;
+int kyedHostRemoveCmd(KyEdCommandStack* cs, const wchar_t* group, const wchar_t* global) {
+  KyEdCommandStack::Impl* impl = KyEdCommandStackAccess::impl(cs);
+  KyEdCommandStack::Impl::Group* g = impl && group ? impl->group(group) : nullptr;
   if (!g || !global) return Zelv::eKeyNotFound;
   for (auto it = g->cmds.begin(); it != g->cmds.end(); ++it)
     if (kyutCompareNoCase((*it)->globalName(), global) == 0) {
@@ -134,9 +135,10 @@ std::vector<const KyEdCommand*> kyedHostCommandsOf(const KyEdCommandStack* cs,
   return v;
 }
 
-std::vector<std::wstring> KyEdCommandStack::groups() const {
+std::vector<std::wstring> kyedHostCommandGroups(const KyEdCommandStack* cs) {
   std::vector<std::wstring> v;
-  for (auto& g : impl_->groups) v.push_back(g.name);
+  if (KyEdCommandStack::Impl* impl = KyEdCommandStackAccess::impl(cs))
+    for (auto& g : impl->groups) v.push_back(g.name);
   return v;
 }
 

@@ -449,12 +449,11 @@ KyRxClass* KyRxDynamicLinker::isA() const {
 }
 
 // asCmd changes nothing here: the stand-in has no separate command-driven load path.
-__attribute__((noinline)) bool KyRxDynamicLinker::loadModule(const wchar_t* name, bool printIt,
-                                                             bool asCmd) {
+__attribute__((noinline)) bool kyrxHostLoadModule(const wchar_t* name, bool printIt, bool asCmd) {
   return loadFrom(name, printIt, __builtin_return_address(0));
 }
 
-bool KyRxDynamicLinker::unloadModule(const wchar_t* name, bool printIt, bool asCmd) {
+bool kyrxHostUnloadModule(const wchar_t* name, bool printIt, bool asCmd) {
   return unloadByName(name, printIt);
 }
 

@@ -270,7 +270,7 @@ TEST_F(Dispatch, GroupsKeepOrderFlagsAndGoAway) {
   EXPECT_STREQ(list[3]->globalName(), L"BFLAGS");
   EXPECT_EQ(list[3]->commandFlags(), 6);
   EXPECT_STREQ(kyedHostLookupLocalCmd(cs, L"sonde")->globalName(), L"PROBE");
-  EXPECT_EQ(cs->removeCmd(L"TESTGRP", L"-probe"), 0);
+  EXPECT_EQ(kyedHostRemoveCmd(cs, L"TESTGRP", L"-probe"), 0);
   EXPECT_EQ(kyedHostLookupGlobalCmd(cs, L"-PROBE"), nullptr);
   EXPECT_EQ(cs->removeGroup(L"TESTGRP"), 0);
   EXPECT_NE(cs->removeGroup(L"TESTGRP"), 0);

@@ -118,7 +118,7 @@ TEST_F(Linker, RefusedUnloadKeepsEverything) {
   auto refuse = symbol<void (*)(int)>("kyTestRefuseUnload");
   ASSERT_NE(refuse, nullptr);
   refuse(1);
-  EXPECT_FALSE(kyrxDynamicLinker()->unloadModule(L"KyTestPlain.kyx", true));
+  EXPECT_FALSE(kyrxHostUnloadModule(L"KyTestPlain.kyx", true));
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
   EXPECT_EQ(kyrxHostModule(L"KyTestPlain.kyx")->loadCount, 1);
   EXPECT_TRUE(kyrxServiceIsRegistered(L"KYTESTPLAIN"));
@@ -213,7 +213,7 @@ TEST_F(Linker, StaticModulesByStemAndNamesWithoutCase) {
   EXPECT_TRUE(kyrxLoadModule(L"KyTestStatic.kyx", false));
   EXPECT_TRUE(kyrxUnloadModule(L"kyteststatic.kcx"));
   kyrxHostRemoveStaticModule(L"KyTestStatic.kcx");
-  EXPECT_FALSE(kyrxDynamicLinker()->loadModule(L"KyTestStatic.kcx", true));
+  EXPECT_FALSE(kyrxHostLoadModule(L"KyTestStatic.kcx", true));
   EXPECT_EQ(gPrinted.back(), L"Unable to load KyTestStatic.kcx: the module cannot be found.");
 
   ASSERT_TRUE(kyrxLoadModule(L"kytestplain.KYX", false));
@@ -258,7 +258,7 @@ TEST_F(Linker, AModuleAskingFindsModulesBesideItself) {
 TEST_F(Linker, ModuleThatNeverRegisteredUnloadableStays) {
   kyrxHostAddStaticModule({L"KyTestStubborn.kcx", stubbornEntry, {}});
   ASSERT_TRUE(kyrxLoadModule(L"KyTestStubborn.kcx", false));
-  EXPECT_FALSE(kyrxDynamicLinker()->unloadModule(L"KyTestStubborn.kcx", true));
+  EXPECT_FALSE(kyrxHostUnloadModule(L"KyTestStubborn.kcx", true));
   EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestStubborn.kcx"));
   EXPECT_EQ(gPrinted, (Lines{L"unload KyTestStubborn.kcx refused: not unloadable"}));
   EXPECT_EQ(messages(), (Lines{L"KyTestStubborn message 1"}));
@@ -285,7 +285,7 @@ TEST_F(Linker, ModulesThatCannotLoadAnswerFalseWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(kyutToUtf8(c.name));
     gPrinted.clear();
-    EXPECT_FALSE(kyrxDynamicLinker()->loadModule(c.name.c_str(), true));
+    EXPECT_FALSE(kyrxHostLoadModule(c.name.c_str(), true));
     ASSERT_EQ(gPrinted.size(), 1u);
     EXPECT_EQ(gPrinted[0].rfind(c.said, 0), 0u) << kyutToUtf8(gPrinted[0]);
     EXPECT_GT(gPrinted[0].size(), c.said.size() - 1);

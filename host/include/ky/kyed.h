@@ -80,9 +80,7 @@ class KY_HOST_API KyEdCommandStack : public KyRxObject {
   int addCommand(const wchar_t* group, const wchar_t* global, const wchar_t* local, int flags,
                  KyRxFunctionPtr fn, KyEdUIContext* ctx = nullptr, int fcode = -1,
                  HINSTANCE hRes = nullptr, KyEdCommand** out = nullptr);
-  int removeCmd(const wchar_t* group, const wchar_t* global);  // 0, or eKeyNotFound
-  int removeGroup(const wchar_t* group);                       // 0, or eKeyNotFound
-  std::vector<std::wstring> groups() const;                    // registration order
+  int removeGroup(const wchar_t* group);  // 0, or eKeyNotFound
 
   struct Impl;
 

@@ -186,8 +186,6 @@ class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
   static KyRxClass* desc();
   KyRxClass* isA() const override;
 
-  bool loadModule(const wchar_t* name, bool printIt, bool asCmd = false);
-  bool unloadModule(const wchar_t* name, bool printIt, bool asCmd = false);
   bool isModuleLoaded(const wchar_t* name) const;
   // The address of a symbol in the module that registered the service, null when none.
   void* getSymbolAddress(const wchar_t* serviceName, const char* symbol) const;

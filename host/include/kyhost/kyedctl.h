@@ -43,6 +43,11 @@ KY_HOST_API KyEdCommand* kyedHostLookupLocalCmd(const KyEdCommandStack* cs, cons
 KY_HOST_API std::vector<const KyEdCommand*> kyedHostCommandsOf(const KyEdCommandStack* cs,
                                                                const wchar_t* group);
 KY_HOST_API std::vector<const KyEdCommand*> kyedHostAllCommands(const KyEdCommandStack* cs);
+// The stack's group names in registration order.
+KY_HOST_API std::vector<std::wstring> kyedHostCommandGroups(const KyEdCommandStack* cs);
+// 0, or eKeyNotFound when the group has no command of that global name.
+KY_HOST_API int kyedHostRemoveCmd(KyEdCommandStack* cs, const wchar_t* group,
+                                  const wchar_t* global);
 
 // CMDACTIVE now (KyEdCmdActive bits).
 KY_HOST_API int kyedHostCmdActive();

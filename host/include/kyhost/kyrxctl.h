@@ -43,6 +43,11 @@ KY_HOST_API KyRxModule* kyrxHostModule(const wchar_t* name);
 // The loaded module that owns an address, or null.
 KY_HOST_API KyRxModule* kyrxHostModuleOfAddress(const void* p);
 
+// kyrxLoadModule and kyrxUnloadModule as the host calls them: with printIt, the unload's refusal
+// goes to the command line too.
+KY_HOST_API bool kyrxHostLoadModule(const wchar_t* name, bool printIt, bool asCmd = false);
+KY_HOST_API bool kyrxHostUnloadModule(const wchar_t* name, bool printIt, bool asCmd = false);
+
 // Lines of the linker's own log since host start: "load <name>", "message 1 <name> -> 0", ...
 KY_HOST_API const std::vector<std::wstring>& kyrxHostLinkerLog();
 
