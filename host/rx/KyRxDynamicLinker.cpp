@@ -457,7 +457,7 @@ bool kyrxHostUnloadModule(const wchar_t* name, bool printIt, bool asCmd) {
   return unloadByName(name, printIt);
 }
 
-bool KyRxDynamicLinker::isModuleLoaded(const wchar_t* name) const {
+bool kyrxHostIsModuleLoaded(const wchar_t* name) {
   return findLoaded(name) != nullptr;
 }
 
@@ -495,7 +495,7 @@ bool KyRxDynamicLinker::registerDocumentAware(void* appId) {
 }
 
 // A module that is not loaded answers kRetError: nobody heard the message.
-int KyRxDynamicLinker::sendMessage(const wchar_t* name, int msg) {
+int kyrxHostSendMessage(const wchar_t* name, int msg) {
   KyRxModule* m = findLoaded(name);
   return m ? callEntry(*m, msg) : KyRx::kRetError;
 }

@@ -40,7 +40,7 @@ TEST_F(ModuleLifecycle, UnloadWithoutEditorStateRemovesEverythingAndUnmaps) {
   const std::string path = moduleRecord()->path;
   ASSERT_TRUE(kyrxUnloadModule(kModuleName));
   expectModuleGone();
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(L"KyParameter.kcx"));
   EXPECT_TRUE(doc()->inputPointManager()->inputContextReactors().empty());
   EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
   EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
@@ -57,7 +57,7 @@ TEST_F(ModuleLifecycle, UnloadIsRefusedWhileADocumentHasEditorState) {
   KyAeEnvironment* env = environmentOf(doc());
   ASSERT_NE(env, nullptr);
   EXPECT_FALSE(kyrxUnloadModule(kModuleName));
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(kModuleName));
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
   EXPECT_EQ(kyedHostCommandsOf(kyedRegCmds(), kGroup).size(), expectedCommands().size());
   EXPECT_EQ(environmentOf(doc()), env);
@@ -68,13 +68,13 @@ TEST_F(ModuleLifecycle, PreQuitWithEditorStateTearsDownAndLeavesNoMonitorsBehind
   ASSERT_NE(environmentOf(doc()), nullptr);
   EXPECT_EQ(doc()->inputPointManager()->inputContextReactors().size(), 1u);
   EXPECT_EQ(doc()->inputPointManager()->pointMonitors().size(), 1u);
-  EXPECT_EQ(kyrxDynamicLinker()->sendMessage(kModuleName, 13), 0);
+  EXPECT_EQ(kyrxHostSendMessage(kModuleName, 13), 0);
   expectModuleGone();
   EXPECT_TRUE(doc()->inputPointManager()->inputContextReactors().empty());
   EXPECT_TRUE(doc()->inputPointManager()->pointMonitors().empty());
   EXPECT_TRUE(doc()->inputPointManager()->subSelectFilters().empty());
   // A second pre-quit finds nothing left to do.
-  EXPECT_EQ(kyrxDynamicLinker()->sendMessage(kModuleName, 13), 0);
+  EXPECT_EQ(kyrxHostSendMessage(kModuleName, 13), 0);
 }
 
 TEST_F(ModuleLifecycle, AMissingResourceModuleIsFatalAndMakesNothing) {
@@ -98,7 +98,7 @@ TEST_F(ModuleLifecycle, AMissingResourceModuleIsFatalAndMakesNothing) {
   EXPECT_EQ(box.text.substr(box.text.size() - suffix.size()), suffix);
 
   expectModuleGone();
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(L"KyParameter.kcx"));
   EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
 }
 
@@ -138,7 +138,7 @@ TEST_F(ModuleLifecycle, ComLocksLoadTheModuleByItsOwnPathAndTheLastUnlockUnloads
             E_NOTIMPL);
   EXPECT_EQ(object, nullptr);
 
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(kModuleName));
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   ASSERT_NE(moduleRecord(), nullptr);
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
@@ -149,9 +149,9 @@ TEST_F(ModuleLifecycle, ComLocksLoadTheModuleByItsOwnPathAndTheLastUnlockUnloads
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(moduleRecord()->loadCount, 1);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(kModuleName));
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(kModuleName));
   expectModuleGone();
   EXPECT_EQ(canUnloadNow(), S_OK);
   EXPECT_TRUE(takeDiagnostics(KyDiag::kModuleLeak).empty());
@@ -173,7 +173,7 @@ TEST_F(ModuleLifecycle, ComLockKeepsUndoRecordingOffWhenItWasOff) {
 
   kydbHostUndoController(db())->setRecording(false);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(kModuleName));
   EXPECT_FALSE(kydbHostUndoController(db())->isRecording());
   kydbHostUndoController(db())->setRecording(true);
 
@@ -181,7 +181,7 @@ TEST_F(ModuleLifecycle, ComLockKeepsUndoRecordingOffWhenItWasOff) {
   // try again.
   ASSERT_NE(environmentOf(doc()), nullptr);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(kModuleName));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(kModuleName));
   factory->Release();
   dlclose(lib);  // the host's own handle keeps the library until it quits
 }

@@ -2,6 +2,7 @@
 // messages that leave it alone.
 #include <gtest/gtest.h>
 
+#include "kyhost/kyrxctl.h"
 #include "ky/kydi.h"
 #include "ky/kyformat.h"
 #include "kyhost/kyedctl.h"
@@ -34,7 +35,7 @@ TEST_F(ModuleLoad, RegistersTheCommandTableInOrderWithLocalNamesFlagsAndHelp) {
 TEST_F(ModuleLoad, RegistersServiceClassesContextAndOneReactorOfEachKind) {
   ASSERT_TRUE(loadModule());
   EXPECT_TRUE(kyrxServiceIsRegistered(kService));
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(L"KyParameter.kcx"));
   for (const auto& [name, parent] : moduleClasses()) {
     SCOPED_TRACE(name);
     KyRxClass* cls = classNamed(name);
@@ -98,7 +99,7 @@ TEST_F(ModuleLoad, UnknownMessagesAnswerZeroAndChangeNothing) {
   const auto servicesBefore = kyrxServiceDictionary()->snapshot();
   for (int msg : {3, 4, 7, 9}) {
     SCOPED_TRACE(msg);
-    EXPECT_EQ(kyrxDynamicLinker()->sendMessage(kModuleName, msg), 0);
+    EXPECT_EQ(kyrxHostSendMessage(kModuleName, msg), 0);
     EXPECT_EQ(kyedHostCommandsOf(kyedRegCmds(), kGroup).size(), commandsBefore);
     EXPECT_EQ(kyrxClassDictionary()->snapshot(), classesBefore);
     EXPECT_EQ(kyrxServiceDictionary()->snapshot(), servicesBefore);

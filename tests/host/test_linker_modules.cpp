@@ -93,7 +93,7 @@ TEST_F(Linker, MessagesComeInOrderAndTheLibraryReallyUnloads) {
   ASSERT_TRUE(kyrxUnloadModule(L"KyTestPlain.kyx"));
 
   EXPECT_EQ(messages(), (Lines{L"KyTestPlain message 1", L"KyTestPlain message 2"}));
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(L"KyTestPlain.kyx"));
   EXPECT_FALSE(kyrxServiceIsRegistered(L"KYTESTPLAIN"));
   EXPECT_FALSE(mapped(plainPath));
   EXPECT_EQ(gPrinted, (Lines{L"KyTestPlain.kyx loaded."}));
@@ -119,7 +119,7 @@ TEST_F(Linker, RefusedUnloadKeepsEverything) {
   ASSERT_NE(refuse, nullptr);
   refuse(1);
   EXPECT_FALSE(kyrxHostUnloadModule(L"KyTestPlain.kyx", true));
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(L"KyTestPlain.kyx"));
   EXPECT_EQ(kyrxHostModule(L"KyTestPlain.kyx")->loadCount, 1);
   EXPECT_TRUE(kyrxServiceIsRegistered(L"KYTESTPLAIN"));
   EXPECT_TRUE(mapped(plainPath));
@@ -150,7 +150,7 @@ TEST_F(Linker, SecondLoadByAnyNameOnlyCounts) {
     ASSERT_TRUE(kyrxLoadModule(name.c_str(), false));
     EXPECT_EQ(kyrxHostModule(L"KyTestPlain.kyx")->loadCount, 2);
     EXPECT_TRUE(kyrxUnloadModule(name.c_str()));
-    EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
+    EXPECT_TRUE(kyrxHostIsModuleLoaded(L"KyTestPlain.kyx"));
     EXPECT_EQ(messages(), (Lines{L"KyTestPlain message 1"}));
     EXPECT_TRUE(kyrxUnloadModule(L"KyTestPlain.kyx"));
     EXPECT_EQ(messages(), (Lines{L"KyTestPlain message 1", L"KyTestPlain message 2"}));
@@ -164,7 +164,7 @@ TEST_F(Linker, UnloadFromInsideTheModuleIsDeferredUntilTheCallReturns) {
   {
     KyHostModuleCall call;
     EXPECT_EQ(unloadSelf(plainPath.c_str()), 2);  // unloaded, still mapped while it runs
-    EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestPlain.kyx"));
+    EXPECT_FALSE(kyrxHostIsModuleLoaded(L"KyTestPlain.kyx"));
     EXPECT_TRUE(mapped(plainPath));
   }
   EXPECT_EQ(kyrxModuleCallDepth(), 0);
@@ -196,7 +196,7 @@ TEST_F(Linker, ModulesStillLoadedAtQuitAreCheckedToo) {
 
 TEST_F(Linker, FailedInitialisationReportsLeaksAndCloses) {
   EXPECT_FALSE(kyrxLoadModule(L"KyTestFailInit.kyx", true));
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestFailInit.kyx"));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(L"KyTestFailInit.kyx"));
   EXPECT_FALSE(mapped(binDir() + "/KyTestFailInit.kyx"));
   EXPECT_EQ(gPrinted, (Lines{L"Unable to load KyTestFailInit.kyx: its initialisation failed."}));
   EXPECT_EQ(take(KyDiag::kModuleLeak),
@@ -205,9 +205,9 @@ TEST_F(Linker, FailedInitialisationReportsLeaksAndCloses) {
 
 TEST_F(Linker, StaticModulesByStemAndNamesWithoutCase) {
   ASSERT_TRUE(kyrxLoadModule(L"kyparameter.KYX", false));
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(L"KyParameter.kcx"));
   EXPECT_TRUE(kyrxUnloadModule(L"KYPARAMETER.kcx"));
-  EXPECT_FALSE(kyrxDynamicLinker()->isModuleLoaded(L"KyParameter.kcx"));
+  EXPECT_FALSE(kyrxHostIsModuleLoaded(L"KyParameter.kcx"));
 
   kyrxHostAddStaticModule({L"KyTestStatic.kcx", staticEntry, {}});
   EXPECT_TRUE(kyrxLoadModule(L"KyTestStatic.kyx", false));
@@ -259,7 +259,7 @@ TEST_F(Linker, ModuleThatNeverRegisteredUnloadableStays) {
   kyrxHostAddStaticModule({L"KyTestStubborn.kcx", stubbornEntry, {}});
   ASSERT_TRUE(kyrxLoadModule(L"KyTestStubborn.kcx", false));
   EXPECT_FALSE(kyrxHostUnloadModule(L"KyTestStubborn.kcx", true));
-  EXPECT_TRUE(kyrxDynamicLinker()->isModuleLoaded(L"KyTestStubborn.kcx"));
+  EXPECT_TRUE(kyrxHostIsModuleLoaded(L"KyTestStubborn.kcx"));
   EXPECT_EQ(gPrinted, (Lines{L"unload KyTestStubborn.kcx refused: not unloadable"}));
   EXPECT_EQ(messages(), (Lines{L"KyTestStubborn message 1"}));
 }
@@ -320,9 +320,9 @@ TEST_F(Linker, TheModulePathIsSearchedBeforeTheHostsFolder) {
 }
 
 TEST_F(Linker, MessagesAndSymbolsReachOnlyLoadedModules) {
-  EXPECT_EQ(kyrxDynamicLinker()->sendMessage(L"KyTestPlain.kyx", KyRx::kEndMsg), KyRx::kRetError);
+  EXPECT_EQ(kyrxHostSendMessage(L"KyTestPlain.kyx", KyRx::kEndMsg), KyRx::kRetError);
   ASSERT_TRUE(kyrxLoadModule(L"KyTestPlain.kyx", false));
-  EXPECT_EQ(kyrxDynamicLinker()->sendMessage(L"KyTestPlain.kyx", KyRx::kEndMsg), KyRx::kRetOK);
+  EXPECT_EQ(kyrxHostSendMessage(L"KyTestPlain.kyx", KyRx::kEndMsg), KyRx::kRetOK);
   EXPECT_EQ(messages(), (Lines{L"KyTestPlain message 1", L"KyTestPlain message 7"}));
   EXPECT_NE(symbol<void*>("kyTestRefuseUnload"), nullptr);
   EXPECT_EQ(symbol<void*>("noSuchSymbol"), nullptr);

@@ -186,12 +186,10 @@ class KY_HOST_API KyRxDynamicLinker : public KyRxObject {
   static KyRxClass* desc();
   KyRxClass* isA() const override;
 
-  bool isModuleLoaded(const wchar_t* name) const;
   // The address of a symbol in the module that registered the service, null when none.
   void* getSymbolAddress(const wchar_t* serviceName, const char* symbol) const;
   bool registerUnloadable(void* appId);
   bool registerDocumentAware(void* appId);
-  int sendMessage(const wchar_t* name, int msg);
 };
 
 KY_HOST_API KyRxDynamicLinker* kyrxDynamicLinker();

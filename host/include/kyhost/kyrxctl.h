@@ -47,6 +47,9 @@ KY_HOST_API KyRxModule* kyrxHostModuleOfAddress(const void* p);
 // goes to the command line too.
 KY_HOST_API bool kyrxHostLoadModule(const wchar_t* name, bool printIt, bool asCmd = false);
 KY_HOST_API bool kyrxHostUnloadModule(const wchar_t* name, bool printIt, bool asCmd = false);
+KY_HOST_API bool kyrxHostIsModuleLoaded(const wchar_t* name);
+// The module's entry called with the message; kRetError when the module is not loaded.
+KY_HOST_API int kyrxHostSendMessage(const wchar_t* name, int msg);
 
 // Lines of the linker's own log since host start: "load <name>", "message 1 <name> -> 0", ...
 KY_HOST_API const std::vector<std::wstring>& kyrxHostLinkerLog();
