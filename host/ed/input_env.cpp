@@ -123,7 +123,7 @@ class DocumentEnv : public KyEdInputEnv {
       ids = space->entityIds();
     }
     std::erase_if(ids,
-                  [this](KyDbObjectId id) { return layerIs(id, &KyDbLayerTableRecord::isFrozen); });
+                  [](KyDbObjectId id) { return layerIs(id, &KyDbLayerTableRecord::isFrozen); });
     return ids;
   }
   KyDbObjectId lastEntity() override {
