@@ -115,8 +115,7 @@ bool saveAndReport(KyElementSetMgrImp& edit, const wchar_t* name) {
 }
 
 bool blockLocked() {
-  short locked = 0;
-  return kyAeGetShortVar(L"BLOCKEDITLOCK", locked) && locked != 0;
+  return KyAeUtil::readVarAs<short>(L"BLOCKEDITLOCK").value_or(0) != 0;
 }
 
 // A name BSAVEAS may write into: never the drawing's own space, a layout, or a block of another

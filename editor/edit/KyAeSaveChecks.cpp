@@ -16,8 +16,7 @@
 namespace {
 
 bool silencedByCmdActive() {
-  short active = 0;
-  kyAeGetShortVar(L"CMDACTIVE", active);
+  const short active = KyAeUtil::readVarAs<short>(L"CMDACTIVE").value_or(0);
   return (active & KyAeSaveCheck::kSilentCmdActive) != 0;
 }
 

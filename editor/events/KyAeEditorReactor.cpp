@@ -29,11 +29,11 @@ void KyAeEditorReactor::viewChanged() {
   const KyGePoint3d now(x, y, 0.0), before(state->pixelSizeX(), state->pixelSizeY(), 0.0);
   if (now.isEqualTo(before, KyGeContext::gTol)) return;
   state->setPixelSize(x, y);
-  short cmdActive = 0;
-  if (!kyAeGetShortVar(L"CMDACTIVE", cmdActive)) return;
+  const std::optional<short> cmdActive = KyAeUtil::readVarAs<short>(L"CMDACTIVE");
+  if (!cmdActive) return;
   // Regenerating inside the host's notification would redraw during a drag or a command that
   // is still changing the view; those wait for the end of the command.
-  if (!kyedIsDragging() && cmdActive == 0)
+  if (!kyedIsDragging() && *cmdActive == 0)
     regenElementEntities();
   else
     state->setRegenPending(true);

@@ -12,13 +12,6 @@
 #include "editor/util/KyAeUtilView.h"
 #include "KyAeResIds.h"
 
-bool kyAeGetShortVar(const wchar_t* name, short& value) {
-  const std::optional<short> read = KyAeUtil::readVarAs<short>(name);
-  if (!read) return false;
-  value = *read;
-  return true;
-}
-
 KyElementSetMgrImp* kyAeElementSetMgr(KyApDocument* doc) {
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
   return state ? state->elementSetMgr() : nullptr;

@@ -10,10 +10,6 @@
 
 class KyElementSetMgrImp;
 
-// Reads a 16-bit system variable. Answers false, leaving value as it was, when the host does
-// not answer it with a 16-bit value: callers keep their default then.
-bool kyAeGetShortVar(const wchar_t* name, short& value);
-
 // The edit state of a registered document, null otherwise.
 KyElementSetMgrImp* kyAeElementSetMgr(KyApDocument* doc);
 
