@@ -159,6 +159,8 @@ constexpr unsigned kStrRedefineBlock = 375;
 // The block cannot be edited; block editing is locked (BLOCKEDITLOCK).
 constexpr unsigned kStrBlockNotEditable = 507;
 constexpr unsigned kStrBlockEditLocked = 522;
+// A block holding proxy objects cannot be edited; the name is asked again.
+constexpr unsigned kStrProxyObjectsFound = 523;
 // Failures the commands report: the edit could not be left and stays open; the editor could
 // not be opened (one %s: the block name); a save refused by a listener; a save that failed;
 // a name that cannot be a save target (one %s: the name).

@@ -86,6 +86,8 @@ constexpr KyResString kStrings[] = {
      L"\n%d attribute definitions that are neither constant nor locked in position were removed "
      L"from the selection.\n"},
     {kStrBlockEditLocked, L"\n** The block editor is locked (BLOCKEDITLOCK). **"},
+    {kStrProxyObjectsFound,
+     L"The block holds proxy objects, which the block editor cannot keep: it cannot be edited."},
     {kStrWrongParameterMove,
      L"\n** A move action needs a point, linear, polar or XY parameter. **"},
     {kStrWrongParameterScale, L"\n** A scale action needs a linear, polar or XY parameter. **"},

@@ -52,7 +52,13 @@ bool KyAePmtBlockName::acceptName(CString& message) {
     chosen_ = KyDb::kModelSpace;
     return true;
   }
-  return KyAeUtil::validateBlockName(chosen_, message);
+  if (!KyAeUtil::validateBlockName(chosen_, message)) return false;
+  // The editor would lose what proxies hold; such a block is refused like an invalid name.
+  if (KyAeUtil::hasProxyObjects(chosen_.GetString())) {
+    message = kyAeLoadString(kStrProxyObjectsFound);
+    return false;
+  }
+  return true;
 }
 
 int KyAePmtBlockName::step() {

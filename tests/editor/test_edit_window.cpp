@@ -224,6 +224,18 @@ TEST_F(EditWindow, TheRenderModeWhileEditing) {
   }
 }
 
+// The drawing's visual style is taken when the editor is entered, not when the document was
+// first seen: a style chosen between two edits is the one the second edit gives back.
+TEST_F(EditWindow, TheVisualStyleComesBackAsEachEditFoundIt) {
+  for (int style : {KyGiVisualStyle::kRealistic, KyGiVisualStyle::kConceptual}) {
+    SCOPED_TRACE(style);
+    ASSERT_EQ(kyedSetCvportVisualStyleId(style), Zelv::eOk);
+    ASSERT_EQ(beginEdit(L"X"), 1);
+    ASSERT_EQ(endEdit(false), 1);
+    EXPECT_EQ(kyedGetCvportVisualStyleId(), style);
+  }
+}
+
 // The host's two palette sets are disabled in the editor: a floating one is rolled up for the
 // edit and unrolled afterwards, one rolled up already stays so, and a floating bar of another
 // kind with the same GUID is left alone without ending the pass.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ky/kydbblockrep.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
@@ -155,27 +156,47 @@ TEST_F(EditorCommands, PreSelectionNamesTheBlockOrIsAskedPast) {
   pe.definition = door_;
   KyRxClass* refClass = KyDbBlockReference::desc();
   KyRxObject* hostExtension = refClass->addX(KyDbBlockRepresentation::desc(), &pe);
+  // A pre-filled name passes the checks of a typed one: a refused name is asked for instead.
+  const KyDbObjectId dependent = kytest::addBlock(db(), L"xr|Part", 4.0);
+  const KyDbObjectId proxied = kytest::addBlock(db(), L"Proxied", 4.0);
+  {
+    auto* proxy = new KyDbProxyEntity();
+    ASSERT_EQ(proxy->setOriginalClassName(L"SomeApplicationEntity"), Zelv::eOk);
+    KyDbObjectPointer<KyDbBlockTableRecord> btr(proxied, KyDb::kForWrite);
+    ASSERT_EQ(btr->appendKyDbEntity(proxy), Zelv::eOk);
+    proxy->close();
+  }
+  const std::wstring proxies = res(kStrProxyObjectsFound);
   struct Row {
     const char* what;
     KyDbObjectId block;
     bool withCircle;
-    bool asked;
+    const wchar_t* answers;  // empty: the name is not asked
     Content edited;
+    std::wstring said;  // a refusal printed before the name is asked
   };
   const Row rows[] = {
-      {"one reference", door_, false, false, {1.0}},
-      {"a reference and a circle", door_, true, true, {2.0}},
-      {"an external reference", xref_, false, true, {2.0}},
+      {"one reference", door_, false, L"", {1.0}, L""},
+      {"a reference and a circle", door_, true, L"Window\n", {2.0}, L""},
+      {"an external reference", xref_, false, L"Window\n", {2.0}, L""},
       // A dynamic block's reference shows its representation; the definition is edited.
-      {"a dynamic block's reference", pe.representation, false, false, {1.0}},
+      {"a dynamic block's reference", pe.representation, false, L"", {1.0}, L""},
+      {"a dependent block's reference", dependent, false, L"Window\n", {2.0}, L""},
+      {"a reference of a block with proxies", proxied, false, L"Window\n", {2.0}, proxies},
+      // Typed, the same block is refused and asked again.
+      {"a block with proxies typed", proxied, true, L"Proxied\nWindow\n", {2.0}, proxies},
   };
   for (const Row& r : rows) {
     KyDbObjectIdArray ids;
     ids.append(reference(r.block));
     if (r.withCircle) ids.append(circleId_);
     kyedHostInputStream(doc())->setPickfirst(ids);
-    const std::wstring out = run(r.asked ? L"-BEDIT\nWindow\n" : L"-BEDIT\n");
-    EXPECT_EQ(contains(out, namePrompt()), r.asked) << r.what << "\n" << kyutToUtf8(out);
+    const std::wstring answers = r.answers;
+    const std::wstring out = run(L"-BEDIT\n" + answers);
+    EXPECT_EQ(contains(out, namePrompt()), !answers.empty()) << r.what << "\n" << kyutToUtf8(out);
+    if (!r.said.empty()) {
+      EXPECT_TRUE(contains(out, r.said)) << r.what << "\n" << kyutToUtf8(out);
+    }
     EXPECT_TRUE(inEditor()) << r.what;
     EXPECT_EQ(modelSpace(), r.edited) << r.what;
     EXPECT_TRUE(kyedHostInputStream(doc())->pickfirst().isEmpty()) << r.what;
