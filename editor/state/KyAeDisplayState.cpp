@@ -167,7 +167,14 @@ void kyAeLeaveEditorUi(KyApDocument* doc, bool afterUndo) {
   if (!doc || !mgr) return;
   if (KyAeDocState* state = KyAeDocStateMgr::docState(doc)) {
     state->displayState().leave(afterUndo);
+    // The record of an edit goes, and with it everything the edit set up; an environment another
+    // module holds stays valid, in a new record made as its request would make it.
+    KyAeDocState::Handover held;
+    if (state->environment() && state->environment()->handedOut())
+      held = state->releaseEnvironment();
     (void)mgr->removeDocument(doc);
+    if (held.environment && KyAeDocStateMgr::addDocument(doc) == Zelv::eOk)
+      KyAeDocStateMgr::docState(doc)->adoptEnvironment(std::move(held));
   }
   KyAeTestBlockWindow& testBlock = mgr->testBlockWindow();
   if (doc == testBlock.opener && testBlock.testDoc) {
