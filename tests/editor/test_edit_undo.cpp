@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ky/kyparam.h"
+#include "kyhost/kyedframectl.h"
 #include "kyhost/kyparamctl.h"
 
 #include "kydigest.h"
@@ -308,3 +309,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VarsCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// Entered from a layout whose viewport was maximized: the edit taken up again by UNDO maximizes
+// it again when it is left, as the first leave did.
+TEST_F(EditUndoVariables, AReenteredEditMaximizesTheLayoutsViewportAgainOnLeaving) {
+  kyedHostAddFloatingViewport(doc());
+  type(L"_MSPACE\n_VPMAX\n");
+  ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << narrow(transcript());
+  type(L"-BEDIT\nX\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  type(L"BCLOSE\n");
+  ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << narrow(transcript());
+  type(L"U\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1) << narrow(transcript());
+  const size_t m = mark();
+  type(L"BCLOSE\n");
+  EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+  EXPECT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << narrow(since(m));
+  EXPECT_NE(since(m).find(L"_vpmax"), std::wstring::npos) << narrow(since(m));
+}
