@@ -17,6 +17,6 @@ class KyAePendingWatchSet {
 
 KyAePendingWatchSet& kyAePendingWatchSet();
 
-// Switches the block editor's context of the parameters manager off. The module activates no
-// such context, so there is nothing to switch off.
-inline void kyAeDeactivateParameterContext() {}
+// Switches the block editor's context of the parameters manager off again when the refresh of
+// the parameters manager made it active (editor/state/KyAeDisplayState.cpp).
+void kyAeDeactivateParameterContext();

@@ -169,5 +169,7 @@ constexpr unsigned kStrEditNotBegun = 9102;
 constexpr unsigned kStrSaveRefused = 9103;
 constexpr unsigned kStrSaveFailed = 9104;
 constexpr unsigned kStrNotASaveTarget = 9105;
+// TILEMODE stays 1 while a block is edited.
+constexpr unsigned kStrTileModeInEditor = 9140;
 
 }  // namespace KyAeRes

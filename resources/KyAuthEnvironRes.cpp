@@ -146,6 +146,8 @@ constexpr KyResString kStrings[] = {
      L"unchanged."},
     {kStrDrawingSaveEditNotBack,
      L"\nThe block edit could not be taken up again after the drawing save."},
+    {kStrTileModeInEditor,
+     L"\n** TILEMODE cannot be changed in the block editor; it stays 1 until BCLOSE. **"},
 };
 
 constexpr bool sortedById(const KyResString* s, std::size_t n) {

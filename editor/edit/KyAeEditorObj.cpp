@@ -4,6 +4,7 @@
 
 #include "ky/kydbfiler.h"
 
+#include "constraints/KyAePendingWatchSet.h"
 #include "editor/frame/KyAeClassRegistration.h"
 #include "editor/events/KyAeObjectReactor.h"
 #include "editor/state/KyAeDocState.h"
@@ -72,14 +73,19 @@ void KyAeEditorObj::setState(std::uint16_t state) {
   state_ = state;
 }
 
-void KyAeEditorObj::keepReentry(const KyElementSetMgrImp& edit) {
+void KyAeEditorObj::keepReentry(const KyElementSetMgrImp& edit, const KyAeKeptSysVars& sysVars) {
   if (edit.stashBlockId().isNull()) return;
-  kept_[edit.stashBlockId()] = edit.reentry();
+  kept_[edit.stashBlockId()] = {edit.reentry(), sysVars};
 }
 
 const KyElementSetMgrImp::Reentry* KyAeEditorObj::keptReentry(KyDbObjectId stash) const {
   auto it = kept_.find(stash);
-  return it == kept_.end() ? nullptr : &it->second;
+  return it == kept_.end() ? nullptr : &it->second.edit;
+}
+
+const KyAeKeptSysVars* KyAeEditorObj::keptSysVars(KyDbObjectId stash) const {
+  auto it = kept_.find(stash);
+  return it == kept_.end() ? nullptr : &it->second.sysVars;
 }
 
 Zelv::ErrorStatus KyAeEditorObj::dwgOutFields(KyDbDwgFiler* f) const {
@@ -149,6 +155,7 @@ void KyAeEditorObj::leaveEditor() {
   // A window that is not there to give back leaves the rest of the leaving as it is.
   (void)record->editingWindow().restore(true);
   kyAeLeaveEditorUi(doc, true);
+  kyAeDeactivateParameterContext();
 }
 
 void KyAeEditorObj::reenterEditor() {
@@ -156,16 +163,18 @@ void KyAeEditorObj::reenterEditor() {
   if (!doc || !kyAeDocStateMgr() || blockName_.isEmpty()) return;
   if (KyAeDocState* record = KyAeDocStateMgr::docState(doc))
     if (record->edit()) return;
-  if (kyAeEnterEditorUi(doc, blockName_.c_str()) != Zelv::eOk) return;
+  if (kyAeEnterEditorUi(doc, blockName_.c_str(), keptSysVars(stashBlockId_)) != Zelv::eOk) return;
   KyAeDocState* record = KyAeDocStateMgr::docState(doc);
   record->setUndoMarkerId(objectId());
   // The edit is taken up again without its window when the window cannot be set up.
   (void)record->editingWindow().setUp(blockName_.c_str(), true);
   const KyElementSetMgrImp::IdPairs none;
-  // A replay that cannot take the edit up leaves the record as the undo found it.
-  (void)record->elementSetMgr()->reenter(
-      blockName_.c_str(), stashBlockId_, graphId_, modified_, idMap_ ? idMap_->pairs : none,
-      idMap_ ? idMap_->destination : nullptr, keptReentry(stashBlockId_));
+  // A replay that cannot take the edit up leaves the record as the undo found it; one that can
+  // refreshes the parameters manager, as BEDIT does once its edit is there.
+  if (record->elementSetMgr()->reenter(
+          blockName_.c_str(), stashBlockId_, graphId_, modified_, idMap_ ? idMap_->pairs : none,
+          idMap_ ? idMap_->destination : nullptr, keptReentry(stashBlockId_)) == Zelv::eOk)
+    kyAeRefreshParameterManager();
 }
 
 void KyAeEditorObj::resyncEditor() {
@@ -232,7 +241,7 @@ int kyAeRecordEditorState(KyApDocument* doc, bool modified, std::uint16_t state)
   if (KyElementSetMgrImp* edit = record->elementSetMgr()) {
     marker->setEditData(edit->blockName(), edit->stashBlockId(), edit->graphId());
     if (!edit->cloneMap().empty()) marker->setIdMapping(edit->cloneMap(), db);
-    marker->keepReentry(*edit);
+    marker->keepReentry(*edit, record->displayState().keptSysVars());
   }
   marker->setState(state);
   return 1;

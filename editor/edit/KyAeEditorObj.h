@@ -12,6 +12,7 @@
 #include "ky/kydb.h"
 
 #include "editor/edit/KyElementSetMgrImp.h"  // beside this header, also for the tests
+#include "editor/state/KyAeDisplayState.h"
 
 class KyAeEditorObj : public KyDbObject {
   KY_RX_DECLARE_MEMBERS(KyAeEditorObj);
@@ -65,9 +66,11 @@ class KyAeEditorObj : public KyDbObject {
   void setIdMapping(const KyElementSetMgrImp::IdPairs& pairs, KyDbDatabase* destination);
   void setState(std::uint16_t state);
   // Keeps, beside the filed fields and never filed, what the edit knows beyond them, under its
-  // stash: a re-entry finds what the edit over that stash last recorded.
-  void keepReentry(const KyElementSetMgrImp& edit);
+  // stash: a re-entry finds what the edit over that stash last recorded, and the drawing's values
+  // of the variables the edit's restorers held.
+  void keepReentry(const KyElementSetMgrImp& edit, const KyAeKeptSysVars& sysVars);
   const KyElementSetMgrImp::Reentry* keptReentry(KyDbObjectId stash) const;
+  const KyAeKeptSysVars* keptSysVars(KyDbObjectId stash) const;
 
   // Only the host's undo filer reads or writes anything: the marker never reaches a drawing
   // file or a copy.
@@ -89,7 +92,11 @@ class KyAeEditorObj : public KyDbObject {
   std::uint16_t state_ = 0;
   std::uint16_t previousState_ = 0;
   bool modified_ = false;
-  std::map<KyDbObjectId, KyElementSetMgrImp::Reentry> kept_;
+  struct Kept {
+    KyElementSetMgrImp::Reentry edit;
+    KyAeKeptSysVars sysVars;
+  };
+  std::map<KyDbObjectId, Kept> kept_;
 };
 
 // Records one editor state of the document in its marker, making the marker on the first call.

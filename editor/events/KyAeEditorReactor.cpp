@@ -4,7 +4,9 @@
 #include "ky/kydbdyn.h"
 #include "ky/kyedframe.h"
 
+#include "KyAeResIds.h"
 #include "editor/frame/KyAeModule.h"
+#include "editor/frame/KyAeResourceScope.h"
 #include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
 #include "editor/util/KyAeUtil.h"
@@ -44,6 +46,21 @@ void KyAeEditorReactor::commandEnded(const wchar_t*) {
   if (!state || !state->regenPending()) return;
   regenElementEntities();
   state->setRegenPending(false);
+}
+
+// TILEMODE 0 makes paper space the current space, so what is drawn next would land outside the
+// edited block. While a block is edited the change is refused, with the reason, and nothing
+// changes: the user gets the layout back by closing the editor. Keeping on drawing into the edit
+// would need model space current in a layout, which the host does not offer. The editor's own
+// writes pass: entering and leaving write TILEMODE while no edit is open, and the drawing save
+// writes the drawing's value for the file while its swap is under way.
+void KyAeEditorReactor::sysVarWillChange(const wchar_t* varName) {
+  if (!varName || kyutCompareNoCase(varName, L"TILEMODE") != 0) return;
+  KyAeDocState* state = KyAeDocStateMgr::docState(kyAeCurrentDocument());
+  if (!state || !state->edit() || state->drawingSaveSwap().active()) return;
+  if (!veto()) return;
+  KyAeResourceScope resources;
+  kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrTileModeInEditor).GetString());
 }
 
 void KyAeEditorReactor::beginSave(KyDbDatabase* db, const wchar_t*) {

@@ -11,6 +11,7 @@ class KyAeEditorReactor : public KyEditorReactor {
  public:
   void viewChanged() override;
   void commandEnded(const wchar_t* cmdStr) override;
+  void sysVarWillChange(const wchar_t* varName) override;
   void beginSave(KyDbDatabase* db, const wchar_t* intendedName) override;
   void saveComplete(KyDbDatabase* db, const wchar_t* actualName) override;
   void abortSave(KyDbDatabase* db) override;

@@ -15,7 +15,9 @@ KY_EXPORT KyAeEnvironment* kyedGetAeEnvironment(KyApDocument* doc) {
     kyrxLoadModule(L"KyAuthEnviron.kyx", false, false);
   if (KyAeDocStateMgr::addDocument(doc) != Zelv::eOk) return nullptr;
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
-  return state ? state->environment() : nullptr;
+  KyAeEnvironment* env = state ? state->environment() : nullptr;
+  if (env) env->markHandedOut();
+  return env;
 }
 
 // Called by the host once a drawing is open: an edit cut short in it is repaired. 1 when a stash

@@ -12,9 +12,14 @@ class __attribute__((visibility("default"))) KyAeEnvironment {
   KyAeEnvironment& operator=(const KyAeEnvironment&) = delete;
 
   KyApDocument* document() const { return doc_; }
+  // Whether another module was given this environment; the editor's commands then leave it,
+  // and its record, to that module (the record goes with the document).
+  bool handedOut() const { return handedOut_; }
+  void markHandedOut() { handedOut_ = true; }
 
  private:
   KyApDocument* const doc_;
+  bool handedOut_ = false;
   KyDbObjectId cachedBlockId_;
   KyString cachedBlockName_;
 };

@@ -9,6 +9,7 @@
 #include "ky/kyed.h"
 #include "ky/kyparam.h"
 
+#include "constraints/KyAePendingWatchSet.h"
 #include "editor/edit/KyAeAnnoScales.h"
 #include "editor/state/KyAeDocState.h"
 #include "editor/state/KyAeDocStateMgr.h"
@@ -37,7 +38,8 @@ KyDbObjectId layerNamed(KyDbDatabase* db, const wchar_t* name) {
 }
 }  // namespace
 
-Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName) {
+Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName,
+                                    const KyAeKeptSysVars* kept) {
   KyAeDocStateMgr* mgr = kyAeDocStateMgr();
   if (!mgr) return Zelv::eNoEditorState;
   if (!doc) return Zelv::eNullObjectPointer;
@@ -46,6 +48,8 @@ Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName)
     KyDbDisableAnnoAutoScale noAutoScale;
     if (const Zelv::ErrorStatus es = KyAeDocStateMgr::addDocument(doc); es != Zelv::eOk) return es;
     state = KyAeDocStateMgr::docState(doc);
+    // Taken over before the set: a restorer that holds a change keeps the value it remembers.
+    if (kept) state->displayState().takeKeptSysVars(*kept);
     state->displayState().setSysVars(blockName, mgr->tileModeHandOver());
   }
   KyAeUtil::showAuthorPalette(1);
@@ -167,7 +171,14 @@ void kyAeLeaveEditorUi(KyApDocument* doc, bool afterUndo) {
   if (!doc || !mgr) return;
   if (KyAeDocState* state = KyAeDocStateMgr::docState(doc)) {
     state->displayState().leave(afterUndo);
+    // The record of an edit goes, and with it everything the edit set up; an environment another
+    // module holds stays valid, in a new record made as its request would make it.
+    KyAeDocState::Handover held;
+    if (state->environment() && state->environment()->handedOut())
+      held = state->releaseEnvironment();
     (void)mgr->removeDocument(doc);
+    if (held.environment && KyAeDocStateMgr::addDocument(doc) == Zelv::eOk)
+      KyAeDocStateMgr::docState(doc)->adoptEnvironment(std::move(held));
   }
   KyAeTestBlockWindow& testBlock = mgr->testBlockWindow();
   if (doc == testBlock.opener && testBlock.testDoc) {
@@ -184,6 +195,22 @@ void KyAeDisplayState::handOverTileMode(KyAeTileModeHandOver& handOver) {
   handOver.tileModeChanged = tileMode.changed();
   handOver.viewportMaximized = tileMode.wasMaximized();
   tileMode.cancelRestore();
+}
+
+KyAeKeptSysVars KyAeDisplayState::keptSysVars() const {
+  KyAeKeptSysVars k;
+  k.tileMode = record_.tileModeRestorer().kept();
+  k.viewportMaximized = record_.tileModeRestorer().wasMaximized();
+  k.perspective = record_.perspectiveRestorer().kept();
+  k.annoScale = record_.annoScaleRestorer().kept();
+  return k;
+}
+
+void KyAeDisplayState::takeKeptSysVars(const KyAeKeptSysVars& kept) {
+  record_.tileModeRestorer().takeOver(L"TILEMODE", kept.tileMode);
+  record_.tileModeRestorer().setWasMaximized(kept.tileMode.changed && kept.viewportMaximized);
+  record_.perspectiveRestorer().takeOver(L"PERSPECTIVE", kept.perspective);
+  record_.annoScaleRestorer().takeOver(L"CANNOSCALE", kept.annoScale);
 }
 
 void kyAeRestoreHandedOverTileMode(KyApDocument* doc) {
@@ -217,6 +244,14 @@ void kyAeRefreshParameterManager() {
     contexts->activateContext(kKyAeBlockParameterContext);
   if (KyAeDocStateMgr* mgr = kyAeDocStateMgr()) mgr->countParameterContextUse();
   KyParameterManager::refreshQVT(true);
+}
+
+// The context is the parameters module's to register; leaving only takes back the activation
+// that entering made.
+void kyAeDeactivateParameterContext() {
+  KyParameterCmdContextService* contexts = KyParameterCmdContextService::instance();
+  if (contexts && sameNameNoCase(contexts->activeContext().c_str(), kKyAeBlockParameterContext))
+    contexts->deactivateContext(kKyAeBlockParameterContext);
 }
 
 int kyAeBlockParameterContextUses() {

@@ -9,6 +9,8 @@
 #include "ky/kyap.h"
 #include "ky/kydb.h"
 
+#include "editor/state/KyAeSysVarRestorers.h"
+
 class KyAeDocState;
 class KyDbTransactionManager;
 
@@ -19,6 +21,16 @@ struct KyAeTileModeHandOver {
   bool tileModeChanged = false;
   bool viewportMaximized = false;
   KyApDocument* doc = nullptr;
+};
+
+// The drawing's own values of the variables that UNDO and REDO put back with the drawing, as an
+// edit's restorers hold them. BCONSTATUSMODE is the application's: no undo puts it back, so a
+// restorer made again reads the drawing's value itself.
+struct KyAeKeptSysVars {
+  CASysVarKept tileMode;
+  bool viewportMaximized = false;
+  CASysVarKept perspective;
+  CASysVarKept annoScale;
 };
 
 // What preparing one layer did.
@@ -44,6 +56,8 @@ class KyAeDisplayState {
   void leave(bool afterUndo);
   // TILEMODE leaves with the closing edit for the next one instead of being put back.
   void handOverTileMode(KyAeTileModeHandOver& handOver);
+  KyAeKeptSysVars keptSysVars() const;
+  void takeKeptSysVars(const KyAeKeptSysVars& kept);
 
   // Layers the editor thawed or switched on, with (was frozen, was off), and the layer that was
   // current; the map is kept by id so that leaving puts the layers back in a fixed order.
@@ -56,8 +70,13 @@ class KyAeDisplayState {
   KyDbObjectId savedLayerId_;
 };
 
-// Entering the editor's user interface makes the document's record; leaving removes it.
-[[nodiscard]] Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName);
+// Entering the editor's user interface makes the document's record; leaving removes it (an
+// environment another module holds goes on in a record made in its place). An edit
+// taken up again by UNDO or REDO enters with the values its restorers held before (`kept`): the
+// undo has left the editor's own values in the drawing, and those must not be what the next
+// leave puts back.
+[[nodiscard]] Zelv::ErrorStatus kyAeEnterEditorUi(KyApDocument* doc, const wchar_t* blockName,
+                                                  const KyAeKeptSysVars* kept = nullptr);
 void kyAeLeaveEditorUi(KyApDocument* doc, bool afterUndo);
 // A hand-over that no edit took is put back into its own drawing.
 void kyAeRestoreHandedOverTileMode(KyApDocument* doc);

@@ -40,6 +40,22 @@ class KyAeDocState {
   KyAeVisMgr* visMgr() const { return managers_->visMgr.get(); }
   KyAeActionBarMgr* actionBarMgr() const { return managers_->actionBarMgr.get(); }
   KyAeEnvironment* environment() const { return environment_.get(); }
+  // What outlives a record whose environment another module holds: the environment, what was
+  // set through it and the document's undo marker, handed to the record made in its place.
+  struct Handover {
+    std::unique_ptr<KyAeEnvironment> environment;
+    bool suppressAuthoringPalette = false, suppressToolbar = false;
+    KyDbObjectId undoMarkerId;
+  };
+  Handover releaseEnvironment() {
+    return {std::move(environment_), suppressAuthoringPalette_, suppressToolbar_, undoMarkerId_};
+  }
+  void adoptEnvironment(Handover held) {
+    environment_ = std::move(held.environment);
+    suppressAuthoringPalette_ = held.suppressAuthoringPalette;
+    suppressToolbar_ = held.suppressToolbar;
+    undoMarkerId_ = held.undoMarkerId;
+  }
   KyAeInputContextReactor* inputContextReactor() const { return inputContextReactor_.get(); }
   KyAeConstraintStatusDisplay* constraintStatusDisplay() { return &constraintStatusDisplay_; }
   KyAeAlertIconSubSelectFilter* alertIconFilter() { return &alertIconFilter_; }

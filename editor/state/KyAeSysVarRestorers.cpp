@@ -55,6 +55,29 @@ bool CASysVarState<int>::writeBack() {
   return kyedSetVar(name_, &remembered_) == KyRt::kNorm;
 }
 
+CASysVarKept CASysVarState<int>::kept() const {
+  CASysVarKept k;
+  k.changed = changed_;
+  k.type = remembered_.restype;
+  if (remembered_.restype == KyRb::kShort) k.value = remembered_.resval.rint;
+  if (remembered_.restype == KyRb::kString && remembered_.resval.rstring)
+    k.text = remembered_.resval.rstring;
+  return k;
+}
+
+void CASysVarState<int>::takeOver(const wchar_t* name, const CASysVarKept& kept) {
+  name_ = name;
+  forget();
+  if (kept.type == KyRb::kShort) {
+    remembered_.restype = KyRb::kShort;
+    remembered_.resval.rint = kept.value;
+  } else if (kept.type == KyRb::kString) {
+    remembered_.restype = KyRb::kString;
+    remembered_.resval.rstring = kyutNewString(kept.text.c_str());
+  }
+  changed_ = kept.changed && remembered_.restype != KyRb::kNone;
+}
+
 bool CASysVarInt::equals(const KyResBuf& current, const KyResBuf& wanted) const {
   return current.restype == KyRb::kShort && current.resval.rint == wanted.resval.rint;
 }
@@ -83,12 +106,9 @@ void CASysTModeRestore::cancelRestore() {
   wasMaximized_ = false;
 }
 
+// A hand-over only ever comes from a layout: the value to put back is 0.
 void CASysTModeRestore::takeOver(bool changed, bool wasMaximized) {
-  name_ = L"TILEMODE";
-  forget();
-  remembered_.restype = KyRb::kShort;
-  remembered_.resval.rint = 0;
-  changed_ = changed;
+  CASysVarState<int>::takeOver(L"TILEMODE", {changed, KyRb::kShort, 0, {}});
   wasMaximized_ = wasMaximized;
 }
 

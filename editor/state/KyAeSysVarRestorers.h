@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "ky/kyap.h"
 #include "ky/kymfc.h"
@@ -14,6 +15,15 @@
 
 template <class T>
 class CASysVarState;
+
+// What a restorer holds, apart from the restorer: whether its set changed the variable and the
+// value it remembered (of type `type`, KyRb::kNone when it remembered none).
+struct CASysVarKept {
+  bool changed = false;
+  short type = 0;
+  short value = 0;
+  std::wstring text;
+};
 
 // The abstract base: name, remembered value and whether the set changed the variable.
 template <>
@@ -28,6 +38,10 @@ class CASysVarState<int> {
   // Remembers the current value and leaves the new one in the buffer.
   virtual void store(KyResBuf& current, const KyResBuf& wanted) = 0;
   virtual void cancelRestore() { changed_ = false; }
+  // A restorer made again for the same variable (an edit taken up again by UNDO or REDO) takes
+  // over what an earlier one held: the variable itself is not touched.
+  CASysVarKept kept() const;
+  void takeOver(const wchar_t* name, const CASysVarKept& kept);
 
   const CString& name() const { return name_; }
   bool changed() const { return changed_; }
@@ -70,6 +84,7 @@ class CASysTModeRestore : public CASysVarInt {
   void setWasMaximized(bool on) { wasMaximized_ = on; }
   // Takes over a state handed over from a closing edit: TILEMODE itself is not touched.
   void takeOver(bool changed, bool wasMaximized);
+  using CASysVarState<int>::takeOver;
 
  private:
   bool wasMaximized_ = false;

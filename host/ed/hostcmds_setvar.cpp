@@ -117,6 +117,8 @@ void cmdSetvar() {
     if (askValue(name, type, prompt, value, text) != KyRt::kNorm) return;
     std::wstring why = kyedHostSysVarRefusal(name.c_str(), &value);
     if (why.empty() && kyedSetVar(name.c_str(), &value) == KyRt::kNorm) return;
+    // A module that refused the change has said why; asking again would only be refused again.
+    if (why.empty() && kyedHostSysVarVetoed()) return;
     if (why.empty()) why = L"could not be set";
     kyutPrintf(L"\n%s was not changed: it %s.", name.c_str(), why.c_str());
   }

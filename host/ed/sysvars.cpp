@@ -2,6 +2,7 @@
 // value. Application variables live in the host, drawing variables in the current document's
 // database header, computed ones are read from the host's state.
 #include <cstdlib>
+#include <utility>
 
 #include "ed/edstate.h"
 #include "ed/frame.h"
@@ -257,17 +258,35 @@ bool isHostWrite(const VarDef& d, HINSTANCE setter) {
   return setter && setter == kyedHostProgramHandle() && std::wstring(d.name) == L"BLOCKTESTWINDOW";
 }
 
+// The write whose sysVarWillChange is being told, which a reactor may veto; null while none is
+// (an undo replay notifies too, and cannot be refused).
+struct VetoableWrite {
+  bool vetoed = false;
+};
+VetoableWrite* gVetoable = nullptr;
+bool gLastVetoed = false;
+
 int setVar(const wchar_t* name, const KyResBuf* rb, HINSTANCE setter) {
   KyEdState* s = kyedState();
   const VarDef* d = find(name);
+  gLastVetoed = false;
   if (!s || !d || !rb) return KyRt::kError;
   KyHostValue v;
   KyDbObjectId layer;
   if (!refusal(*d, rb, isHostWrite(*d, setter), v, layer).empty()) return KyRt::kError;
   KyDbDatabase* db = d->scope == kDrawing ? kyedCurrentDatabase() : nullptr;
   bool isLayer = std::wstring(d->name) == L"CLAYER";
-  // Setting a value equal to the current one still notifies.
+  // Setting a value equal to the current one still notifies. A write made by a reactor while it
+  // is told has its own veto.
+  VetoableWrite write;
+  VetoableWrite* outer = std::exchange(gVetoable, &write);
   KyEdFire::sysVarWillChange(*s->editor, d->name);
+  gVetoable = outer;
+  if (write.vetoed) {
+    KyEdFire::sysVarChanged(*s->editor, d->name, false);
+    gLastVetoed = true;
+    return KyRt::kError;
+  }
   bool ok = true;
   if (isLayer)
     ok = db->setClayer(layer) == Zelv::eOk;
@@ -314,6 +333,16 @@ std::vector<std::wstring> kyedHostSysVarNames() {
   std::vector<std::wstring> v;
   for (const VarDef& d : table()) v.push_back(d.name);
   return v;
+}
+
+bool kyedHostSysVarVetoed() {
+  return gLastVetoed;
+}
+
+bool KyEditorReactor::veto() {
+  if (!gVetoable) return false;
+  gVetoable->vetoed = true;
+  return true;
 }
 
 bool kyedHostIsSysVar(const wchar_t* name) {

@@ -2,8 +2,11 @@
 // graph left on a saved block, and an edit taken up again from undo data.
 #include <gtest/gtest.h>
 
+#include "ky/kysiblings.h"
 #include "kyhost/kydbfault.h"
+#include "kyhost/kysiblingsctl.h"
 
+#include "editor/events/KyAeEnvironment.h"
 #include "edit_test_support.h"
 
 using EditLeave = EditFixture;
@@ -128,4 +131,37 @@ TEST_F(EditLeave, TheReferencesOfEachSavedBlockAreRefreshedOnce) {
   EXPECT_EQ(maps, 1);
   EXPECT_EQ(fields, 1);
   EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
+}
+
+// An environment another module asked for stays that module's, whichever way the editor goes:
+// BCLOSE, UNDO of the entry, or a BEDIT whose begin fails. The request answers the same object
+// for the same document, what was set through its record holds for the next edit, and the record
+// keeps the module loaded until the document closes.
+TEST_F(EditLeave, AnEnvironmentAnotherModuleHoldsOutlivesTheEdit) {
+  KyAeEnvironment* env = environmentOf(doc());
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(moduleDisplayOp(kKyAeTestSuppressPalette, L"X"), 1);
+  struct Way {
+    const char* name;
+    const wchar_t* leave;  // typed after the edit began; null: the begin itself fails
+  };
+  const Way ways[] = {
+      {"BCLOSE", L"BCLOSE\n"}, {"undo of the entry", L"U\n"}, {"failed begin", nullptr}};
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    if (w.leave) {
+      ASSERT_EQ(beginEdit(L"X"), 1);
+      EXPECT_FALSE(KySiblings::authorPaletteShown()) << "the palette is no longer suppressed";
+      type(w.leave);
+    } else {
+      kydbHostFailAt(KyDbHostStep::kElementEntityMgr, 1);
+      EXPECT_EQ(beginEdit(L"X"), 0);
+      kydbHostDisarmFaults();
+    }
+    ASSERT_FALSE(inEditor());
+    EXPECT_EQ(env->document(), doc());
+    EXPECT_EQ(environmentOf(doc()), env);
+    EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
+  }
+  EXPECT_FALSE(kyrxUnloadModule(kModuleName));
 }

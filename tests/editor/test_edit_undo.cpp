@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ky/kyparam.h"
+#include "kyhost/kyedframectl.h"
+#include "kyhost/kyparamctl.h"
+
 #include "kydigest.h"
 #include "kytestsysvars.h"
 #include "module_test_support.h"
@@ -216,4 +220,111 @@ TEST_F(EditUndo, ABlockTheEditMadeGoesWhenTheReenteredEditIsLeft) {
   type(L"BCLOSE\n");
   expectDrawing(before_);
   EXPECT_TRUE(kytest::blockNamed(db(), L"NEW").isNull()) << "the edit's own block is left";
+}
+
+namespace {
+
+// A step of the editor's variables case: what is typed, and whether the editor is open after it.
+struct VarStep {
+  const wchar_t* typed;
+  bool inEditor;
+};
+
+struct VarsCase {
+  const char* name;
+  std::vector<VarStep> steps;
+};
+
+void PrintTo(const VarsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The editor entered from a layout with a perspective view, and the parameters module's block
+// context registered.
+class EditUndoVariables : public road::Session, public ::testing::WithParamInterface<VarsCase> {
+ protected:
+  void SetUp() override {
+    road::Session::SetUp();
+    if (HasFatalFailure()) return;
+    contexts_ = KyParameterCmdContextService::instance();
+    ASSERT_NE(contexts_, nullptr);
+    ASSERT_TRUE(contexts_->registerContext(L"BLOCK"));
+    setShortVar(L"TILEMODE", 0);
+    setShortVar(L"PERSPECTIVE", 1);
+  }
+  void TearDown() override {
+    if (contexts_) contexts_->unregisterContext(L"BLOCK");
+    road::Session::TearDown();
+  }
+  static int refreshes() {
+    const KyParameterManagerRecord r = kyedHostParameterManagerRecord();
+    return r.refreshes + r.deferred;
+  }
+  KyParameterCmdContextService* contexts_ = nullptr;
+};
+
+// In the editor TILEMODE is 1 and PERSPECTIVE 0; out of it they are the drawing's, however the
+// editor was entered or left (UNDO and REDO included). Every way in refreshes the parameters
+// manager and makes the block context active; every way out switches the context off.
+TEST_P(EditUndoVariables, TheDrawingsVariablesComeBackAndTheParameterContextFollows) {
+  bool inEditor = false;
+  for (const VarStep& s : GetParam().steps) {
+    SCOPED_TRACE(narrow(s.typed));
+    const int refreshed = refreshes();
+    const int deactivated = kyedHostParameterContextCounts(L"BLOCK").deactivated;
+    type(s.typed);
+    ASSERT_EQ(shortVar(L"BLOCKEDITOR"), s.inEditor ? 1 : 0) << narrow(transcript());
+    EXPECT_EQ(shortVar(L"TILEMODE"), s.inEditor ? 1 : 0);
+    EXPECT_EQ(shortVar(L"PERSPECTIVE"), s.inEditor ? 0 : 1);
+    EXPECT_EQ(contexts_->activeContext(), s.inEditor ? L"BLOCK" : L"");
+    if (s.inEditor && !inEditor) {
+      EXPECT_GT(refreshes(), refreshed) << "the parameters manager was not refreshed";
+    }
+    if (!s.inEditor && inEditor) {
+      EXPECT_EQ(kyedHostParameterContextCounts(L"BLOCK").deactivated, deactivated + 1);
+    }
+    inEditor = s.inEditor;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditUndoVariables,
+    ::testing::Values(
+        VarsCase{
+            "CloseUndoClose",
+            {{L"-BEDIT\nX\n", true}, {L"BCLOSE\n", false}, {L"U\n", true}, {L"BCLOSE\n", false}}},
+        VarsCase{
+            "CloseUndoRedo",
+            {{L"-BEDIT\nX\n", true}, {L"BCLOSE\n", false}, {L"U\n", true}, {L"REDO\n", false}}},
+        VarsCase{
+            "EnterUndoRedoClose",
+            {{L"-BEDIT\nX\n", true}, {L"U\n", false}, {L"REDO\n", true}, {L"BCLOSE\n", false}}},
+        VarsCase{"CloseUndoCloseUndoClose",
+                 {{L"-BEDIT\nX\n", true},
+                  {L"BCLOSE\n", false},
+                  {L"U\n", true},
+                  {L"BCLOSE\n", false},
+                  {L"U\n", true},
+                  {L"BCLOSE\n", false}}}),
+    [](const ::testing::TestParamInfo<VarsCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+// Entered from a layout whose viewport was maximized: the edit taken up again by UNDO maximizes
+// it again when it is left, as the first leave did.
+TEST_F(EditUndoVariables, AReenteredEditMaximizesTheLayoutsViewportAgainOnLeaving) {
+  kyedHostAddFloatingViewport(doc());
+  type(L"_MSPACE\n_VPMAX\n");
+  ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << narrow(transcript());
+  type(L"-BEDIT\nX\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1);
+  type(L"BCLOSE\n");
+  ASSERT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << narrow(transcript());
+  type(L"U\n");
+  ASSERT_EQ(shortVar(L"BLOCKEDITOR"), 1) << narrow(transcript());
+  const size_t m = mark();
+  type(L"BCLOSE\n");
+  EXPECT_EQ(shortVar(L"TILEMODE"), 0);
+  EXPECT_EQ(shortVar(L"VPMAXIMIZEDSTATE"), 1) << narrow(since(m));
+  EXPECT_NE(since(m).find(L"_vpmax"), std::wstring::npos) << narrow(since(m));
 }

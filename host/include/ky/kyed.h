@@ -131,6 +131,12 @@ class KY_HOST_API KyEditorReactor : public KyRxObject {
   virtual void modelessOperationWillStart(const wchar_t* contextStr) {}
   virtual void modelessOperationEnded(const wchar_t* contextStr) {}
   virtual void beginDoubleClick(const KyGePoint3d& clickPoint) {}
+
+ protected:
+  // Called in sysVarWillChange: refuses the change, the variable keeps its value, the write
+  // answers -5001 and sysVarChanged follows with false. The reactor says why. False when the
+  // change cannot be refused (UNDO or REDO putting a drawing variable back).
+  bool veto();
 };
 
 // Registered under "KyEditor" in the system registry.

@@ -27,6 +27,8 @@ KY_HOST_API bool kyedHostIsSysVar(const wchar_t* name);
 // "takes a value from 0 to 1", "takes a point", ...); empty when it takes it. A null value asks
 // whether the variable can be set at all.
 KY_HOST_API std::wstring kyedHostSysVarRefusal(const wchar_t* name, const KyResBuf* value);
+// Whether the last kyedSetVar was refused by an editor reactor's veto (the reactor said why).
+KY_HOST_API bool kyedHostSysVarVetoed();
 
 // A zoom of the document's view to the given height; fires viewChanged.
 KY_HOST_API void kyedHostSetView(KyApDocument* doc, double height);
