@@ -32,6 +32,34 @@ void setLayerStates(KyAeDocState& record, bool asDrawingHasThem) {
   }
 }
 
+// The commit and the taking up of the edit act on the database being saved, which need not be
+// the current document's.
+class WorkingDatabase {
+ public:
+  explicit WorkingDatabase(KyDbDatabase* db)
+      : services_(kydbHostApplicationServices()), was_(services_->workingDatabase()) {
+    if (db && db != was_) services_->setWorkingDatabase(db);
+  }
+  ~WorkingDatabase() {
+    if (services_->workingDatabase() != was_) services_->setWorkingDatabase(was_);
+  }
+  WorkingDatabase(const WorkingDatabase&) = delete;
+  WorkingDatabase& operator=(const WorkingDatabase&) = delete;
+
+ private:
+  KyDbHostApplicationServices* services_;
+  KyDbDatabase* was_;
+};
+
+bool modifiedFlag(const KyApDocument* doc) {
+  return (doc->blockEditMode() & KyEdBlockEditMode::kModified) != 0;
+}
+
+void setModifiedFlag(KyApDocument* doc, bool on) {
+  const int mode = doc->blockEditMode() & ~KyEdBlockEditMode::kModified;
+  doc->setBlockEditMode(on ? mode | KyEdBlockEditMode::kModified : mode);
+}
+
 void setShortVar(const wchar_t* name, short value) {
   KyResBuf rb;
   rb.restype = KyRb::kShort;
@@ -108,9 +136,16 @@ void KyAeDrawingSaveSwap::begin() {
     if (window.drawingVisualStyle() >= 0) kyedSetCvportVisualStyleId(window.drawingVisualStyle());
   }
   // A refused or failed commit still leaves the drawing's content for the write; the end of the
-  // save says what became of the edit.
-  (void)edit->commitForDrawingSave(commit_);
-  if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
+  // save says what became of the edit. The commit's own writes do not make the edit modified.
+  keep_.modified = modifiedFlag(doc);
+  {
+    WorkingDatabase saved(doc->database());
+    commit_ = KyAeDrawingSaveCommit{};
+    commit_.doc = doc;
+    (void)edit->commitForDrawingSave(commit_);
+    if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
+  }
+  setModifiedFlag(doc, keep_.modified);
   if (keep_.savedDocIsActive) putDrawingStateForSave();
   thumbSave_ = std::make_unique<CASysVarInt>(nullptr);
   thumbSave_->set(L"THUMBSAVE", 0);
@@ -127,29 +162,35 @@ void KyAeDrawingSaveSwap::complete(bool written) {
   }
   if (edit && keep_.savedDocIsActive && current) putEditorStateAfterSave();
   {
+    WorkingDatabase saved(doc->database());
     KyAeDrawingSaveEventGuard ended(commit_);
-    // A write that failed leaves the block as it was before the save; the edit stays to commit.
-    if (edit) (void)edit->endDrawingSaveCommit(commit_, written);
     // Only a commit that reached its own swap left the edit in the stash; swapping after any
     // other outcome would exchange the drawing's content for the edit.
-    const bool committed = commit_.committed;
     if (edit && edit->drawingSaveSwapped()) {
       if (setStashErased(edit->stashBlockId(), false) &&
           edit->swapWithBlock(edit->stashBlockId()) == Zelv::eOk) {
         kyedInternalServices()->afterModelSpaceSwap();
+        // A write that failed undoes the commit: the block and the edit as before the save.
+        (void)edit->endDrawingSaveCommit(commit_, written);
         (void)edit->getOrCreateGraph();
         (void)edit->setAuthoringEntities(true);
         (void)edit->restoreElementLayers();
-        kyAeRecordEditorState(doc, true, KyAeEditorObj::kSaved);
+        // Modified as the edit now stands against what the user saved: a commit of a block the
+        // edit made and the user never saved leaves it as it was, so that leaving still asks.
+        const bool committed = commit_.committed;
+        const bool modified =
+            committed && (!edit->blockCreatedByEdit() || edit->written()) ? false : keep_.modified;
+        kyAeRecordEditorState(doc, modified, KyAeEditorObj::kSaved);
         (void)edit->evaluateNetwork();
         kyAeRegenCurrentSpace(false);
         ended.aborted = !committed;
-        if (committed) doc->setBlockEditMode(doc->blockEditMode() & ~KyEdBlockEditMode::kModified);
+        setModifiedFlag(doc, modified);
       } else {
+        (void)edit->endDrawingSaveCommit(commit_, true);
         kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveEditNotBack).GetString());
       }
     }
-    if (edit && !committed)
+    if (edit && !commit_.committed)
       kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveNotCommitted).GetString());
   }
   thumbSave_.reset();

@@ -52,6 +52,7 @@ class KyAeDrawingSaveSwap {
     KyString editorScale;
     bool scaleSwapped = false;
     KyDbObjectId editorLayer;
+    bool modified = false;  // flag 4 before the commit
   };
 
   KyAeDocState& record_;
