@@ -90,14 +90,14 @@ void dropEntriesAdded(KyDbObjectId record, const Entries& own, const Entries& ot
   }
 }
 
-// Puts back every entry the record's dictionary held, unerased where the save erased it.
+// Puts back every entry the record's dictionary held, in its order (kept, and filed), unerased
+// where the save erased it.
 void putEntriesBack(KyDbObjectId record, const Entries& own) {
   if (own.empty()) return;
   KyDbObjectPointer<KyDbDictionary> dict(dictionaryOf(record), KyDb::kForWrite);
-  if (dict.openStatus() != Zelv::eOk) return;
+  if (dict.openStatus() != Zelv::eOk || dict->entries() == own) return;
+  for (const auto& entry : dict->entries()) dict->remove(entry.first.c_str());
   for (const auto& [key, id] : own) {
-    KyDbObjectId now;
-    if (dict->getAt(key.c_str(), now) == Zelv::eOk && now == id) continue;
     KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite, true);
     if (obj.openStatus() != Zelv::eOk) continue;
     if (obj->isErased()) obj->erase(false);
@@ -528,12 +528,14 @@ Zelv::ErrorStatus KyElementSetMgrImp::restoreElementLayers() {
 Zelv::ErrorStatus KyElementSetMgrImp::postProcessAnnotative() {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (!isAnnotative(modelSpaceId())) return Zelv::eOk;
+  // Read before model space is open for write: the check opens it for read.
+  const bool changed = annotativeChanged();
   CAnnoScalePush scale;
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
   if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
   int stripped = 0;
   ms->postProcessAnnotativeBTR(stripped, false, false);
-  if (annotativeChanged()) ms->addAnnoScalestoBlkRefs(true);
+  if (changed) ms->addAnnoScalestoBlkRefs(true);
   return Zelv::eOk;
 }
 

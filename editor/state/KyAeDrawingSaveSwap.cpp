@@ -69,18 +69,20 @@ void setShortVar(const wchar_t* name, short value) {
 }  // namespace
 
 // The file gets the drawing's own variables and layer states, not the editor's: they live in the
-// drawing, and a file written in the middle of an edit must open as the drawing it is.
-void KyAeDrawingSaveSwap::putDrawingStateForSave() {
+// drawing, and a file written in the middle of an edit must open as the drawing it is. The
+// variables are the current document's to set: those of a drawing saved in the background are
+// left as they are.
+void KyAeDrawingSaveSwap::putDrawingStateForSave(bool variables) {
   for (CASysVarInt* r : {static_cast<CASysVarInt*>(&record_.tileModeRestorer()),
                          &record_.perspectiveRestorer(), &record_.conStatusModeRestorer()}) {
-    if (!r->changed()) continue;
+    if (!variables || !r->changed()) continue;
     const std::optional<short> now = KyAeUtil::readVarAs<short>(r->name());
     if (!now) continue;
     if (kyedSetVar(r->name(), &r->remembered()) == KyRt::kNorm)
       keep_.editorShorts.push_back({r, *now});
   }
   CASysVarCAnno& scale = record_.annoScaleRestorer();
-  if (scale.holdsName()) {
+  if (variables && scale.holdsName()) {
     if (const std::optional<std::wstring> now = KyAeUtil::readVarAs<std::wstring>(L"CANNOSCALE")) {
       keep_.editorScale = KyString(now->c_str());
       keep_.scaleSwapped = kyedSetVar(L"CANNOSCALE", &scale.remembered()) == KyRt::kNorm;
@@ -93,6 +95,7 @@ void KyAeDrawingSaveSwap::putDrawingStateForSave() {
     db->setClayer(record_.displayState().savedLayerId());
 }
 
+// Only what putDrawingStateForSave changed: no variable of a drawing saved in the background.
 void KyAeDrawingSaveSwap::putEditorStateAfterSave() {
   KyDbDatabase* db = record_.document()->database();
   setLayerStates(record_, false);
@@ -146,7 +149,7 @@ void KyAeDrawingSaveSwap::begin() {
     if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
   }
   setModifiedFlag(doc, keep_.modified);
-  if (keep_.savedDocIsActive) putDrawingStateForSave();
+  putDrawingStateForSave(keep_.savedDocIsActive);
   thumbSave_ = std::make_unique<CASysVarInt>(nullptr);
   thumbSave_->set(L"THUMBSAVE", 0);
 }
@@ -160,7 +163,7 @@ void KyAeDrawingSaveSwap::complete(bool written) {
     kyedSetChildFrameSettings(&keep_.frame, doc);
     kyedSetWindowConfig(true);
   }
-  if (edit && keep_.savedDocIsActive && current) putEditorStateAfterSave();
+  if (edit && (current || !keep_.savedDocIsActive)) putEditorStateAfterSave();
   {
     WorkingDatabase saved(doc->database());
     KyAeDrawingSaveEventGuard ended(commit_);

@@ -33,7 +33,7 @@ class KyAeDrawingSaveSwap {
   bool active() const { return keep_.active; }
 
  private:
-  void putDrawingStateForSave();
+  void putDrawingStateForSave(bool variables);
   void putEditorStateAfterSave();
 
   // The editor's display, and the editor's values of the variables and layers that the file
