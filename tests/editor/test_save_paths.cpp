@@ -159,6 +159,8 @@ TEST_P(SavePathsSelfReference, LeavesTheBlockAsItWasAndSaysWhy) {
             std::wstring::npos)
       << kytest::narrow(shown[0]);
   EXPECT_TRUE(inEditor());
+  // Nothing was saved whose references a later leave would refresh.
+  EXPECT_EQ(facts().savedBlocks, 0);
   if (c.drawingSave) {
     EXPECT_NE(since(m).find(res(KyAeRes::kStrDrawingSaveNotCommitted)), std::wstring::npos);
     const std::vector<std::wstring> written = censusSection(fileCensus(file), c.block);
