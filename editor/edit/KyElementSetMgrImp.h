@@ -85,7 +85,9 @@ class KyElementSetMgrImp {
   // drawing's own content in model space for the write. Whatever happens, model space holds
   // the drawing's content when it answers and the recovery marker is not on model space; see
   // drawingSaveSwapped() for whether the edit must be swapped back after the write. `commit`
-  // receives what the end of the drawing save needs.
+  // names the document saved (its undo marker records the states) and receives what the end of
+  // the drawing save needs. A refused or failed commit is undone: the file gets the block as
+  // last committed.
   [[nodiscard]] Zelv::ErrorStatus commitForDrawingSave(KyAeDrawingSaveCommit& commit);
   // After the write (`written`) or its failure, with the edit back in model space: a failed
   // write undoes the commit (the block, its dictionary and the edit as before the save);

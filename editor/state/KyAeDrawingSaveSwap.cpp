@@ -116,8 +116,8 @@ void KyAeDrawingSaveSwap::begin() {
   const KyAeEditingWindow& window = record_.editingWindow();
   keep_ = Keep{};
   keep_.active = true;
-  // Everything below reads and writes the current document; a drawing saved while another one is
-  // current only gets its content committed.
+  // The window, view and variables are the current document's: a drawing saved while another one
+  // is current gets its content committed and its layer states put back, nothing else.
   keep_.savedDocIsActive = doc == kyDocManagerPtr()->curDocument();
   // Without the drawing view only the window parts are skipped: the content is committed all
   // the same, or the file would hold the edit as the drawing.

@@ -1,7 +1,7 @@
 // The drawing save of one edited document: from the start of the host's write to its end the
 // file gets the drawing's own display, variables, layers and content, and the edit is put back
-// afterwards. A write that failed is put back like a completed one, and the block committed for
-// it gets back the content it had before.
+// afterwards. A write that failed is put back like a completed one, and the commit made for it is
+// undone: the block and the edit as they were before the save.
 #pragma once
 
 #include <memory>
