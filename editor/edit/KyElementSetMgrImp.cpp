@@ -181,6 +181,7 @@ bool KyElementSetMgrImp::annotativeChanged() const {
 }
 
 void KyElementSetMgrImp::clearEdit() {
+  keepSave();
   blockName_.clear();
   blockId_ = KyDbObjectId::kNull;
   graphId_ = KyDbObjectId::kNull;

@@ -18,20 +18,17 @@
 #include "ky/kyge.h"
 #include "ky/kytypes.h"
 
+class KyApDocument;
 class KyDbBlockTableRecord;
 class KyDbAssocPersSubentManagerCloner;
 
-// The drawing-save commit as the end of the drawing save needs it: the block and space kept for
-// the listeners and whether the block was committed. The document's record keeps it.
+// The drawing-save commit as the end of the drawing save needs it: the document saved, the
+// block and space kept for the listeners and whether the block was committed.
 struct KyAeDrawingSaveCommit {
+  KyApDocument* doc = nullptr;
   KyDbObjectId blockId;
   KyDbObjectId spaceId;
   bool committed = false;
-  // The block's content before the commit, kept (erased while the drawing is written) so that a
-  // write that fails can give the block back what it held; with what the edit knew of the block.
-  KyDbObjectId previous;
-  bool wasWritten = false;
-  bool wasSaved = false;
 };
 
 class KyElementSetMgrImp {
@@ -69,21 +66,34 @@ class KyElementSetMgrImp {
   // listener refused the save.
   [[nodiscard]] Zelv::ErrorStatus saveBlock(const wchar_t* newName = nullptr);
   [[nodiscard]] Zelv::ErrorStatus save();
+  // Writes model space into the target, all or nothing: a step that fails gives the target and
+  // model space back what they held. A target the edited content refers to (it would contain
+  // itself) is refused with the message naming it (eCyclicDependency). On success the save
+  // can still be undone (undoSave) until it is kept (keepSave) or another save begins.
   [[nodiscard]] Zelv::ErrorStatus saveIntoBlock(KyDbObjectId targetId);
+  // Moves model space's content (the target's previous content, after saveIntoBlock) aside,
+  // kept for undoSave until keepSave.
+  [[nodiscard]] Zelv::ErrorStatus setPreviousContentAside();
+  // Gives the target of the last saveIntoBlock, model space and the edit state what they held
+  // before it; nothing when there is no save to undo.
+  [[nodiscard]] Zelv::ErrorStatus undoSave();
+  // The last save stays: what was kept to undo it goes.
+  void keepSave();
   [[nodiscard]] Zelv::ErrorStatus recordSavedBlock();
   void forgetSavedBlock(KyDbObjectId blockId);
   // Before the host writes the drawing: commits the edit into the block and leaves the
   // drawing's own content in model space for the write. Whatever happens, model space holds
   // the drawing's content when it answers and the recovery marker is not on model space; see
   // drawingSaveSwapped() for whether the edit must be swapped back after the write. `commit`
-  // receives what the end of the drawing save needs.
+  // names the document saved (its undo marker records the states) and receives what the end of
+  // the drawing save needs. A refused or failed commit is undone: the file gets the block as
+  // last committed.
   [[nodiscard]] Zelv::ErrorStatus commitForDrawingSave(KyAeDrawingSaveCommit& commit);
-  // After the write (`written`) or its failure: a failed write gives the committed block its
-  // content from before the commit again; either way the kept content goes.
+  // After the write (`written`) or its failure, with the edit back in model space: a failed
+  // write undoes the commit (the block, its dictionary and the edit as before the save);
+  // either way what was kept for it goes.
   [[nodiscard]] Zelv::ErrorStatus endDrawingSaveCommit(KyAeDrawingSaveCommit& commit, bool written);
   [[nodiscard]] Zelv::ErrorStatus discardModelSpaceContent();
-  // Moves model space's content into a new anonymous record, erased, named by `kept`.
-  [[nodiscard]] Zelv::ErrorStatus keepModelSpaceContent(KyDbObjectId& kept);
   [[nodiscard]] Zelv::ErrorStatus saveElementLayers();
   [[nodiscard]] Zelv::ErrorStatus restoreElementLayers();
   [[nodiscard]] Zelv::ErrorStatus postProcessAnnotative();
@@ -147,6 +157,10 @@ class KyElementSetMgrImp {
   [[nodiscard]] Zelv::ErrorStatus swapStash(bool toDrawing);
   void rollBackEntry();
   void clearEdit();
+  // Answers true, with the message naming it (as given, or the record's name), when the edited
+  // content refers to the block.
+  bool refusesSelfReference(KyDbObjectId blockId, const wchar_t* name = nullptr) const;
+  void rememberBeforeSave(KyDbObjectId targetId, bool hadDictionary);
 
   std::map<KyDbObjectId, KyDbObjectId> elementLayers_;
   KyString blockName_;
@@ -174,6 +188,21 @@ class KyElementSetMgrImp {
   KyGePoint3d editExtMax_{-1, -1, -1};
   bool drawingSaveSwapped_ = false;
   bool drawingExtSet_ = false;  // the drawing had extents when its content was moved aside
+  // What the last save into a block changed, until it is kept or undone.
+  using Entries = std::vector<std::pair<std::wstring, KyDbObjectId>>;
+  struct SaveUndo {
+    bool active = false;
+    KyDbObjectId target;
+    bool targetHadDictionary = true;
+    KyDbObjectId previous;  // the target's previous content, set aside (erased)
+    Entries targetEntries, modelSpaceEntries;
+    bool written = false;
+    KyDbObjectId graphId;
+    std::unique_ptr<KyDbIdMapping> cumulative, last;
+    std::map<KyDbObjectId, KyDbObjectId> elementLayers;
+    std::vector<SavedBlock> savedBlocks;
+  };
+  SaveUndo undo_;
 };
 
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;

@@ -89,13 +89,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::endEdit(bool withSave) {
     // The save's swap carries model space's record data into the target: the marker must
     // not travel with it.
     (void)kyAeClearRecoveryMarker();
-    Zelv::ErrorStatus saved = Zelv::eOk;
-    if (editsModelSpace()) {
-      saved = saveIntoBlock(stashId_);
-    } else {
-      saved = recordSavedBlock();
-      if (saved == Zelv::eOk) saved = saveIntoBlock(blockId_);
-    }
+    const Zelv::ErrorStatus saved = save();
     if (saved != Zelv::eOk) {
       (void)setAuthoringEntities(true);
       (void)writeRecoveryMarker();

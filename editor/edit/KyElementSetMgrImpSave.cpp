@@ -37,16 +37,73 @@ using namespace KyAeEdit;
 
 namespace {
 
-void showReferencedMessage(const wchar_t* name) {
-  CString text;
-  text.Format(kyAeLoadString(KyAeRes::kStrBlockReferencedBySelf), name);
-  AfxMessageBox(text, MB_ICONWARNING);  // the exclamation icon
+std::wstring recordName(KyDbObjectId id) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(id, KyDb::kForRead);
+  KyString name;
+  if (rec.openStatus() == Zelv::eOk) rec->getName(name);
+  return name.c_str();
 }
 
-// A block the edited content refers to cannot receive that content: it would contain itself.
-// A check that cannot be made counts as referenced.
-bool referencedByEdit(KyDbObjectId blockId) {
-  return KyAeUtil::checkBlockReferenced(blockId, modelSpaceId()) != KyAeUtil::kUnreferenced;
+void setBlockModified(bool on) {
+  if (on)
+    kyedSetBlockEditMode(kyedGetBlockEditMode() | KyEdBlockEditMode::kModified);
+  else
+    clearBlockModified();
+}
+
+using Entries = std::vector<std::pair<std::wstring, KyDbObjectId>>;
+
+KyDbObjectId dictionaryOf(KyDbObjectId record) {
+  KyDbObjectPointer<KyDbBlockTableRecord> rec(record, KyDb::kForRead);
+  return rec.openStatus() == Zelv::eOk ? rec->extensionDictionary() : KyDbObjectId::kNull;
+}
+
+Entries liveEntries(KyDbObjectId record) {
+  KyDbObjectPointer<KyDbDictionary> dict(dictionaryOf(record), KyDb::kForRead);
+  return dict.openStatus() == Zelv::eOk ? dict->entries() : Entries{};
+}
+
+bool listed(const Entries& entries, const std::wstring& key, KyDbObjectId id) {
+  return std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+    return e.second == id && KyAeUtil::sameNoCase(e.first.c_str(), key.c_str());
+  });
+}
+
+bool listedAnywhere(const Entries& a, const Entries& b, KyDbObjectId id) {
+  auto has = [id](const Entries& es) {
+    return std::any_of(es.begin(), es.end(), [id](const auto& e) { return e.second == id; });
+  };
+  return has(a) || has(b);
+}
+
+// Takes out of the record's dictionary every entry it did not hold; erased unless one of the
+// two records held it (an entry that moves back to where it was).
+void dropEntriesAdded(KyDbObjectId record, const Entries& own, const Entries& other) {
+  KyDbObjectPointer<KyDbDictionary> dict(dictionaryOf(record), KyDb::kForWrite);
+  if (dict.openStatus() != Zelv::eOk) return;
+  for (const auto& [key, id] : dict->entries()) {
+    if (listed(own, key, id)) continue;
+    dict->remove(key.c_str());
+    if (listedAnywhere(own, other, id)) continue;
+    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite);
+    if (obj.openStatus() == Zelv::eOk) obj->erase();
+  }
+}
+
+// Puts back every entry the record's dictionary held, in its order (kept, and filed), unerased
+// where the save erased it.
+void putEntriesBack(KyDbObjectId record, const Entries& own) {
+  if (own.empty()) return;
+  KyDbObjectPointer<KyDbDictionary> dict(dictionaryOf(record), KyDb::kForWrite);
+  if (dict.openStatus() != Zelv::eOk || dict->entries() == own) return;
+  for (const auto& entry : dict->entries()) dict->remove(entry.first.c_str());
+  for (const auto& [key, id] : own) {
+    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite, true);
+    if (obj.openStatus() != Zelv::eOk) continue;
+    if (obj->isErased()) obj->erase(false);
+    KyDbObjectId set;
+    dict->setAt(key.c_str(), obj, set);
+  }
 }
 
 // A save-as target: an ordinary block, or a valid name not in use; a refused name says why.
@@ -89,13 +146,23 @@ bool setRecordErased(KyDbObjectId id, bool erased) {
   return rec.openStatus() == Zelv::eOk && rec->erase(erased) == Zelv::eOk;
 }
 
+// A record set aside by a save goes with its content.
+bool discardSetAside(KyDbObjectId id) {
+  if (!setRecordErased(id, false)) return false;
+  KyDbAssocNetwork::removeInstanceFromObject(id, true, L"");
+  return eraseRecord(id);
+}
+
 }  // namespace
 
 // The block is saved under its own name or, with a different name, under that one (which may
-// replace an existing block). The listeners are asked before anything is touched; an existing
-// target is not emptied beforehand, since the swap into it and the discard of what it held
-// replace its content in one go. A save the listeners refused answers eCannotBeEdited (they
-// heard saveAborted); one the user declined in the save check answers eOk, nothing written.
+// replace an existing block). A new name is taken up (the block made) before the listeners are
+// asked, so that they hear of the block that is saved; a refused or failed save gives the edit
+// its old name back and removes the block it made. An existing target is not emptied
+// beforehand, since the swap into it and the discard of what it held replace its content in
+// one go. Any failure leaves the target, the edit and the modified flag as they were before the
+// save. A save the listeners refused answers eCannotBeEdited (they heard saveAborted); one the
+// user declined in the save check answers eOk, nothing written.
 Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   KyDbDatabase* db = workingDb();
   if (!editing()) return Zelv::eNotInBlockEditor;
@@ -105,10 +172,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
   if (sameName) {
     const KyAeSaveAnswer answer = kyAeSaveCheck(kyAeCurrentDocument(), false);
     if (answer == KyAeSaveAnswer::kDiscard || answer == KyAeSaveAnswer::kCancel) return Zelv::eOk;
-    if (!editsModelSpace() && referencedByEdit(blockId_)) {
-      showReferencedMessage(blockName_.c_str());
-      return Zelv::eCyclicDependency;
-    }
+    if (!editsModelSpace() && refusesSelfReference(blockId_)) return Zelv::eCyclicDependency;
   } else {
     if (!acceptableTarget(newName)) return Zelv::eInvalidSymbolName;
     KyDbBlockTable* table = nullptr;
@@ -116,95 +180,196 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveBlock(const wchar_t* newName) {
       return es;
     if (table->getAt(newName, targetId) != Zelv::eOk) targetId = KyDbObjectId::kNull;
     table->close();
-    if (!targetId.isNull() && referencedByEdit(targetId)) {
-      showReferencedMessage(newName);
+    if (!targetId.isNull() && refusesSelfReference(targetId, newName))
       return Zelv::eCyclicDependency;
+  }
+  const bool modifiedBefore = blockModified();
+  const KyString oldName = blockName_;
+  const KyDbObjectId oldId = blockId_;
+  const bool oldCreated = blockCreated_, oldWritten = written_, oldGraphCreated = graphCreated_;
+  bool madeTarget = false;
+  auto takeOldNameBack = [&] {
+    if (sameName) return;
+    if (madeTarget) eraseRecord(blockId_);
+    blockName_ = oldName;
+    blockId_ = oldId;
+    blockCreated_ = oldCreated;
+    written_ = oldWritten;
+    graphCreated_ = oldGraphCreated;
+  };
+  Zelv::ErrorStatus result = Zelv::eOk;
+  if (!sameName) {
+    blockName_ = newName;
+    blockCreated_ = false;
+    written_ = false;
+    if (!targetId.isNull()) {
+      blockId_ = targetId;
+    } else if (result = findOrCreateBlock(); result == Zelv::eOk) {
+      madeTarget = true;
+      // The content is in the edited block's coordinates: a new block placed by another base
+      // point would put its references off by the difference.
+      result = copyOrigin(oldId, blockId_);
+    }
+    if (result != Zelv::eOk) {
+      takeOldNameBack();
+      return result;
     }
   }
-  Zelv::ErrorStatus result = Zelv::eOk;
   bool refused = false;
   {
     KyAeSaveEventGuard guard;
     refused = !guard.mayWrite();
     if (!refused) {
       recordState(KyAeEditorObj::kSaving, blockModified());
-      if (!sameName) {
-        const KyString oldName = blockName_;
-        const KyDbObjectId oldId = blockId_;
-        const bool oldCreated = blockCreated_, oldWritten = written_;
-        blockName_ = newName;
-        blockCreated_ = false;
-        written_ = false;
-        if (!targetId.isNull()) {
-          blockId_ = targetId;
-        } else if (result = findOrCreateBlock(); result != Zelv::eOk) {
-          blockName_ = oldName;
-          blockId_ = oldId;
-          blockCreated_ = oldCreated;
-          written_ = oldWritten;
-        } else {
-          // The content is in the edited block's coordinates: a new block placed by another
-          // base point would put its references off by the difference.
-          result = copyOrigin(oldId, blockId_);
-          if (result != Zelv::eOk) {
-            eraseRecord(blockId_);
-            blockName_ = oldName;
-            blockId_ = oldId;
-            blockCreated_ = oldCreated;
-            written_ = oldWritten;
-          }
-        }
-        // The block made for this edit and never written goes once another name takes over.
-        if (result == Zelv::eOk && oldCreated && !oldWritten) {
-          forgetSavedBlock(oldId);
-          eraseRecord(oldId);
-        }
-        if (result == Zelv::eOk) graphCreated_ = false;
-      }
+      // The steps around the save only prepare and restore the display; the save decides.
+      (void)saveElementLayers();
+      (void)setAuthoringEntities(false);
+      (void)kyAeClearRecoveryMarker();
+      (void)kyAeResetEntityDisplay();
+      result = save();
+      if (result == Zelv::eOk) result = setPreviousContentAside();
       if (result == Zelv::eOk) {
-        // The steps around the save only prepare and restore the display; the save decides.
-        (void)saveElementLayers();
-        (void)setAuthoringEntities(false);
-        (void)kyAeClearRecoveryMarker();
-        (void)kyAeResetEntityDisplay();
-        result = save();
-        if (result == Zelv::eOk) result = discardModelSpaceContent();
-        if (result == Zelv::eOk) {
-          if (editsModelSpace()) {
-            result = cloneIn(stashId_);
-          } else {
-            result = cloneInByName(blockName_.c_str());
-            if (result == Zelv::eOk) result = getOrCreateGraph();
-          }
+        if (editsModelSpace()) {
+          result = cloneIn(stashId_);
+        } else {
+          result = cloneInByName(blockName_.c_str());
+          if (result == Zelv::eOk) result = getOrCreateGraph();
         }
-        // Whatever happened, the stash is named again and the elements show again.
-        (void)writeRecoveryMarker();
-        if (!graphId_.isValid() && !editsModelSpace()) (void)getOrCreateGraph();
-        (void)setAuthoringEntities(true);
-        (void)restoreElementLayers();
-        (void)evaluateNetwork();
-        if (result == Zelv::eOk) {
-          recordState(KyAeEditorObj::kSaved, false);
-          guard.succeeded();
-        }
-        kyAeRegenCurrentSpace(true);
       }
+      // A save that failed after its swap gives the block and the edit back what they held,
+      // so that the editor goes on with its own content, never the block's old one.
+      if (result != Zelv::eOk)
+        (void)undoSave();
+      else
+        keepSave();
+      // Whatever happened, the stash is named again and the elements show again.
+      (void)writeRecoveryMarker();
+      if (!graphId_.isValid() && !editsModelSpace()) (void)getOrCreateGraph();
+      (void)setAuthoringEntities(true);
+      (void)restoreElementLayers();
+      (void)evaluateNetwork();
+      if (result == Zelv::eOk) {
+        recordState(KyAeEditorObj::kSaved, false);
+        guard.succeeded();
+      }
+      kyAeRegenCurrentSpace(true);
     }
   }
-  if (!refused && result == Zelv::eOk) clearBlockModified();
-  return refused ? Zelv::eCannotBeEdited : result;
+  if (refused || result != Zelv::eOk) {
+    takeOldNameBack();
+    setBlockModified(modifiedBefore);
+    return refused ? Zelv::eCannotBeEdited : result;
+  }
+  if (!sameName) {
+    // A block the edit wrote into keeps no empty graph once the edit moves on, as on leaving.
+    if (oldWritten) dropEmptyGraph(oldId, graphId_);
+    // The block made for this edit and never written goes once another name takes over.
+    if (oldCreated && !oldWritten) {
+      forgetSavedBlock(oldId);
+      eraseRecord(oldId);
+    }
+    graphCreated_ = false;
+  }
+  clearBlockModified();
+  return Zelv::eOk;
 }
 
+// The block is recorded for the refresh of its references once it holds the save, so that a
+// save that wrote nothing leaves the saved blocks as they were.
 Zelv::ErrorStatus KyElementSetMgrImp::save() {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (editsModelSpace()) return saveIntoBlock(stashId_);
-  if (const Zelv::ErrorStatus es = recordSavedBlock(); es != Zelv::eOk) return es;
-  return saveIntoBlock(blockId_);
+  if (blockId_.isNull()) return Zelv::eNullObjectId;
+  if (!cumulativeMap_) return Zelv::eNotApplicable;
+  if (const Zelv::ErrorStatus es = saveIntoBlock(blockId_); es != Zelv::eOk) return es;
+  return recordSavedBlock();
+}
+
+bool KyElementSetMgrImp::refusesSelfReference(KyDbObjectId blockId, const wchar_t* name) const {
+  // A check that cannot be made counts as referenced.
+  if (KyAeUtil::checkBlockReferenced(blockId, modelSpaceId()) == KyAeUtil::kUnreferenced)
+    return false;
+  CString text;
+  const std::wstring named = name && *name ? std::wstring(name) : recordName(blockId);
+  text.Format(kyAeLoadString(KyAeRes::kStrBlockReferencedBySelf), named.c_str());
+  AfxMessageBox(text, MB_ICONWARNING);  // the exclamation icon
+  return true;
+}
+
+void KyElementSetMgrImp::rememberBeforeSave(KyDbObjectId targetId, bool hadDictionary) {
+  keepSave();
+  undo_.active = true;
+  undo_.target = targetId;
+  undo_.targetHadDictionary = hadDictionary;
+  undo_.targetEntries = liveEntries(targetId);
+  undo_.modelSpaceEntries = liveEntries(modelSpaceId());
+  undo_.written = written_;
+  undo_.graphId = graphId_;
+  undo_.cumulative = cumulativeMap_ ? std::make_unique<KyDbIdMapping>(*cumulativeMap_) : nullptr;
+  undo_.last = lastMap_ ? std::make_unique<KyDbIdMapping>(*lastMap_) : nullptr;
+  undo_.elementLayers = elementLayers_;
+  undo_.savedBlocks.clear();
+  for (const SavedBlock& b : savedBlocks_)
+    undo_.savedBlocks.push_back(
+        {b.block, b.map ? std::make_unique<KyDbIdMapping>(*b.map) : nullptr});
+}
+
+Zelv::ErrorStatus KyElementSetMgrImp::setPreviousContentAside() {
+  if (!undo_.active || !undo_.previous.isNull()) return Zelv::eNotApplicable;
+  const KyDbObjectId aside = addAnonymousBlock();
+  if (aside.isNull()) return Zelv::eNullObjectId;
+  if (const Zelv::ErrorStatus es = swapWithBlock(aside); es != Zelv::eOk) {
+    eraseRecord(aside);
+    return es;
+  }
+  undo_.previous = aside;
+  // Erased, it stays out of a drawing file written meanwhile.
+  return setRecordErased(aside, true) ? Zelv::eOk : Zelv::eInvalidOpenState;
+}
+
+// Model space first gets the target's previous content back (what a clone-in made goes with
+// the record it was set aside in), then the swap is reversed and both dictionaries hold their
+// own entries again.
+Zelv::ErrorStatus KyElementSetMgrImp::undoSave() {
+  if (!undo_.active) return Zelv::eOk;
+  undo_.active = false;
+  Zelv::ErrorStatus result = Zelv::eOk;
+  if (!undo_.previous.isNull()) {
+    const KyDbObjectId aside = undo_.previous;
+    undo_.previous = KyDbObjectId::kNull;
+    if (!setRecordErased(aside, false)) return Zelv::eInvalidOpenState;
+    if (const Zelv::ErrorStatus es = swapWithBlock(aside); es != Zelv::eOk) return es;
+    if (!discardSetAside(aside)) result = Zelv::eInvalidOpenState;
+  }
+  if (const Zelv::ErrorStatus es = swapWithBlock(undo_.target); es != Zelv::eOk) return es;
+  const KyDbObjectId ms = modelSpaceId();
+  dropEntriesAdded(undo_.target, undo_.targetEntries, undo_.modelSpaceEntries);
+  dropEntriesAdded(ms, undo_.modelSpaceEntries, undo_.targetEntries);
+  putEntriesBack(undo_.target, undo_.targetEntries);
+  putEntriesBack(ms, undo_.modelSpaceEntries);
+  if (!undo_.targetHadDictionary) {
+    KyDbObjectPointer<KyDbBlockTableRecord> target(undo_.target, KyDb::kForWrite);
+    if (target.openStatus() == Zelv::eOk) target->releaseExtensionDictionary();
+  }
+  written_ = undo_.written;
+  graphId_ = undo_.graphId;
+  cumulativeMap_ = std::move(undo_.cumulative);
+  lastMap_ = std::move(undo_.last);
+  elementLayers_ = std::move(undo_.elementLayers);
+  savedBlocks_ = std::move(undo_.savedBlocks);
+  undo_ = SaveUndo{};
+  return result;
+}
+
+void KyElementSetMgrImp::keepSave() {
+  if (!undo_.previous.isNull()) (void)discardSetAside(undo_.previous);
+  undo_ = SaveUndo{};
 }
 
 // What can fail is done before the swap: the target gets its extension dictionary and the
-// edit's graph must open. A failure after the swap swaps back, so that the target and model
-// space are never left exchanged.
+// edit's graph must open. A failure after the swap undoes the save, so that the target and
+// model space are never left exchanged and a save never answers failure with the block
+// written.
 // The record's own data (description, extended data, annotative state) travels with the host's
 // swap, so the target receives model space's, that is the block's as edited; the stand-in's
 // records hold no units, scaling or explodable flag that could be lost.
@@ -215,13 +380,17 @@ Zelv::ErrorStatus KyElementSetMgrImp::save() {
 Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (targetId.isNull()) return Zelv::eNullObjectId;
+  // Every path that writes the edit into a block passes here: the one check they share.
+  if (targetId != stashId_ && refusesSelfReference(targetId)) return Zelv::eCyclicDependency;
   // Both prepare the content as well as they can; the save goes on with what they left.
   (void)postProcessAnnotative();
   (void)kyAeSyncDynamicReferences(this, targetId);
   KyDbObjectId dictId;
+  bool hadDictionary = true;
   {
     KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
     if (target.openStatus() != Zelv::eOk) return target.openStatus();
+    hadDictionary = target->extensionDictionary().isValid();
     if (const Zelv::ErrorStatus es = target->createExtensionDictionary(); es != Zelv::eOk)
       return es;
     dictId = target->extensionDictionary();
@@ -231,57 +400,57 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
     KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForRead);
     if (graph.openStatus() != Zelv::eOk) return graph.openStatus();
   }
-  if (const Zelv::ErrorStatus es = swapWithBlock(targetId); es != Zelv::eOk) return es;
-  kyAeAuditPropertiesTable(targetId);
-  auto swapBack = [&](Zelv::ErrorStatus es) {
-    (void)swapWithBlock(targetId);
+  rememberBeforeSave(targetId, hadDictionary);
+  if (const Zelv::ErrorStatus es = swapWithBlock(targetId); es != Zelv::eOk) {
+    undo_ = SaveUndo{};
+    return es;
+  }
+  auto undo = [&](Zelv::ErrorStatus es) {
+    (void)undoSave();
     return es;
   };
-  // The graph leaves model space's dictionary and takes the target's key.
-  KyDbObjectId msDictId;
+  kyAeAuditPropertiesTable(targetId);
+  // The graph leaves model space's dictionary and takes the target's key; the target's
+  // previous graph is erased, kept for an undo.
   {
-    KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForRead);
-    if (ms.openStatus() != Zelv::eOk) return swapBack(ms.openStatus());
-    msDictId = ms->extensionDictionary();
-  }
-  KyDbObjectPointer<KyDbDictionary> msDict(msDictId, KyDb::kForWrite);
-  KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
-  if (dict.openStatus() != Zelv::eOk) return swapBack(dict.openStatus());
-  std::wstring graphKey;
-  if (msDict.openStatus() == Zelv::eOk && msDict->nameAt(graphId_, graphKey) == Zelv::eOk)
-    msDict->remove(graphKey.c_str());
-  {
+    KyDbObjectPointer<KyDbDictionary> msDict(dictionaryOf(modelSpaceId()), KyDb::kForWrite);
+    KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
+    if (dict.openStatus() != Zelv::eOk) return undo(dict.openStatus());
+    std::wstring graphKey;
+    if (msDict.openStatus() == Zelv::eOk && msDict->nameAt(graphId_, graphKey) == Zelv::eOk)
+      msDict->remove(graphKey.c_str());
     KyDbObjectId old;
     if (dict->getAt(kGraphKey, old) == Zelv::eOk && old != graphId_) {
       KyDbObjectPointer<KyDbObject> previous(old, KyDb::kForWrite);
       if (previous.openStatus() == Zelv::eOk) previous->erase();
       dict->remove(kGraphKey);
     }
+    KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForWrite);
+    KyDbObjectId set;
+    const Zelv::ErrorStatus moved =
+        graph.openStatus() != Zelv::eOk ? graph.openStatus() : dict->setAt(kGraphKey, graph, set);
+    if (moved != Zelv::eOk) {
+      graph.close();
+      dict.close();
+      msDict.close();
+      return undo(moved);
+    }
   }
-  KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForWrite);
-  KyDbObjectId set;
-  const Zelv::ErrorStatus moved =
-      graph.openStatus() != Zelv::eOk ? graph.openStatus() : dict->setAt(kGraphKey, graph, set);
-  if (moved != Zelv::eOk) {
-    if (graph.openStatus() == Zelv::eOk && msDict.openStatus() == Zelv::eOk && !graphKey.empty())
-      msDict->setAt(graphKey.c_str(), graph, set);
-    graph.close();
-    dict.close();
-    msDict.close();
-    return swapBack(moved);
-  }
-  graph.close();
-  dict.close();
-  msDict.close();
   written_ = true;
-  Zelv::ErrorStatus last = Zelv::eOk;
   if (!editsModelSpace()) {
     KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
-    last = target.openStatus() == Zelv::eOk ? kydbiCreateBriskBlockRoundTripData(target)
-                                            : target.openStatus();
+    const Zelv::ErrorStatus es = target.openStatus() == Zelv::eOk
+                                     ? kydbiCreateBriskBlockRoundTripData(target)
+                                     : target.openStatus();
+    if (es != Zelv::eOk) {
+      target.close();
+      return undo(es);
+    }
   }
   if (KyDbDynBlockReference::isDynamicBlock(targetId))
-    last = kydbBlockRepresentationTagBlockEntities(targetId);
+    if (const Zelv::ErrorStatus es = kydbBlockRepresentationTagBlockEntities(targetId);
+        es != Zelv::eOk)
+      return undo(es);
   // The associative dependencies follow the clones; a re-entered edit has no last map to give.
   KyDbAssocClonerArray kept;
   if (cloner_) kept.push_back(cloner_);
@@ -292,7 +461,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
           *lastMap_, KyDbAssocDeepCloning::IsExternalToBTR(targetId));
   }
   cloner_ = nullptr;
-  return last;
+  return Zelv::eOk;
 }
 
 Zelv::ErrorStatus KyElementSetMgrImp::recordSavedBlock() {
@@ -359,47 +528,47 @@ Zelv::ErrorStatus KyElementSetMgrImp::restoreElementLayers() {
 Zelv::ErrorStatus KyElementSetMgrImp::postProcessAnnotative() {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (!isAnnotative(modelSpaceId())) return Zelv::eOk;
+  // Read before model space is open for write: the check opens it for read.
+  const bool changed = annotativeChanged();
   CAnnoScalePush scale;
   KyDbObjectPointer<KyDbBlockTableRecord> ms(modelSpaceId(), KyDb::kForWrite);
   if (ms.openStatus() != Zelv::eOk) return ms.openStatus();
   int stripped = 0;
   ms->postProcessAnnotativeBTR(stripped, false, false);
-  if (annotativeChanged()) ms->addAnnoScalestoBlkRefs(true);
+  if (changed) ms->addAnnoScalestoBlkRefs(true);
   return Zelv::eOk;
 }
 
 // Before the host writes the drawing. The edit is committed into the block whatever the
-// listeners answer (a drawing save is the user's decision, not the editor's); then model space
-// takes the drawing's own content for the write, also after a failed step, so that the file
-// never holds the edit as the drawing. The marker is written before that last swap, so that it
-// travels into the stash with the edit's record data and the file's model space carries none.
+// listeners answer (a drawing save is the user's decision, not the editor's); a commit that is
+// refused (the block would contain itself) or fails is undone, so the file gets the block as
+// last committed. Then model space takes the drawing's own content for the write, also after a
+// failed step, so that the file never holds the edit as the drawing. The marker is written
+// before that last swap, so that it travels into the stash with the edit's record data and the
+// file's model space carries none. The block's previous content is kept (erased) until the end
+// of the save, which undoes the commit when the write fails. The commit is not the user's save:
+// a block the edit made and the user never saved still goes when the edit is left unsaved.
 Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit& commit) {
   KyDbDatabase* db = workingDb();
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (!db) return Zelv::eNoDatabase;
   if (drawingSaveSwapped_) return Zelv::eNotApplicable;
+  KyApDocument* doc = commit.doc ? commit.doc : kyAeCurrentDocument();
   commit = KyAeDrawingSaveCommit{};
+  commit.doc = doc;
   commit.blockId = blockId_;
   commit.spaceId = db->currentSpaceId();
   if (KyAeEditReactorMgr* listeners = kyAeEditReactorMgr())
     listeners->askSaveWillStart(commit.blockId, commit.spaceId);
-  recordState(KyAeEditorObj::kSaving, blockModified());
+  const bool modified = doc && (doc->blockEditMode() & KyEdBlockEditMode::kModified) != 0;
+  if (doc) kyAeRecordEditorState(doc, modified, KyAeEditorObj::kSaving);
   (void)saveElementLayers();
   (void)setAuthoringEntities(false);
   const bool annoChanged = annotativeChanged();
   (void)kyAeClearRecoveryMarker();
-  commit.wasWritten = written_;
-  commit.wasSaved = std::any_of(savedBlocks_.begin(), savedBlocks_.end(),
-                                [this](const SavedBlock& s) { return s.block == blockId_; });
-  const Zelv::ErrorStatus saved = save();
-  Zelv::ErrorStatus result = saved;
-  // A named block's previous content is kept for a write that fails; the drawing's own space
-  // is written from the stash, whose record data the edit owns, and is discarded as before.
-  if (result == Zelv::eOk && !editsModelSpace()) {
-    result = keepModelSpaceContent(commit.previous);
-  } else if (result == Zelv::eOk) {
-    result = discardModelSpaceContent();
-  }
+  const bool wasWritten = written_;
+  Zelv::ErrorStatus result = save();
+  if (result == Zelv::eOk) result = setPreviousContentAside();
   if (result == Zelv::eOk) {
     if (editsModelSpace()) {
       (void)finishBlockGraph();
@@ -408,10 +577,19 @@ Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit
       result = cloneInByName(blockName_.c_str());
     }
   }
-  // The block committed is written as leaving would leave it; the edit's copy stays as it is.
-  if (saved == Zelv::eOk && !editsModelSpace()) dropEmptyGraph(blockId_, graphId_);
+  if (result == Zelv::eOk) {
+    // The block committed is written as leaving would leave it; the edit's copy stays as it is.
+    if (!editsModelSpace()) dropEmptyGraph(blockId_, graphId_);
+    written_ = wasWritten;
+  } else {
+    (void)undoSave();
+  }
   (void)writeRecoveryMarker();
-  if (const Zelv::ErrorStatus es = swapStash(true); es != Zelv::eOk) return es;
+  if (const Zelv::ErrorStatus es = swapStash(true); es != Zelv::eOk) {
+    // The drawing's content could not come back for the write: nothing stays committed.
+    (void)undoSave();
+    return es;
+  }
   drawingSaveSwapped_ = true;
   commit.committed = result == Zelv::eOk;
   if (result == Zelv::eOk) {
@@ -423,35 +601,16 @@ Zelv::ErrorStatus KyElementSetMgrImp::commitForDrawingSave(KyAeDrawingSaveCommit
   return result;
 }
 
-Zelv::ErrorStatus KyElementSetMgrImp::keepModelSpaceContent(KyDbObjectId& kept) {
-  kept = addAnonymousBlock();
-  if (kept.isNull()) return Zelv::eNullObjectId;
-  if (const Zelv::ErrorStatus es = swapWithBlock(kept); es != Zelv::eOk) {
-    eraseRecord(kept);
-    kept = KyDbObjectId::kNull;
-    return es;
-  }
-  return setRecordErased(kept, true) ? Zelv::eOk : Zelv::eInvalidOpenState;
-}
-
 Zelv::ErrorStatus KyElementSetMgrImp::endDrawingSaveCommit(KyAeDrawingSaveCommit& commit,
                                                            bool written) {
-  const KyDbObjectId kept = commit.previous;
-  commit.previous = KyDbObjectId::kNull;
-  if (kept.isNull()) return Zelv::eOk;
-  if (!setRecordErased(kept, false)) return Zelv::eInvalidOpenState;
-  Zelv::ErrorStatus result = Zelv::eOk;
-  if (!written) {
-    result = kydbSwapBlockEntities(kept, commit.blockId);
-    if (result == Zelv::eOk) {
-      written_ = commit.wasWritten;
-      if (!commit.wasSaved) forgetSavedBlock(commit.blockId);
-      commit.committed = false;
-    }
+  if (!commit.committed) return Zelv::eOk;
+  if (written) {
+    keepSave();
+    return Zelv::eOk;
   }
-  KyDbAssocNetwork::removeInstanceFromObject(kept, true, L"");
-  if (!eraseRecord(kept) && result == Zelv::eOk) result = Zelv::eInvalidOpenState;
-  return result;
+  const Zelv::ErrorStatus es = undoSave();
+  if (es == Zelv::eOk) commit.committed = false;
+  return es;
 }
 
 void KyAeDrawingSaveEventGuard::finish() {

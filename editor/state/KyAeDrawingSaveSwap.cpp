@@ -32,6 +32,34 @@ void setLayerStates(KyAeDocState& record, bool asDrawingHasThem) {
   }
 }
 
+// The commit and the taking up of the edit act on the database being saved, which need not be
+// the current document's.
+class WorkingDatabase {
+ public:
+  explicit WorkingDatabase(KyDbDatabase* db)
+      : services_(kydbHostApplicationServices()), was_(services_->workingDatabase()) {
+    if (db && db != was_) services_->setWorkingDatabase(db);
+  }
+  ~WorkingDatabase() {
+    if (services_->workingDatabase() != was_) services_->setWorkingDatabase(was_);
+  }
+  WorkingDatabase(const WorkingDatabase&) = delete;
+  WorkingDatabase& operator=(const WorkingDatabase&) = delete;
+
+ private:
+  KyDbHostApplicationServices* services_;
+  KyDbDatabase* was_;
+};
+
+bool modifiedFlag(const KyApDocument* doc) {
+  return (doc->blockEditMode() & KyEdBlockEditMode::kModified) != 0;
+}
+
+void setModifiedFlag(KyApDocument* doc, bool on) {
+  const int mode = doc->blockEditMode() & ~KyEdBlockEditMode::kModified;
+  doc->setBlockEditMode(on ? mode | KyEdBlockEditMode::kModified : mode);
+}
+
 void setShortVar(const wchar_t* name, short value) {
   KyResBuf rb;
   rb.restype = KyRb::kShort;
@@ -41,18 +69,20 @@ void setShortVar(const wchar_t* name, short value) {
 }  // namespace
 
 // The file gets the drawing's own variables and layer states, not the editor's: they live in the
-// drawing, and a file written in the middle of an edit must open as the drawing it is.
-void KyAeDrawingSaveSwap::putDrawingStateForSave() {
+// drawing, and a file written in the middle of an edit must open as the drawing it is. The
+// variables are the current document's to set: those of a drawing saved in the background are
+// left as they are.
+void KyAeDrawingSaveSwap::putDrawingStateForSave(bool variables) {
   for (CASysVarInt* r : {static_cast<CASysVarInt*>(&record_.tileModeRestorer()),
                          &record_.perspectiveRestorer(), &record_.conStatusModeRestorer()}) {
-    if (!r->changed()) continue;
+    if (!variables || !r->changed()) continue;
     const std::optional<short> now = KyAeUtil::readVarAs<short>(r->name());
     if (!now) continue;
     if (kyedSetVar(r->name(), &r->remembered()) == KyRt::kNorm)
       keep_.editorShorts.push_back({r, *now});
   }
   CASysVarCAnno& scale = record_.annoScaleRestorer();
-  if (scale.holdsName()) {
+  if (variables && scale.holdsName()) {
     if (const std::optional<std::wstring> now = KyAeUtil::readVarAs<std::wstring>(L"CANNOSCALE")) {
       keep_.editorScale = KyString(now->c_str());
       keep_.scaleSwapped = kyedSetVar(L"CANNOSCALE", &scale.remembered()) == KyRt::kNorm;
@@ -65,6 +95,7 @@ void KyAeDrawingSaveSwap::putDrawingStateForSave() {
     db->setClayer(record_.displayState().savedLayerId());
 }
 
+// Only what putDrawingStateForSave changed: no variable of a drawing saved in the background.
 void KyAeDrawingSaveSwap::putEditorStateAfterSave() {
   KyDbDatabase* db = record_.document()->database();
   setLayerStates(record_, false);
@@ -85,8 +116,8 @@ void KyAeDrawingSaveSwap::begin() {
   const KyAeEditingWindow& window = record_.editingWindow();
   keep_ = Keep{};
   keep_.active = true;
-  // Everything below reads and writes the current document; a drawing saved while another one is
-  // current only gets its content committed.
+  // The window, view and variables are the current document's: a drawing saved while another one
+  // is current gets its content committed and its layer states put back, nothing else.
   keep_.savedDocIsActive = doc == kyDocManagerPtr()->curDocument();
   // Without the drawing view only the window parts are skipped: the content is committed all
   // the same, or the file would hold the edit as the drawing.
@@ -108,10 +139,17 @@ void KyAeDrawingSaveSwap::begin() {
     if (window.drawingVisualStyle() >= 0) kyedSetCvportVisualStyleId(window.drawingVisualStyle());
   }
   // A refused or failed commit still leaves the drawing's content for the write; the end of the
-  // save says what became of the edit.
-  (void)edit->commitForDrawingSave(commit_);
-  if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
-  if (keep_.savedDocIsActive) putDrawingStateForSave();
+  // save says what became of the edit. The commit's own writes do not make the edit modified.
+  keep_.modified = modifiedFlag(doc);
+  {
+    WorkingDatabase saved(doc->database());
+    commit_ = KyAeDrawingSaveCommit{};
+    commit_.doc = doc;
+    (void)edit->commitForDrawingSave(commit_);
+    if (edit->drawingSaveSwapped()) setStashErased(edit->stashBlockId(), true);
+  }
+  setModifiedFlag(doc, keep_.modified);
+  putDrawingStateForSave(keep_.savedDocIsActive);
   thumbSave_ = std::make_unique<CASysVarInt>(nullptr);
   thumbSave_->set(L"THUMBSAVE", 0);
 }
@@ -125,31 +163,37 @@ void KyAeDrawingSaveSwap::complete(bool written) {
     kyedSetChildFrameSettings(&keep_.frame, doc);
     kyedSetWindowConfig(true);
   }
-  if (edit && keep_.savedDocIsActive && current) putEditorStateAfterSave();
+  if (edit && (current || !keep_.savedDocIsActive)) putEditorStateAfterSave();
   {
+    WorkingDatabase saved(doc->database());
     KyAeDrawingSaveEventGuard ended(commit_);
-    // A write that failed leaves the block as it was before the save; the edit stays to commit.
-    if (edit) (void)edit->endDrawingSaveCommit(commit_, written);
     // Only a commit that reached its own swap left the edit in the stash; swapping after any
     // other outcome would exchange the drawing's content for the edit.
-    const bool committed = commit_.committed;
     if (edit && edit->drawingSaveSwapped()) {
       if (setStashErased(edit->stashBlockId(), false) &&
           edit->swapWithBlock(edit->stashBlockId()) == Zelv::eOk) {
         kyedInternalServices()->afterModelSpaceSwap();
+        // A write that failed undoes the commit: the block and the edit as before the save.
+        (void)edit->endDrawingSaveCommit(commit_, written);
         (void)edit->getOrCreateGraph();
         (void)edit->setAuthoringEntities(true);
         (void)edit->restoreElementLayers();
-        kyAeRecordEditorState(doc, true, KyAeEditorObj::kSaved);
+        // Modified as the edit now stands against what the user saved: a commit of a block the
+        // edit made and the user never saved leaves it as it was, so that leaving still asks.
+        const bool committed = commit_.committed;
+        const bool modified =
+            committed && (!edit->blockCreatedByEdit() || edit->written()) ? false : keep_.modified;
+        kyAeRecordEditorState(doc, modified, KyAeEditorObj::kSaved);
         (void)edit->evaluateNetwork();
         kyAeRegenCurrentSpace(false);
         ended.aborted = !committed;
-        if (committed) doc->setBlockEditMode(doc->blockEditMode() & ~KyEdBlockEditMode::kModified);
+        setModifiedFlag(doc, modified);
       } else {
+        (void)edit->endDrawingSaveCommit(commit_, true);
         kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveEditNotBack).GetString());
       }
     }
-    if (edit && !committed)
+    if (edit && !commit_.committed)
       kyutPrintf(L"%s", kyAeLoadString(KyAeRes::kStrDrawingSaveNotCommitted).GetString());
   }
   thumbSave_.reset();

@@ -1,7 +1,7 @@
 // The drawing save of one edited document: from the start of the host's write to its end the
 // file gets the drawing's own display, variables, layers and content, and the edit is put back
-// afterwards. A write that failed is put back like a completed one, and the block committed for
-// it gets back the content it had before.
+// afterwards. A write that failed is put back like a completed one, and the commit made for it is
+// undone: the block and the edit as they were before the save.
 #pragma once
 
 #include <memory>
@@ -33,7 +33,7 @@ class KyAeDrawingSaveSwap {
   bool active() const { return keep_.active; }
 
  private:
-  void putDrawingStateForSave();
+  void putDrawingStateForSave(bool variables);
   void putEditorStateAfterSave();
 
   // The editor's display, and the editor's values of the variables and layers that the file
@@ -52,6 +52,7 @@ class KyAeDrawingSaveSwap {
     KyString editorScale;
     bool scaleSwapped = false;
     KyDbObjectId editorLayer;
+    bool modified = false;  // flag 4 before the commit
   };
 
   KyAeDocState& record_;

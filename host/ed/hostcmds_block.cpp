@@ -280,6 +280,9 @@ bool askAttributes(KyDbObjectId blockId, std::vector<AttributeAnswer>& answers) 
   return true;
 }
 
+// A reference is refused only where the host sees the cycle: in a space the block holds. While a
+// block is edited, model space stands for that block, which only the block editor knows; so a
+// block inserted into its own edit is taken here, and the editor refuses to save it into itself.
 void cmdInsert() {
   KyDbDatabase* db = kyedCurrentDatabase();
   if (!db) return;

@@ -354,8 +354,8 @@ TEST_F(EditWindow, ADrawingSavedWhileEditingHoldsTheDrawingAndTheEditComesBack) 
     EXPECT_NEAR(probe.after.height, 5, 1e-9);
     EXPECT_EQ(probe.after.layerA, inEditor);
     EXPECT_EQ(probe.after.modelSpace, blockSize);
-    // A write that failed committed nothing: the edit is still unsaved.
-    EXPECT_EQ(doc()->blockEditMode() & 4, writeFails ? 4 : 0);
+    // A write that failed leaves the edit as it was before the save: here it was unchanged.
+    EXPECT_EQ(doc()->blockEditMode() & 4, 0);
 
     if (!writeFails) {
       // The file opens as the drawing: its own content and layer states.

@@ -466,14 +466,17 @@ enum class Phase { kEnter, kSave, kLeave };
 
 // What the drawing holds once BCLOSE Discard has closed the edit: as it was before the edit, or
 // with block X as saved (the save succeeded, or the leave failed only after writing the block).
-enum class After { kBefore, kSaved, kBeforeOrSaved };
+enum class After { kBefore, kSaved };
+
+// What the armed fault fails: the step itself, or the n-th open for write of one object.
+enum class Armed { kStep, kModelSpaceOpen, kEditGraphOpen };
 
 struct Fault {
   const char* name;
   Phase phase;
   KyDbHostStep step;
   int nth;
-  bool modelSpaceOpen;  // kOpenForWrite of model space rather than a step
+  Armed armed;
   After after;
   const char* pending = nullptr;  // a known fault of the edit state that fails this case
 };
@@ -489,8 +492,10 @@ TEST_P(RoadFault, KeepsTheInvariantAndDiscardGivesTheDrawingBack) {
   if (c.pending) GTEST_SKIP() << c.pending;
   std::wstring saved = digestWithLineIn(f_.x);
   auto arm = [&] {
-    if (c.modelSpaceOpen)
+    if (c.armed == Armed::kModelSpaceOpen)
       kydbHostFailOpenForWrite(db()->modelSpaceId(), c.nth);
+    else if (c.armed == Armed::kEditGraphOpen)
+      kydbHostFailOpenForWrite(editFacts().graph, c.nth);
     else
       kydbHostFailAt(c.step, c.nth);
   };
@@ -502,17 +507,27 @@ TEST_P(RoadFault, KeepsTheInvariantAndDiscardGivesTheDrawingBack) {
   }
   if (inEditor()) {
     type(kAddLine);
+    const std::vector<std::wstring> edit = contentDigest(db()->modelSpaceId());
     if (c.phase == Phase::kSave) {
       arm();
       type(L"BSAVE\n");
+      // Whatever the save managed, the editor shows the edit as it stood before it.
+      EXPECT_EQ(contentDigest(db()->modelSpaceId()), edit) << kytest::narrow(transcript());
+      // A save reported as failed wrote nothing.
+      if (c.after == After::kBefore) {
+        EXPECT_EQ(contentDigest(f_.x), x0_) << "the block holds what the failed save wrote";
+      }
     }
     if (c.phase == Phase::kLeave) {
       arm();
       type(L"BCLOSE\n_Save\n");
+      if (inEditor()) {
+        EXPECT_EQ(contentDigest(db()->modelSpaceId()), edit) << kytest::narrow(transcript());
+      }
     }
   }
-  int fired = c.modelSpaceOpen ? kydbHostFaultsFired(KyDbHostStep::kOpenForWrite)
-                               : kydbHostFaultsFired(c.step);
+  int fired = c.armed != Armed::kStep ? kydbHostFaultsFired(KyDbHostStep::kOpenForWrite)
+                                      : kydbHostFaultsFired(c.step);
   EXPECT_EQ(fired, 1) << "the armed step was not reached\n" << kytest::narrow(transcript());
   kydbHostDisarmFaults();
   if (inEditor()) type(L"BCLOSE\n_Discard\n");
@@ -525,12 +540,6 @@ TEST_P(RoadFault, KeepsTheInvariantAndDiscardGivesTheDrawingBack) {
     case After::kSaved:
       EXPECT_EQ(kytest::narrow(now), kytest::narrow(saved)) << "the drawing is not as saved";
       break;
-    case After::kBeforeOrSaved:
-      EXPECT_TRUE(now == before_ || now == saved)
-          << "the drawing is neither as it was nor as saved:\n"
-          << kytest::narrow(now) << "\nwas:\n"
-          << kytest::narrow(before_);
-      break;
   }
   EXPECT_EQ(identity(db()->modelSpaceId()), msIdentity_);
   // The failure was reported on the command line or left nothing to report; no diagnostic
@@ -540,37 +549,43 @@ TEST_P(RoadFault, KeepsTheInvariantAndDiscardGivesTheDrawingBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RoadFault,
     ::testing::Values(
-        Fault{"EnterClone", Phase::kEnter, KyDbHostStep::kDeepCloneObjects, 1, false,
+        Fault{"EnterClone", Phase::kEnter, KyDbHostStep::kDeepCloneObjects, 1, Armed::kStep,
               After::kBefore},
-        Fault{"EnterFirstSwap", Phase::kEnter, KyDbHostStep::kSwapBlockEntities, 1, false,
+        Fault{"EnterFirstSwap", Phase::kEnter, KyDbHostStep::kSwapBlockEntities, 1, Armed::kStep,
               After::kBefore},
-        Fault{"EnterModelSpaceOpen", Phase::kEnter, KyDbHostStep::kOpenForWrite, 1, true,
+        Fault{"EnterModelSpaceOpen", Phase::kEnter, KyDbHostStep::kOpenForWrite, 1,
+              Armed::kModelSpaceOpen, After::kBefore},
+        Fault{"EnterMarker", Phase::kEnter, KyDbHostStep::kSetXData, 1, Armed::kStep,
               After::kBefore},
-        Fault{"EnterMarker", Phase::kEnter, KyDbHostStep::kSetXData, 1, false, After::kBefore},
-        Fault{"EnterGraph", Phase::kEnter, KyDbHostStep::kCreateGraph, 1, false, After::kBefore},
-        Fault{"EnterElementManager", Phase::kEnter, KyDbHostStep::kElementEntityMgr, 1, false,
+        Fault{"EnterGraph", Phase::kEnter, KyDbHostStep::kCreateGraph, 1, Armed::kStep,
               After::kBefore},
-        // BSAVE says "The block could not be saved." when the copy back of the saved content or
-        // the swap that empties model space fails, but the block is written by then and stays
-        // so: the drawing should be as it was. Known defect of the save; checked weaker here.
-        Fault{"SaveClone", Phase::kSave, KyDbHostStep::kDeepCloneObjects, 1, false,
-              After::kBeforeOrSaved},
-        Fault{"SaveFirstSwap", Phase::kSave, KyDbHostStep::kSwapBlockEntities, 1, false,
+        Fault{"EnterElementManager", Phase::kEnter, KyDbHostStep::kElementEntityMgr, 1,
+              Armed::kStep, After::kBefore},
+        // The copy back of the saved content, or the swap that sets the block's previous
+        // content aside, fails after the block was written: the save is undone.
+        Fault{"SaveClone", Phase::kSave, KyDbHostStep::kDeepCloneObjects, 1, Armed::kStep,
               After::kBefore},
-        Fault{"SaveSecondSwap", Phase::kSave, KyDbHostStep::kSwapBlockEntities, 2, false,
-              After::kBeforeOrSaved},
-        Fault{"SaveDictionary", Phase::kSave, KyDbHostStep::kCreateExtensionDictionary, 1, false,
+        Fault{"SaveFirstSwap", Phase::kSave, KyDbHostStep::kSwapBlockEntities, 1, Armed::kStep,
               After::kBefore},
+        Fault{"SaveSecondSwap", Phase::kSave, KyDbHostStep::kSwapBlockEntities, 2, Armed::kStep,
+              After::kBefore},
+        // The edit's graph does not open for its move into the block, after the swap.
+        Fault{"SaveGraphMove", Phase::kSave, KyDbHostStep::kOpenForWrite, 1, Armed::kEditGraphOpen,
+              After::kBefore},
+        Fault{"SaveDictionary", Phase::kSave, KyDbHostStep::kCreateExtensionDictionary, 1,
+              Armed::kStep, After::kBefore},
         // Only the extended data of the edit fails to be written: the block itself is saved.
-        Fault{"SaveMarker", Phase::kSave, KyDbHostStep::kSetXData, 1, false, After::kSaved},
-        Fault{"LeaveFirstSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 1, false,
+        Fault{"SaveMarker", Phase::kSave, KyDbHostStep::kSetXData, 1, Armed::kStep, After::kSaved},
+        Fault{"LeaveGraphMove", Phase::kLeave, KyDbHostStep::kOpenForWrite, 1,
+              Armed::kEditGraphOpen, After::kBefore},
+        Fault{"LeaveFirstSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 1, Armed::kStep,
               After::kBefore},
         // The block was written before the drawing's content failed to come back: the editor
         // stays with the saved content.
-        Fault{"LeaveSecondSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 2, false,
+        Fault{"LeaveSecondSwap", Phase::kLeave, KyDbHostStep::kSwapBlockEntities, 2, Armed::kStep,
               After::kSaved},
-        Fault{"LeaveModelSpaceOpen", Phase::kLeave, KyDbHostStep::kOpenForWrite, 1, true,
-              After::kSaved}),
+        Fault{"LeaveModelSpaceOpen", Phase::kLeave, KyDbHostStep::kOpenForWrite, 1,
+              Armed::kModelSpaceOpen, After::kSaved}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
 // ---- Drawing files written in the middle of an edit ------------------------------------------
