@@ -215,8 +215,11 @@ Zelv::ErrorStatus KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
     if (es != Zelv::eOk) return es;
     if (!reactor.copied()) return Zelv::eInvalidInput;
   }
-  // Composed: the block's own objects to their newest copies.
-  if (!cumulativeMap_) {
+  // Composed: the block's own objects to their newest copies. The drawing's own space is the
+  // exception: its content is renewed by every save, and the drawing's references follow it
+  // there, so its map is the latest clone's (the replaced content to the edit's copies), which
+  // the undo marker then files and a re-entered edit saves by.
+  if (!cumulativeMap_ || editsModelSpace()) {
     cumulativeMap_ = std::make_unique<KyDbIdMapping>(*lastMap_);
   } else {
     std::vector<KyDbIdPair> pairs = cumulativeMap_->pairs();

@@ -22,6 +22,7 @@
 #include "editor/edit/KyAeEditHelpers.h"
 #include "editor/events/KyAeEditReactor.h"
 #include "editor/edit/KyAeEditorObj.h"
+#include "editor/edit/KyAeModelSpaceReferences.h"
 #include "editor/util/KyAeUtilElement.h"
 #include "editor/frame/KyAeModule.h"
 #include "editor/util/KyAeRegen.h"
@@ -210,8 +211,8 @@ Zelv::ErrorStatus KyElementSetMgrImp::save() {
 // records hold no units, scaling or explodable flag that could be lost.
 // Saving the drawing's own space ("*Model_Space") goes into the stash: the entities edited are
 // copies, and the originals are discarded with the block's previous content, so the saved
-// content has new handles and groups of the originals lose those members. This is kept as the
-// save's defined behaviour; nothing outside model space is remapped to the copies.
+// content has new handles; the drawing's references to the originals (groups, extended data,
+// dictionary entries) are carried over to the copies through the latest clone's map.
 Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (targetId.isNull()) return Zelv::eNullObjectId;
@@ -274,6 +275,8 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   dict.close();
   msDict.close();
   written_ = true;
+  // The content saved is in place; references that cannot be carried keep naming the old.
+  if (editsModelSpace()) (void)kyAeCarryModelSpaceReferences(workingDb(), lastMap_.get());
   Zelv::ErrorStatus last = Zelv::eOk;
   if (!editsModelSpace()) {
     KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);
