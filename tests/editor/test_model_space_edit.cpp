@@ -192,6 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         ModelSpaceCase{"TwoSaves",
                        {kAddCircle, L"!BSAVE\n", L"CIRCLE\n50,50\n1\n", L"!BSAVE\n", L"BCLOSE\n"}},
         ModelSpaceCase{"SaveUndone", {kAddCircle, L"!BSAVE\n", L"!U\n", L"!BCLOSE\n_Save\n"}},
+        // The undone save's references must name the drawing's content again, not its copies.
+        ModelSpaceCase{"SaveUndoneThenDiscarded",
+                       {kAddCircle, L"!BSAVE\n", L"!U\n", L"BCLOSE\n_Discard\n"}},
         ModelSpaceCase{"SecondSaveUndone",
                        {kAddCircle, L"!BSAVE\n", L"CIRCLE\n50,50\n1\n", L"!BSAVE\n", L"!U\n",
                         L"!BCLOSE\n_Save\n"}},
