@@ -3,6 +3,7 @@
 // outside model space, a dictionary entry) follow the content into the drawing and its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,30 +40,32 @@ class ModelSpaceEdit : public EditFixture, public ::testing::WithParamInterface<
     KyDbObjectIdArray pair;
     pair.append(c1);
     pair.append(c2);
-    ASSERT_EQ(kydbAddGroup(db(), kGroupName, pair, &group_), Zelv::eOk);
+    ASSERT_EQ(kydbAddGroup(db(), kGroupName, pair), Zelv::eOk);
     // A model-space entity that names another, and one outside model space that names it.
-    namer_ = kytest::addLine(ms, {20, 5, 0}, {21, 5, 0});
-    kytest::setXData(namer_, {{1001, kApp}, {1005, c1.handle().toString()}});
-    outside_ = kytest::addLine(db()->paperSpaceId(), {0, 9, 0}, {1, 9, 0});
-    kytest::setXData(outside_, {{1001, kApp}, {1005, namer_.handle().toString()}});
-    // An entry of the named-object dictionary that names an entity.
+    const KyDbObjectId namer = kytest::addLine(ms, {20, 5, 0}, {21, 5, 0});
+    kytest::setXData(namer, {{1001, kApp}, {1005, c1.handle().toString()}});
+    const KyDbObjectId outside = kytest::addLine(db()->paperSpaceId(), {0, 9, 0}, {1, 9, 0});
+    kytest::setXData(outside, {{1001, kApp}, {1005, namer.handle().toString()}});
+    // Entries of the named-object dictionary: one names an entity, the other an entry of model
+    // space's own dictionary, which the edit only copies.
+    addNamingEntry(kEntryKey, c2);
+    addNamingEntry(kOwnEntryKey, kytest::addExtensionEntry(ms, L"OWN"));
+  }
+  // An xrecord under the key of the named-object dictionary that names the object by handle.
+  void addNamingEntry(const wchar_t* key, KyDbObjectId target) {
     auto* entry = new KyDbXrecord;
-    KyResBuf* groups = kytest::chain({{330, c2.handle().toString()}});
-    ASSERT_EQ(entry->setFromRbChain(groups), Zelv::eOk);
+    KyResBuf* groups = kytest::chain({{330, target.handle().toString()}});
+    const Zelv::ErrorStatus set = entry->setFromRbChain(groups);
     kyutRelRb(groups);
     KyDbObjectPointer<KyDbDictionary> nod(db()->namedObjectsDictionaryId(), KyDb::kForWrite);
-    ASSERT_EQ(nod.openStatus(), Zelv::eOk);
-    ASSERT_EQ(nod->setAt(kEntryKey, entry, entry_), Zelv::eOk);
+    KyDbObjectId id;
+    if (set != Zelv::eOk || nod.openStatus() != Zelv::eOk ||
+        nod->setAt(key, entry, id) != Zelv::eOk) {
+      delete entry;
+      ADD_FAILURE() << "the entry was not made";
+      return;
+    }
     entry->close();
-    // And one that names an entry of model space's own dictionary, which the edit only copies.
-    const KyDbObjectId own = kytest::addExtensionEntry(ms, L"OWN");
-    auto* ownEntry = new KyDbXrecord;
-    groups = kytest::chain({{330, own.handle().toString()}});
-    ASSERT_EQ(ownEntry->setFromRbChain(groups), Zelv::eOk);
-    kyutRelRb(groups);
-    KyDbObjectId ownEntryId;
-    ASSERT_EQ(nod->setAt(kOwnEntryKey, ownEntry, ownEntryId), Zelv::eOk);
-    ownEntry->close();
   }
 
   // What each reference of the drawing names: the entity's digest when it is live in model
@@ -156,8 +159,6 @@ class ModelSpaceEdit : public EditFixture, public ::testing::WithParamInterface<
     if (!openDrawing(file.wstring())) return {L"<file not opened>"};
     return references(db());
   }
-
-  KyDbObjectId group_, namer_, outside_, entry_;
 };
 
 TEST_P(ModelSpaceEdit, EveryReferenceNamesTheLiveContentInTheDrawingAndItsFile) {
@@ -169,13 +170,17 @@ TEST_P(ModelSpaceEdit, EveryReferenceNamesTheLiveContentInTheDrawingAndItsFile) 
 
   ASSERT_EQ(beginEdit(L"*Model_Space"), 1);
   runSteps(during);
-  if (inEditor()) type(L"BCLOSE\n_Discard\n");
   ASSERT_FALSE(inEditor()) << kytest::narrow(transcript());
+  // Every answer went to the question it was typed for.
+  EXPECT_EQ(transcript().find(L"Unknown command"), std::wstring::npos)
+      << kytest::narrow(transcript());
   EXPECT_EQ(references(db()), expected);
   type(L"SAVEAS\n" + after.wstring() + L"\n");
   ASSERT_TRUE(std::filesystem::exists(after));
 
-  const bool savedDuring = std::filesystem::exists(during);
+  const std::vector<std::wstring>& steps = GetParam().steps;
+  const bool savedDuring = std::find(steps.begin(), steps.end(), L"@SAVEAS") != steps.end();
+  ASSERT_EQ(std::filesystem::exists(during), savedDuring);
   EXPECT_EQ(referencesInFile(after), expected);
   if (savedDuring) {
     SCOPED_TRACE("the drawing saved during the edit");
@@ -201,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelSpaceCase{"DrawingSavedDuringTheEdit",
                        {kAddCircle, L"@SAVEAS", L"CIRCLE\n50,50\n1\n", L"!BSAVE\n", L"BCLOSE\n"}},
         ModelSpaceCase{"DrawingSavedThenDiscarded",
-                       {kAddCircle, L"@SAVEAS", L"BCLOSE\n_Discard\n"}}),
+                       {kAddCircle, L"@SAVEAS", L"CIRCLE\n50,50\n1\n", L"BCLOSE\n_Discard\n"}}),
     [](const ::testing::TestParamInfo<ModelSpaceCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
