@@ -201,6 +201,7 @@ class KyElementSetMgrImp {
     std::unique_ptr<KyDbIdMapping> cumulative, last;
     std::map<KyDbObjectId, KyDbObjectId> elementLayers;
     std::vector<SavedBlock> savedBlocks;
+    std::unique_ptr<KyDbIdMapping> carried;  // the references carried to a saved model space
   };
   SaveUndo undo_;
 };

@@ -160,9 +160,9 @@ Zelv::ErrorStatus KyElementSetMgrImp::getOrCreateGraph() {
 }
 
 // The marker is written as soon as the drawing's content sits in the stash, so that from then on
-// a cut-short session can always be repaired (for "*Model_Space" the stash holds the drawing's
-// own content while model space holds copies of it: nothing is lost without a marker, and none
-// is written until the first save).
+// a cut-short session can always be repaired; for "*Model_Space" too, whose stash holds the
+// drawing's own content while model space holds copies of it (a drawing written meanwhile would
+// otherwise open with the copies as its content and its own hidden in an anonymous block).
 Zelv::ErrorStatus KyElementSetMgrImp::stashModelSpace() {
   if (!editing()) return Zelv::eNotInBlockEditor;
   drawingExtSet_ = readExtents(drawingExtMin_, drawingExtMax_);
@@ -176,6 +176,8 @@ Zelv::ErrorStatus KyElementSetMgrImp::stashModelSpace() {
   }
   if (editsModelSpace()) {
     if (const Zelv::ErrorStatus es = cloneIn(stashId_); es != Zelv::eOk) return es;
+    // After the clone, which gives model space the stash's record data.
+    if (const Zelv::ErrorStatus es = writeRecoveryMarker(); es != Zelv::eOk) return es;
   } else {
     if (const Zelv::ErrorStatus es = writeRecoveryMarker(); es != Zelv::eOk) return es;
     if (const Zelv::ErrorStatus es = cloneInByName(blockName_.c_str()); es != Zelv::eOk) return es;
@@ -215,8 +217,11 @@ Zelv::ErrorStatus KyElementSetMgrImp::cloneIn(KyDbObjectId source) {
     if (es != Zelv::eOk) return es;
     if (!reactor.copied()) return Zelv::eInvalidInput;
   }
-  // Composed: the block's own objects to their newest copies.
-  if (!cumulativeMap_) {
+  // Composed: the block's own objects to their newest copies. The drawing's own space is the
+  // exception: its content is renewed by every save, and the drawing's references follow it
+  // there, so its map is the latest clone's (the replaced content to the edit's copies), which
+  // the undo marker then files and a re-entered edit saves by.
+  if (!cumulativeMap_ || editsModelSpace()) {
     cumulativeMap_ = std::make_unique<KyDbIdMapping>(*lastMap_);
   } else {
     std::vector<KyDbIdPair> pairs = cumulativeMap_->pairs();

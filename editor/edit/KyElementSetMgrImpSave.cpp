@@ -22,6 +22,7 @@
 #include "editor/edit/KyAeEditHelpers.h"
 #include "editor/events/KyAeEditReactor.h"
 #include "editor/edit/KyAeEditorObj.h"
+#include "editor/edit/KyAeModelSpaceReferences.h"
 #include "editor/util/KyAeUtilElement.h"
 #include "editor/frame/KyAeModule.h"
 #include "editor/util/KyAeRegen.h"
@@ -341,6 +342,7 @@ Zelv::ErrorStatus KyElementSetMgrImp::undoSave() {
     if (const Zelv::ErrorStatus es = swapWithBlock(aside); es != Zelv::eOk) return es;
     if (!discardSetAside(aside)) result = Zelv::eInvalidOpenState;
   }
+  if (undo_.carried) (void)kyAeCarryModelSpaceReferencesBack(workingDb(), *undo_.carried);
   if (const Zelv::ErrorStatus es = swapWithBlock(undo_.target); es != Zelv::eOk) return es;
   const KyDbObjectId ms = modelSpaceId();
   dropEntriesAdded(undo_.target, undo_.targetEntries, undo_.modelSpaceEntries);
@@ -375,8 +377,8 @@ void KyElementSetMgrImp::keepSave() {
 // records hold no units, scaling or explodable flag that could be lost.
 // Saving the drawing's own space ("*Model_Space") goes into the stash: the entities edited are
 // copies, and the originals are discarded with the block's previous content, so the saved
-// content has new handles and groups of the originals lose those members. This is kept as the
-// save's defined behaviour; nothing outside model space is remapped to the copies.
+// content has new handles; the drawing's references to the originals (groups, extended data,
+// dictionary entries) are carried over to the copies through the latest clone's map.
 Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
   if (!editing()) return Zelv::eNotInBlockEditor;
   if (targetId.isNull()) return Zelv::eNullObjectId;
@@ -451,6 +453,12 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
     if (const Zelv::ErrorStatus es = kydbBlockRepresentationTagBlockEntities(targetId);
         es != Zelv::eOk)
       return undo(es);
+  // The content saved is in place; references that cannot be carried keep naming the old. An
+  // undo of the save carries them back.
+  if (editsModelSpace()) {
+    undo_.carried = std::make_unique<KyDbIdMapping>();
+    (void)kyAeCarryModelSpaceReferences(workingDb(), lastMap_.get(), undo_.carried.get());
+  }
   // The associative dependencies follow the clones; a re-entered edit has no last map to give.
   KyDbAssocClonerArray kept;
   if (cloner_) kept.push_back(cloner_);

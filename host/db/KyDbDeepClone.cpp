@@ -67,76 +67,8 @@ bool injectedFailure() {
   return gFailAt > 0 && --gFailAt == 0;
 }
 
-// A copy filer whose reads hand ids back through a translation.
-class XlateFiler : public KyDbMemoryFiler {
- public:
-  XlateFiler(KyDbDatabase* db, std::function<KyDbObjectId(KyDbObjectId)> xlate)
-      : KyDbMemoryFiler(db, KyDb::kCopyFiler), xlate_(std::move(xlate)) {}
-  Zelv::ErrorStatus readId(KyDbObjectId* id) override {
-    Zelv::ErrorStatus es = KyDbMemoryFiler::readId(id);
-    if (es == Zelv::eOk && id) *id = xlate_(*id);
-    return es;
-  }
-
- private:
-  std::function<KyDbObjectId(KyDbObjectId)> xlate_;
-};
-
-// Files obj out and back in with its ids translated; the object must be open for write.
-Zelv::ErrorStatus refile(KyDbObject* obj, const std::function<KyDbObjectId(KyDbObjectId)>& xlate) {
-  XlateFiler f(obj->database(), xlate);
-  if (Zelv::ErrorStatus es = obj->dwgOutFields(&f); es != Zelv::eOk) return es;
-  // Nothing to translate leaves the object untouched, so that it is not counted as modified.
-  bool any = false;
-  for (const KyDbFiledValue& v : f.values())
-    if (const auto* id = std::get_if<KyDbObjectId>(&v.v))
-      if (xlate(*id) != *id) any = true;
-  if (!any) return Zelv::eOk;
-  f.rewind();
-  return obj->dwgInFields(&f);
-}
-
-using HandleMap = std::unordered_map<std::uint64_t, KyDbObjectId>;
-
-// A handle naming a key of the map names its value. Into another database, a handle the map
-// does not know would name whatever has that handle there: it names nothing instead.
-std::wstring translatedHandle(const std::wstring& text, const HandleMap& byHandle, bool across) {
-  auto it = byHandle.find(KyDbHandle(text.c_str()).value());
-  if (it != byHandle.end()) return it->second.handle().toString();
-  return across ? KyDbHandle().toString() : text;
-}
-
-// Handles of extended data (1005) are references.
-void translateXdataHandles(KyDbObject* obj, const HandleMap& byHandle, bool across) {
-  KyDbObject::Impl* im = KyDbOpenAccess::impl(obj);
-  if (!im) return;
-  for (auto& app : im->xdata) {
-    for (KyDbGroup& g : app.second) {
-      if (g.kind != KyDbGroup::kHandle) continue;
-      std::wstring text = translatedHandle(g.s, byHandle, across);
-      if (text == g.s) continue;
-      obj->assertWriteEnabled();
-      g.s = text;
-    }
-  }
-}
-
-// Handle groups of an xrecord (330 to 369 and the like) are references too.
-Zelv::ErrorStatus translateXrecordHandles(KyDbXrecord* x, const HandleMap& byHandle, bool across) {
-  std::vector<KyDbGroup> groups = x->groups();
-  bool any = false;
-  for (KyDbGroup& g : groups) {
-    if (g.kind != KyDbGroup::kHandle) continue;
-    std::wstring text = translatedHandle(g.s, byHandle, across);
-    if (text != g.s) any = true;
-    g.s = text;
-  }
-  if (!any) return Zelv::eOk;
-  KyResBuf* chain = KyDbGroup::toResBuf(groups);
-  Zelv::ErrorStatus es = x->setFromRbChain(chain);
-  kyutRelRb(chain);
-  return es;
-}
+using kydbi::HandleXlate;
+using kydbi::XlateFiler;
 
 void eraseClones(const std::vector<KyDbObjectId>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
@@ -234,7 +166,7 @@ Zelv::ErrorStatus KyDbObject::deepClone(KyDbObject* owner, KyDbObject*& clone, K
     ownedCopies[subId] = idMap.valueOf(subId);
   }
   if (es == Zelv::eOk && !ownedCopies.empty())
-    es = refile(copy, [&](KyDbObjectId id) {
+    es = kydbi::refile(copy, [&](KyDbObjectId id) {
       auto it = ownedCopies.find(id);
       return it == ownedCopies.end() ? id : it->second;
     });
@@ -310,7 +242,7 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
   if (es == Zelv::eOk && ed) KyEdFire::beginDeepCloneXlation(*ed, idMap, &es);
 
   if (es == Zelv::eOk) {
-    HandleMap byHandle;
+    HandleXlate byHandle;
     const bool across = dest != src;
     for (const KyDbIdPair& p : idMap.pairs())
       if (p.isCloned() && !p.value().isNull()) byHandle[p.key().handle().value()] = p.value();
@@ -326,10 +258,7 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
       KyDbObject* c = nullptr;
       es = kydbOpenKyDbObject(c, cloneId, KyDb::kForWrite);
       if (es != Zelv::eOk) break;
-      es = refile(c, xlate);
-      if (es == Zelv::eOk) translateXdataHandles(c, byHandle, across);
-      if (auto* x = KyDbXrecord::cast(c); x && es == Zelv::eOk)
-        es = translateXrecordHandles(x, byHandle, across);
+      es = kydbi::translateObject(c, xlate, byHandle, across);
       c->close();
       if (es != Zelv::eOk) break;
     }

@@ -162,4 +162,31 @@ Zelv::ErrorStatus runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray& ids, 
 // The dynamic-block clone reactor's step inside deepCloneObjects, after the primary objects
 // are copied and before beginDeepCloneXlation (KyDbDynBlockClone.cpp).
 Zelv::ErrorStatus dynBlockCloneStep(KyDbObjectId owner, KyDbIdMapping& idMap);
+
+// Translation of references (KyDbReferenceRemap.cpp), shared by the clone engine and
+// kydbTranslateReferences.
+using IdXlate = std::function<KyDbObjectId(KyDbObjectId)>;
+using HandleXlate = std::unordered_map<std::uint64_t, KyDbObjectId>;  // by a key's handle
+// A copy filer whose reads hand ids back through a translation.
+class XlateFiler : public KyDbMemoryFiler {
+ public:
+  XlateFiler(KyDbDatabase* db, IdXlate xlate)
+      : KyDbMemoryFiler(db, KyDb::kCopyFiler), xlate_(std::move(xlate)) {}
+  Zelv::ErrorStatus readId(KyDbObjectId* id) override;
+
+ private:
+  IdXlate xlate_;
+};
+// Files obj (open for write) out and back in with its ids translated; untouched when nothing
+// translates, so that it is not counted as modified.
+Zelv::ErrorStatus refile(KyDbObject* obj, const IdXlate& xlate);
+// The text of a handle translated; `across` (into another database) makes a handle the map
+// does not know name nothing.
+std::wstring translatedHandle(const std::wstring& text, const HandleXlate& byHandle, bool across);
+// Extended-data handles (1005) and xrecord handle groups are references too.
+void translateXdataHandles(KyDbObject* obj, const HandleXlate& byHandle, bool across);
+Zelv::ErrorStatus translateXrecordHandles(KyDbXrecord* x, const HandleXlate& byHandle, bool across);
+// All three on one object open for write.
+Zelv::ErrorStatus translateObject(KyDbObject* obj, const IdXlate& xlate,
+                                  const HandleXlate& byHandle, bool across);
 }  // namespace kydbi

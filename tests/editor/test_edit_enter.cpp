@@ -104,7 +104,8 @@ TEST_F(EditEnter, ClonesOnALockedLayerAreOpenedAndTheLayerIsLockedAgain) {
   EXPECT_EQ(contentOf(db()->modelSpaceId()).size(), 3u);
 }
 
-TEST_F(EditEnter, TheDrawingsOwnSpaceIsEditedUnderOneSpellingWithoutAMarker) {
+// The stash holds the drawing's own content here too, so the marker names it from the start.
+TEST_F(EditEnter, TheDrawingsOwnSpaceIsEditedUnderOneSpellingWithAMarkerNamingItsStash) {
   for (const wchar_t* typed : {L"*Model_Space", L"*MODEL_space"}) {
     SCOPED_TRACE(testing::Message() << "typed " << std::string(typed, typed + wcslen(typed)));
     const std::vector<std::wstring> own = contentOf(db()->modelSpaceId());
@@ -113,9 +114,10 @@ TEST_F(EditEnter, TheDrawingsOwnSpaceIsEditedUnderOneSpellingWithoutAMarker) {
     EXPECT_EQ(f.block, db()->modelSpaceId());
     EXPECT_EQ(kytest::entitiesOf(f.stash), drawing_);
     EXPECT_EQ(contentOf(db()->modelSpaceId()), own);
-    EXPECT_TRUE(xdataOf(db()->modelSpaceId(), L"KYAUTHENVIRON").empty());
+    EXPECT_EQ(kytest::markerTarget(db()->modelSpaceId()), f.stash);
     ASSERT_EQ(endEdit(false), 1);
     EXPECT_EQ(kytest::entitiesOf(db()->modelSpaceId()), drawing_);
+    EXPECT_TRUE(kytest::markerTarget(db()->modelSpaceId()).isNull());
   }
 }
 

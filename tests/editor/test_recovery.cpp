@@ -30,13 +30,26 @@ class Recovery : public EditFixture {
   }
 };
 
-// The drawing written as it stands in the middle of an edit, as a session cut short leaves it,
-// is repaired when it is opened again, and only then.
-TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
+// The drawing written as it stands in the middle of an edit, as a session cut short leaves it
+// (the host's file writer, not the drawing save's commit), is repaired when it is opened again,
+// and only then; an edit of the drawing's own space is no exception: without its marker the
+// file would open with the edit's copies as model space and the drawing's content hidden.
+struct CutShort {
+  const char* name;
+  const wchar_t* block;
+};
+
+void PrintTo(const CutShort& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RecoveryOfAnEdit : public Recovery, public ::testing::WithParamInterface<CutShort> {};
+
+TEST_P(RecoveryOfAnEdit, AnEditCutShortIsRepairedOnce) {
   const std::wstring own =
       kytest::addExtensionEntry(db()->modelSpaceId(), L"OWN").handle().toString();
   const std::vector<std::wstring> drawing = handlesOf(drawing_);
-  ASSERT_EQ(beginEdit(L"X"), 1);
+  ASSERT_EQ(beginEdit(GetParam().block), 1);
   const std::wstring stash = facts().stash.handle().toString();
   ASSERT_FALSE(byHandle(stash).isNull());
   const std::filesystem::path file = scratch().file("recovery.dwg");
@@ -58,6 +71,13 @@ TEST_F(Recovery, AnEditCutShortIsRepairedOnce) {
   EXPECT_EQ(recoverCheck(), 0);
   EXPECT_EQ(handlesOf(kytest::entitiesOf(db()->modelSpaceId())), drawing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Edits, RecoveryOfAnEdit,
+                         ::testing::Values(CutShort{"Block", L"X"},
+                                           CutShort{"ModelSpace", L"*Model_Space"}),
+                         [](const ::testing::TestParamInfo<CutShort>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // What a hostile or stale marker may name; each leaves the drawing as it is.
 TEST_F(Recovery, AMarkerNamingAnythingButALiveUnreferencedStashIsRefused) {

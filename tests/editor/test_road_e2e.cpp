@@ -223,14 +223,15 @@ class RoadLeave : public RoadE2E, public ::testing::WithParamInterface<Leave> {
 };
 
 // "*Model_Space": the drawing's content and the line once. Saving it renews the handles of the
-// whole content (the saved entities are the edit's copies, the originals are discarded), so a
-// group of model-space entities keeps its originals listed, erased, and has no live member.
+// whole content (the saved entities are the edit's copies, the originals are discarded), and a
+// group of model-space entities follows its members to their copies.
 class RoadModelSpaceLeave : public RoadLeave {};
 
-TEST_P(RoadModelSpaceLeave, HoldsTheDrawingsContentAndTheLineOnceAndGroupsAsDefined) {
+TEST_P(RoadModelSpaceLeave, HoldsTheDrawingsContentAndTheLineOnceAndItsGroupFollows) {
   const Leave& c = GetParam();
   KyDbObjectId ms = db()->modelSpaceId();
   const std::vector<KyDbObjectId> members{f_.lineA, f_.line0};
+  const std::vector<std::wstring> memberDigests = kytest::hostDigests(members);
   KyDbObjectId group = road::addGroup(db(), L"G", {f_.lineA, f_.line0});
   const std::wstring expected = c.saved ? digestWithLineIn(ms) : before_;
   const std::vector<std::wstring> content = c.saved ? contentWithLine(ms) : contentDigest(ms);
@@ -248,9 +249,12 @@ TEST_P(RoadModelSpaceLeave, HoldsTheDrawingsContentAndTheLineOnceAndGroupsAsDefi
   EXPECT_FALSE(KyDbEvalGraph::hasGraph(ms, KyDbEvalGraph::kEnhancedBlockKey));
   if (c.saved) {
     for (const KyDbObjectId& id : msIdentity_.ids) EXPECT_TRUE(id.isErased());
-    EXPECT_TRUE(road::groupMembers(group, false).empty());
-    EXPECT_EQ(road::groupMembers(group, true), members);
-    for (const KyDbObjectId& id : identity(ms).ids) EXPECT_FALSE(road::inAnyGroup(id));
+    const std::vector<KyDbObjectId> now = road::groupMembers(group, true);
+    EXPECT_EQ(road::groupMembers(group, false), now);
+    EXPECT_EQ(kytest::hostDigests(now), memberDigests);
+    const std::vector<KyDbObjectId> live = kytest::entitiesOf(ms);
+    for (const KyDbObjectId& id : now)
+      EXPECT_NE(std::find(live.begin(), live.end(), id), live.end()) << "not in model space";
   } else {
     EXPECT_EQ(identity(ms), msIdentity_);
     EXPECT_EQ(road::groupMembers(group, false), members);

@@ -78,3 +78,11 @@ class KY_HOST_API KyDbIdMappingIter {
   const KyDbIdMapping* map_;
   size_t pos_ = 0;
 };
+
+// The translation of a clone applied to the rest of the database: in every object of `db` that
+// took no part in the clone of the map (neither a key nor a value of a cloned pair, nor owned by
+// one), each reference to a key names its value afterwards: filed ids, extended-data handles
+// (1005) and xrecord handle groups. What an object owns stays its own. Only the objects that
+// change are opened for write (so undo records them); when one of them does not open for write,
+// nothing changes and its status is answered.
+KY_HOST_API Zelv::ErrorStatus kydbTranslateReferences(KyDbDatabase* db, const KyDbIdMapping& idMap);
