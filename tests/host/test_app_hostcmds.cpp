@@ -270,8 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HostBlockRefusals,
     ::testing::Values(RefusedBlock{"name_taken", L"-BLOCK taken No\n"},
                       RefusedBlock{"redefinition_declined_by_enter", L"-BLOCK Taken \n"},
-                      RefusedBlock{"name_invalid", L"-BLOCK a<b 0,0 PICK \n"},
-                      RefusedBlock{"name_star", L"-BLOCK *U 0,0 PICK \n"},
+                      // A refused name ends the command: nothing more is asked.
+                      RefusedBlock{"name_invalid", L"-BLOCK a<b\n"},
+                      RefusedBlock{"name_star", L"-BLOCK *U\n"},
                       RefusedBlock{"cancel_at_base_point", L"-BLOCK Fresh ^C\n"},
                       RefusedBlock{"cancel_at_selection", L"-BLOCK Fresh 0,0 PICK ^C\n"},
                       RefusedBlock{"nothing_selected", L"-BLOCK Fresh 0,0 \n"}),

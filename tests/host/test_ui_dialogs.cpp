@@ -85,7 +85,11 @@ TEST_F(Ui, ScriptDirectiveQueuesATaskAnswer) {
   kyedHostType(doc(), L"@task Block.CircularReference 1001\nASK\n", true);
   kyedHostRunUntilIdle();
   EXPECT_EQ(gAnswer, 1001);
-  EXPECT_EQ(since(m), L"Command: ASK\n");  // the directive is not input
+  // The directive is not input; the dialog it answered is shown with that answer.
+  EXPECT_EQ(
+      since(m),
+      L"Command: ASK\n=== Circular reference ===\nThe change would make elements of the block "
+      L"depend on themselves; it was not made.\nButtons: Close -- answer: Close\n");
   kyedHostType(doc(), L"@task Block.CircularReference\n", true);
   kyedHostRunUntilIdle();
   EXPECT_NE(since(m).find(L"@task takes a dialog name and a numeric answer"), std::wstring::npos);
