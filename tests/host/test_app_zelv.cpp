@@ -463,6 +463,18 @@ TEST_F(ZelvRun, AScriptThroughAPipeRunsEachLineAsItArrives) {
   EXPECT_NE(census("p.dwg").find("center (3,4,0) radius 1.5"), std::string::npos);
 }
 
+// A save the module refuses says why: the message box it shows is in the transcript.
+TEST_F(ZelvRun, ARefusedBlockSaveShowsItsReason) {
+  Outcome r = script(
+      "CIRCLE 0,0 1\n-BLOCK B1 0,0 L\n\n-BEDIT B2\nINSERT B1 3,3 1 1 0\nBSAVEAS\nB1\nYes\n"
+      "BCLOSE\nDiscard\n");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("=== zelv ===\nThe block B1 is referenced by the content being edited and "
+                       "cannot receive it.\nButtons: OK -- answer: OK (nothing queued)\n"),
+            std::string::npos)
+      << r.out;
+}
+
 // The example drawing beside the README's example script is the drawing that script makes.
 TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
   Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
