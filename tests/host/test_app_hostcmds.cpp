@@ -899,6 +899,20 @@ TEST_F(HostFiles, ReplacingAnotherExistingFileAsksFirst) {
   EXPECT_GT(fs::file_size(dir_ / "a.dwg"), size);
 }
 
+// EXPERT 2 or more replaces an existing file without the question; below 2 it asks.
+TEST_F(HostFiles, ExpertTwoReplacesAnExistingFileWithoutAsking) {
+  type(L"CIRCLE 0,0 1\nSAVEAS " + path("a.dwg") + L"\nSAVEAS " + path("b.dwg") + L"\n");
+  auto size = fs::file_size(dir_ / "b.dwg");
+  size_t m = mark();
+  type(L"CIRCLE 5,5 1\nSETVAR EXPERT 2\nSAVEAS " + path("a.dwg") + L"\n");
+  EXPECT_EQ(since(m).find(L"Replace it?"), std::wstring::npos) << since(m);
+  EXPECT_GT(fs::file_size(dir_ / "a.dwg"), size);
+  m = mark();
+  type(L"SETVAR EXPERT 1\nSAVEAS " + path("b.dwg") + L"\nNo\n");
+  EXPECT_NE(since(m).find(L"already exists. Replace it?"), std::wstring::npos) << since(m);
+  EXPECT_EQ(fs::file_size(dir_ / "b.dwg"), size);
+}
+
 TEST_F(HostFiles, OpenReadsADrawingIntoANewCurrentDocument) {
   type(L"CIRCLE 0,0 1\nCIRCLE 5,0 2\nSAVEAS " + path("two.dwg") + L"\n");
   KyApDocument* first = doc();

@@ -475,15 +475,19 @@ TEST_F(ZelvRun, ARefusedBlockSaveShowsItsReason) {
       << r.out;
 }
 
-// The example drawing beside the README's example script is the drawing that script makes.
+// The example drawing beside the README's example script is the drawing that script makes; the
+// script runs again where it has made its drawing before.
 TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
-  Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_TRUE(fs::exists(file("room.dwg"))) << r.out;
   fs::copy_file(KY_TEST_SOURCE_DIR "/examples/room.dwg", file("example.dwg"));
-  std::string made = census("room.dwg");
-  EXPECT_NE(made.find("block \"Door\""), std::string::npos) << made;
-  EXPECT_EQ(census("example.dwg"), made);
+  for (int run = 1; run <= 2; ++run) {
+    Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
+    ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    EXPECT_EQ(r.err, "") << "run " << run;
+    ASSERT_TRUE(fs::exists(file("room.dwg"))) << r.out;
+    std::string made = census("room.dwg");
+    EXPECT_NE(made.find("block \"Door\""), std::string::npos) << made;
+    EXPECT_EQ(census("example.dwg"), made);
+  }
 }
 
 TEST_F(ZelvRun, ScriptTextLeftInADrawingThatIsNoLongerCurrentIsReported) {
