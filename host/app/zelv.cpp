@@ -42,7 +42,9 @@ const char kUsage[] =
     "\n"
     "  --open FILE      open a drawing\n"
     "  --new            start a new drawing (the default)\n"
-    "  --script FILE    run the file as typed text; '-' reads standard input\n"
+    "  --script FILE    run the file as typed text; '-' runs standard input line by line\n"
+    "                   as it arrives (without --script, a terminal is an interactive\n"
+    "                   command line)\n"
     "  --answers FILE   lines \"NAME ANSWER\" answering dialogs in order\n"
     "  --cmdversion N   command version of typed and script commands (default 1)\n"
     "  --census FILE    print the canonical description of a drawing file\n";
@@ -271,7 +273,7 @@ class LivePrinter : public KyEditorReactor {
 };
 
 volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void onInterrupt(int) {
+void onInterrupt(int) {
   gInterrupted = 1;
 }
 
