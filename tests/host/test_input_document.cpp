@@ -4,6 +4,7 @@
 #include "host_session.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kyedstream.h"
 #include "kytestsysvars.h"
 #include "table_case.h"
 
@@ -271,6 +272,33 @@ TEST_F(InputDocument, AnEnterQueuedByAProgramRepeatsNothing) {
   kyDocManagerPtr()->sendStringToExecute(doc(), L"\n");
   kyedHostRunUntilIdle();
   EXPECT_EQ(countOf(db(), KyDbCircle::desc()), 1u);
+}
+
+// With a line source (a terminal or a pipe), the command line shows its prompt and waits for the
+// next line whenever it has nothing to read, at the command prompt and inside a request alike.
+TEST_F(InputDocument, ALineSourceFeedsTheCommandLineWheneverItWaits) {
+  const std::vector<std::wstring> lines{L"CIRCLE", L"0,0", L"5", L"CIRCLE 1,1"};
+  std::vector<std::wstring> shown;  // the command line each time it waited
+  size_t m = mark(), next = 0;
+  KyEdInputStream::setLineSource([&](KyApDocument* d) {
+    shown.push_back(since(m));
+    if (next == lines.size()) return false;
+    kyedHostType(d, (lines[next++] + L"\n").c_str(), false);
+    return true;
+  });
+  kyedHostRunUntilIdle();
+  KyEdInputStream::setLineSource(nullptr);
+  const std::wstring circle = L"Command: CIRCLE\nSpecify center point for circle: ";
+  const std::vector<std::wstring> want{
+      L"Command: ", circle, circle + L"0,0\nSpecify radius of circle: ",
+      circle + L"0,0\nSpecify radius of circle: 5\nCommand: ",
+      circle + L"0,0\nSpecify radius of circle: 5\n" + circle + L"1,1\nSpecify radius of circle: ",
+      // The end of input cancels the command that asked; the loop ends.
+      circle + L"0,0\nSpecify radius of circle: 5\n" + circle +
+          L"1,1\nSpecify radius of circle: \nCommand: "};
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(countOf(db(), KyDbCircle::desc()), 1u);
+  EXPECT_EQ(takeDiagnostics(KyDiag::kInputExhausted).size(), 1u);
 }
 
 // The host marks SETVAR transparent: 'SETVAR at a prompt runs and the prompt asks again; a
