@@ -1,8 +1,8 @@
 // The command loop: reading command-level tokens, resolving names, running a command inside its
 // document lock and checking what it left behind.
 #include <climits>
-#include <utility>
 #include <cwctype>
+#include <utility>
 
 #include "ed/edstate.h"
 #include "ed/peers.h"

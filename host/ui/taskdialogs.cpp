@@ -128,7 +128,7 @@ void KyHostUi::describeTaskDialog(Shown& s) {
     for (const auto& [name, value] : s.placeholders)
       s.text += (s.text.empty() ? L"" : L"\n") + name + L": " + value;
   }
-  // A task dialog can always be closed; the common cancel button says so.
+  // The common cancel button closes the dialog with 2.
   if (s.buttons & kCommonCancel) s.labels.emplace_back(IDCANCEL, L"Cancel");
 }
 

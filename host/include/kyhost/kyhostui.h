@@ -35,10 +35,11 @@ class KY_HOST_API KyHostUi {
     int buttons = 0;  // common buttons (task dialog) or the MB_ type bits
     int icon = 0;     // MB_ICON* bits of a message box
     int answer = 0;
-    bool answered = false;                             // false: nothing was queued
-    std::vector<std::pair<int, std::wstring>> labels;  // the buttons: answer, label
+    bool answered = false;  // false: nothing was queued
+    // The buttons as the user sees them: the answer each gives, and its label.
+    std::vector<std::pair<int, std::wstring>> labels;
   };
-  // Fill the title, text and button labels of what is shown, from the message box's type or
+  // Fills the title, text and button labels of what is shown, from the message box's type or
   // from the task-dialog resource.
   static void describeMessageBox(Shown& s);
   static void describeTaskDialog(Shown& s);
