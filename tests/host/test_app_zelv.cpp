@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -362,7 +363,10 @@ class Conversation {
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
       char buf[4096];
       ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;  // EIO or end of file once the program has gone
+      if (n <= 0) {  // EIO or end of file once the program has gone
+        outputEnded_ = true;
+        return false;
+      }
       out.append(buf, static_cast<size_t>(n));
     }
   }
@@ -381,6 +385,8 @@ class Conversation {
     }
     close(out_);
     int status = 0;
+    // A program that neither ended nor said more within the deadline is stopped, not waited on.
+    if (!outputEnded_) kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -392,6 +398,7 @@ class Conversation {
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   size_t seen_ = 0;
+  bool outputEnded_ = false;
 };
 
 // At a terminal a command asks its questions one by one and waits for each answer; Esc and
