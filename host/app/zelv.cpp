@@ -1,12 +1,14 @@
 // zelv: the host program. It starts the stand-in host, loads the block authoring module, opens
 // or creates a drawing, runs a script (or standard input) as typed text and prints what the
 // command line showed.
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,9 @@ const char kUsage[] =
     "\n"
     "  --open FILE      open a drawing\n"
     "  --new            start a new drawing (the default)\n"
-    "  --script FILE    run the file as typed text; '-' reads standard input\n"
+    "  --script FILE    run the file as typed text; '-' runs standard input line by line\n"
+    "                   as it arrives (without --script, a terminal is an interactive\n"
+    "                   command line)\n"
     "  --answers FILE   lines \"NAME ANSWER\" answering dialogs in order\n"
     "  --cmdversion N   command version of typed and script commands (default 1)\n"
     "  --census FILE    print the canonical description of a drawing file\n";
@@ -207,41 +211,9 @@ bool queueAnswers(const std::string& path, std::string& error) {
   return true;
 }
 
-// Reads lines from a terminal and runs each as typed, printing what the command line shows.
-// A line holds a command with its answers: the stand-in's requests do not wait for the next
-// line, so a command that runs out of answers is cancelled, and that is said here instead of
-// being left as a diagnostic of the session.
-void interactive() {
-  KyHostTranscript& t = KyHostTranscript::get();
-  std::string line;
-  for (;;) {
-    KyApDocument* doc = kyDocManagerPtr()->curDocument();
-    if (!doc) break;
-    std::fputs("Command: ", stdout);
-    std::fflush(stdout);
-    if (!std::getline(std::cin, line)) break;
-    if (line.find('\0') != std::string::npos) {
-      writeOut(L"(the line holds a NUL byte, which cannot be typed: it was not run)\n");
-      continue;
-    }
-    size_t mark = t.mark();
-    kyedHostType(doc, kyutFromUtf8(line + "\n").c_str(), false);
-    kyedHostRunUntilIdle();
-    std::wstring shown = t.since(mark);
-    // The terminal shows the prompt and the typed line already.
-    if (shown.rfind(L"Command: ", 0) == 0) {
-      size_t nl = shown.find(L'\n');
-      shown.erase(0, nl == std::wstring::npos ? shown.size() : nl + 1);
-    }
-    writeOut(shown);
-    if (!KyHostDiagnostics::get().take(KyDiag::kInputExhausted).empty())
-      writeOut(L"(the command wanted more answers: give them on the same line)\n");
-  }
-  std::fputs("\n", stdout);
-}
-
-// Prints the transcript as it grows: after each outermost command, and when asked. Pieces are
-// joined as one command-line window shows them: a piece starts a line of its own.
+// Prints the transcript as it grows: after each outermost command, and before the command line
+// waits for a line, so that the question is on the screen. Pieces are joined as one
+// command-line window shows them.
 class LivePrinter : public KyEditorReactor {
  public:
   explicit LivePrinter(size_t mark) : mark_(mark) {}
@@ -251,29 +223,148 @@ class LivePrinter : public KyEditorReactor {
 
   void flush() {
     KyHostTranscript& t = KyHostTranscript::get();
-    std::wstring text = t.since(mark_);
-    mark_ = t.mark();
-    if (text.empty()) return;
-    if (!atLineStart_ && text[0] != L'\n') text.insert(text.begin(), L'\n');
-    std::string u = kyutToUtf8(text);
-    std::fwrite(u.data(), 1, u.size(), stdout);
-    std::fflush(stdout);
-    atLineStart_ = text.back() == L'\n';
+    std::wstring text;
+    for (; mark_ < t.mark(); ++mark_) {
+      const KyHostTranscript::Entry& e = t.entries()[mark_];
+      // The terminal shows what was typed: the echo of the line's first answer is not printed
+      // again.
+      if (mark_ == typedAt_ && e.kind == KyHostTranscript::kEcho &&
+          typed_.rfind(kyutToUtf8(e.text), 0) == 0) {
+        write(text);
+        renderer_.alreadyShown(typedEnded_);
+        continue;
+      }
+      text += renderer_.feed(e);
+    }
+    write(text);
   }
-  // What the interactive command line printed itself is not printed again.
+  // What the command line printed itself is not printed again.
   void skip() { mark_ = KyHostTranscript::get().mark(); }
   void endLine() {
-    if (!atLineStart_) std::fputs("\n", stdout);
-    atLineStart_ = true;
+    write(renderer_.finish());
+    if (!renderer_.atLineStart()) write(L"\n");
+  }
+  // A line typed at a terminal, which the terminal showed as it was typed; ended: the line
+  // ended with Enter (an interrupted one leaves the cursor where it was).
+  void typedAtTerminal(const std::string& line, bool ended) {
+    typed_ = line;
+    typedEnded_ = ended;
+    typedAt_ = KyHostTranscript::get().mark();
   }
 
  private:
+  static void write(std::wstring& text) {
+    if (text.empty()) return;
+    std::string u = kyutToUtf8(text);
+    std::fwrite(u.data(), 1, u.size(), stdout);
+    std::fflush(stdout);
+    text.clear();
+  }
+  static void write(std::wstring&& text) { write(text); }
   void flushIfOutermost() {
     const wchar_t* running = kyedGetCurrentCmdStr();
     if (!running || !*running) flush();
   }
   size_t mark_;
-  bool atLineStart_ = true;
+  KyHostTranscript::Renderer renderer_;
+  size_t typedAt_ = static_cast<size_t>(-1);
+  std::string typed_;
+  bool typedEnded_ = true;
+};
+
+volatile std::sig_atomic_t gInterrupted = 0;
+void onInterrupt(int) {
+  gInterrupted = 1;
+}
+
+// Standard input, a line at a time as it arrives. At a terminal Ctrl+C interrupts the wait:
+// the terminal drops the line being typed, and so does this.
+class InputLines {
+ public:
+  enum Got { kLine, kEnd, kInterrupted };
+  Got next(std::string& line) {
+    for (;;) {
+      if (gInterrupted) {
+        gInterrupted = 0;
+        offset_ += buf_.size();
+        buf_.clear();
+        return kInterrupted;
+      }
+      size_t nl = buf_.find('\n');
+      if (nl != std::string::npos || (ended_ && !buf_.empty())) {
+        size_t len = nl == std::string::npos ? buf_.size() : nl + 1;
+        lineOffset_ = offset_;
+        offset_ += len;
+        line = buf_.substr(0, nl == std::string::npos ? len : nl);
+        buf_.erase(0, len);
+        ++number_;
+        return kLine;
+      }
+      if (ended_) return kEnd;
+      char chunk[4096];
+      ssize_t n = ::read(0, chunk, sizeof chunk);
+      if (n > 0)
+        buf_.append(chunk, static_cast<size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        ended_ = true;
+    }
+  }
+  size_t number() const { return number_; }          // of the line answered last
+  size_t lineOffset() const { return lineOffset_; }  // where that line starts, in bytes
+
+ private:
+  std::string buf_;
+  bool ended_ = false;
+  size_t number_ = 0, offset_ = 0, lineOffset_ = 0;
+};
+
+// The command line fed from standard input, a line whenever it waits: a person typing at a
+// terminal, or a script arriving through a pipe, each line run as it comes. The end of input
+// ends the session.
+class StdinFeed {
+ public:
+  StdinFeed(LivePrinter& printer, bool terminal, bool script)
+      : printer_(printer), terminal_(terminal), script_(script) {}
+
+  // Types the next line into the document; false at the end of input.
+  bool feed(KyApDocument* doc) {
+    for (;;) {
+      printer_.flush();  // what waits for the answer is on the screen before the wait
+      std::string line;
+      switch (lines_.next(line)) {
+        case InputLines::kEnd:
+          return false;
+        case InputLines::kInterrupted:
+          // As Ctrl+C typed: it cancels what runs. The terminal has shown "^C".
+          printer_.typedAtTerminal("^C", false);
+          kyedHostType(doc, L"\x03", false);
+          return true;
+        case InputLines::kLine:
+          break;
+      }
+      if (size_t at = line.find('\0'); at != std::string::npos) {
+        if (!script_) {
+          writeOut(L"(the line holds a NUL byte, which cannot be typed: it was not run)\n");
+          continue;
+        }
+        // What follows a NUL byte would be lost unseen: the script stops there.
+        nulError_ = "script '-' holds a NUL byte at line " + std::to_string(lines_.number()) +
+                    " (byte " + std::to_string(lines_.lineOffset() + at) +
+                    "); it and what follows were not run";
+        return false;
+      }
+      if (terminal_) printer_.typedAtTerminal(line, true);
+      kyedHostType(doc, kyutFromUtf8(line + "\n").c_str(), script_);
+      return true;
+    }
+  }
+  const std::string& nulError() const { return nulError_; }
+
+ private:
+  LivePrinter& printer_;
+  InputLines lines_;
+  bool terminal_, script_;
+  std::string nulError_;
 };
 
 // Script text belongs to the drawing it was typed to. After NEW or OPEN made another drawing
@@ -303,9 +394,36 @@ std::string nulByteIn(const std::string& text, const std::string& name) {
          std::to_string(at) + "); nothing of it was run";
 }
 
+// Stops the default of Ctrl+C, ending the program, while a person types: at a terminal it
+// cancels the command, as at every CAD command line. Put back when the session ends.
+class InterruptCancels {
+ public:
+  explicit InterruptCancels(bool on) : on_(on) {
+    if (!on_) return;
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: the wait for a line ends at once
+    sigaction(SIGINT, &sa, &previous_);
+  }
+  ~InterruptCancels() {
+    if (on_) sigaction(SIGINT, &previous_, nullptr);
+  }
+  InterruptCancels(const InterruptCancels&) = delete;
+  InterruptCancels& operator=(const InterruptCancels&) = delete;
+
+ private:
+  bool on_;
+  struct sigaction previous_ {};
+};
+
 int run(const Options& o, const char* argv0) {
+  // A script file is read whole before anything runs; standard input is read a line at a time
+  // as it arrives, at a terminal or through a pipe.
+  const bool fromStdin = !o.haveScript || o.script == "-";
+  const bool terminal = fromStdin && isatty(0);
   std::string script;
-  if (o.haveScript && !readFile(o.script, script)) {
+  if (!fromStdin && !readFile(o.script, script)) {
     std::fprintf(stderr, "zelv: cannot read script '%s'\n", o.script.c_str());
     return kExitFailed;
   }
@@ -330,13 +448,11 @@ int run(const Options& o, const char* argv0) {
     status = kExitFailed;
   }
 
-  // A script's transcript goes out command by command, so that a run that stops half way still
-  // shows how far it came; on a terminal each line's part is shown when the line has run.
+  // The transcript goes out command by command, so that a run that stops half way still shows
+  // how far it came, and before each wait for a line, so that the question is on the screen.
   KyHostTranscript& t = KyHostTranscript::get();
-  size_t mark = t.mark();
-  bool live = o.haveScript || !isatty(0);
-  LivePrinter printer(mark);
-  if (live) kyedEditor()->addReactor(&printer);
+  LivePrinter printer(t.mark());
+  kyedEditor()->addReactor(&printer);
   KyApDocument* doc = nullptr;
   if (status == kExitOk) {
     std::wstring why;
@@ -354,23 +470,30 @@ int run(const Options& o, const char* argv0) {
     }
   }
 
-  if (doc && live) {
-    if (!o.haveScript && !readFile("-", script)) script.clear();
-    if (std::string nul = o.haveScript ? std::string() : nulByteIn(script, "-"); !nul.empty()) {
-      std::fprintf(stderr, "zelv: %s\n", nul.c_str());
-      status = kExitFailed;
-    } else {
-      kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
-      kyedHostRunUntilIdle();
-      printer.flush();
-      if (reportInputLeftBehind()) status = kExitFailed;
-    }
+  if (doc && !fromStdin) {
+    kyedHostType(doc, kyutFromUtf8(script).c_str(), true);
+    kyedHostRunUntilIdle();
   } else if (doc) {
-    printer.flush();
-    interactive();
-    printer.skip();
+    InterruptCancels interrupt(terminal);
+    // Only a person at a terminal types; what comes through a pipe is a script.
+    const bool typed = terminal && !o.haveScript;
+    StdinFeed feed(printer, terminal, !typed);
+    KyEdInputStream::setLineSource([&](KyApDocument* d) { return feed.feed(d); });
+    kyedHostRunUntilIdle();
+    KyEdInputStream::setLineSource(nullptr);
+    if (!feed.nulError().empty()) {
+      std::fprintf(stderr, "zelv: %s\n", feed.nulError().c_str());
+      status = kExitFailed;
+    }
+    // A person who ends the input in the middle of a command has cancelled it; a script that
+    // does is a failed run, as one whose file ran dry.
+    if (typed) KyHostDiagnostics::get().take(KyDiag::kInputExhausted);
   }
-  if (live) kyedEditor()->removeReactor(&printer);
+  if (doc) {
+    printer.flush();
+    if (reportInputLeftBehind()) status = kExitFailed;
+  }
+  kyedEditor()->removeReactor(&printer);
 
   kyHostQuit();
   printer.flush();  // what the quit printed

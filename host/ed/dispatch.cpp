@@ -2,6 +2,7 @@
 // document lock and checking what it left behind.
 #include <climits>
 #include <cwctype>
+#include <utility>
 
 #include "ed/edstate.h"
 #include "ed/peers.h"
@@ -256,7 +257,7 @@ void expression(KyApDocument* doc, const Token& first) {
   KyEdInputStream* in = kyedHostInputStream(doc);
   while (depthOf(text) > 0) {
     Token more;
-    if (!in->next(more, KyEdInputStream::kWord) || more.cancelled) {
+    if (!in->nextOrWait(more, KyEdInputStream::kWord) || more.cancelled) {
       message(doc, L"The expression " + text + L" is not complete; nothing was run.");
       return;
     }
@@ -333,27 +334,55 @@ void directive(KyApDocument* doc, const Token& tok) {
   refuse(L"Unknown script directive \"" + tok.text + L"\".");
 }
 
-void dispatch(KyApDocument* doc, const Token& tok) {
+// Runs a command named at the command prompt; answers false when the name is no command.
+bool runNamed(KyApDocument* doc, const std::wstring& t, const Token& tok) {
   KyEdState& s = *kyedState();
-  auto& tr = KyHostTranscript::get();
-  const std::wstring& t = tok.text;
-  if (!tok.cancelled && !t.empty() && t[0] == L'@') return directive(doc, tok);
-  if (tok.echo) tr.add(doc, KyHostTranscript::kPrompt, L"Command: ");
-  if (tok.cancelled) return message(doc, L"*Cancel*");
-  if (tok.echo) tr.add(doc, KyHostTranscript::kEcho, t);
-  if (t.empty()) return;  // Enter at the command prompt repeats nothing
-  if (t[0] == L'(') return expression(doc, tok);
-
   bool transparent, global, builtinFirst;
   std::wstring name = stripPrefixes(t, transparent, global, builtinFirst);
+  if (name.empty()) return false;
   Resolved r;
-  if (!name.empty() && resolve(s, name, global, builtinFirst, r))
-    return runCommand(doc, r, tok, false);
-  // A variable's name at the command prompt asks for its value.
-  if (!name.empty() && kyedHostIsSysVar(name.c_str()) && findBuiltin(s, L"SETVAR", r)) {
-    kyedHostInputStream(doc)->pushExpression({name});
-    return runCommand(doc, r, tok, false);
+  KyEdInputStream* in = kyedHostInputStream(doc);
+  if (resolve(s, name, global, builtinFirst, r)) {
+    in->setLastCommand(t);
+    runCommand(doc, r, tok, false);
+    return true;
   }
+  // A variable's name at the command prompt asks for its value.
+  if (kyedHostIsSysVar(name.c_str()) && findBuiltin(s, L"SETVAR", r)) {
+    in->setLastCommand(t);
+    in->pushExpression({name});
+    runCommand(doc, r, tok, false);
+    return true;
+  }
+  return false;
+}
+
+// Enter or a space at the command prompt repeats the last command of the document, as typed
+// or read from a script; the repeated name is shown on a line of its own. An empty answer from
+// a module's queued string or an expression repeats nothing: a program that ends its command
+// with an extra Enter must not start it again.
+void repeatLast(KyApDocument* doc, const Token& tok) {
+  if (tok.source != KyEdInputStream::kTyped && tok.source != KyEdInputStream::kScript) return;
+  std::wstring last = kyedHostInputStream(doc)->lastCommand();
+  if (last.empty()) return;
+  message(doc, kyutUpper(last));
+  runNamed(doc, last, tok);
+}
+
+void dispatch(KyApDocument* doc, const Token& tok) {
+  auto& tr = KyHostTranscript::get();
+  const std::wstring& t = tok.text;
+  // The command loop showed the prompt before it waited for this line.
+  const bool promptShown = std::exchange(kyedState()->commandPromptShown, nullptr) == doc;
+  if (!tok.cancelled && !t.empty() && t[0] == L'@') return directive(doc, tok);
+  if (tok.echo && !promptShown) tr.add(doc, KyHostTranscript::kPrompt, L"Command: ");
+  if (tok.cancelled) return message(doc, L"*Cancel*");
+  if (tok.echo) tr.add(doc, KyHostTranscript::kEcho, t);
+  if (t.empty()) return repeatLast(doc, tok);
+  if (t[0] == L'(') return expression(doc, tok);
+  if (runNamed(doc, t, tok)) return;
+  bool transparent, global, builtinFirst;
+  std::wstring name = stripPrefixes(t, transparent, global, builtinFirst);
   message(doc,
           L"Unknown command \"" + kyutUpper(name.empty() ? t : name) + L"\".  Press F1 for help.");
 }
@@ -404,6 +433,8 @@ void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript) {
   kyedHostInputStream(doc)->typeText(text, fromScript);
 }
 
+// With a line source (a terminal or a pipe), an idle command line shows its prompt and waits
+// for the next line, until the end of input; without one it returns when the input is dry.
 void kyedHostRunUntilIdle() {
   KyEdState* s = kyedState();
   if (!s || s->runningUntilIdle) return;
@@ -412,22 +443,30 @@ void kyedHostRunUntilIdle() {
   for (;;) {
     KyApDocument* doc = s->docs->curDocument();
     if (!doc) break;
-    if (kyedHostInputStream(doc)->peekAvailable()) {
+    KyEdInputStream* in = kyedHostInputStream(doc);
+    if (in->peekAvailable()) {
       Token tok;
-      if (kyedHostInputStream(doc)->next(tok, KyEdInputStream::kWord)) {
+      if (in->next(tok, KyEdInputStream::kWord)) {
         dispatch(doc, tok);
         continue;
       }
     }
-    if (s->idle.empty()) break;
-    if (++idleRounds > kMaxIdleRounds) {
-      kyHostDiag(KyDiag::kOther, L"idle callbacks kept queueing input; the command loop stopped");
-      break;
+    if (!s->idle.empty()) {
+      if (++idleRounds > kMaxIdleRounds) {
+        kyHostDiag(KyDiag::kOther, L"idle callbacks kept queueing input; the command loop stopped");
+        break;
+      }
+      runIdleCallbacks();
+      KyApDocument* after = s->docs->curDocument();
+      if (after && kyedHostInputStream(after)->peekAvailable()) continue;
     }
-    runIdleCallbacks();
-    KyApDocument* after = s->docs->curDocument();
-    if (!after || !kyedHostInputStream(after)->peekAvailable()) break;
+    if (!KyEdInputStream::hasLineSource()) break;
+    KyHostTranscript::get().add(doc, KyHostTranscript::kPrompt, L"Command: ");
+    s->commandPromptShown = doc;
+    if (!in->waitForLine()) break;
+    idleRounds = 0;  // a line was typed: the idle callbacks did not loop on their own
   }
+  s->commandPromptShown = nullptr;
   s->runningUntilIdle = false;
 }
 

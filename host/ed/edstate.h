@@ -42,6 +42,8 @@ struct KyEdState {
   int dialogDepth = 0;
   bool dragReactor = false;
   bool runningUntilIdle = false;
+  // The document whose command prompt the command loop wrote before it waited for a line.
+  KyApDocument* commandPromptShown = nullptr;
 };
 
 // Null while the host does not run.

@@ -115,9 +115,17 @@ bool save(KyApDocument* doc, const std::wstring& path) {
   return true;
 }
 
+// Whether the user has asked, through EXPERT 2 or more, not to be asked before an existing
+// drawing file is replaced: a script that writes the same file on every run needs it.
+bool replaceWithoutAsking() {
+  KyResBuf rb;
+  return kyedGetVar(L"EXPERT", &rb) == KyRt::kNorm && rb.restype == KyRb::kShort &&
+         rb.resval.rint >= 2;
+}
+
 // Asks for a file name (Enter keeps the offered one) and, for another existing file, whether to
-// replace it. Answers false when the user withdrew or the name cannot be written, which is said
-// before any question.
+// replace it (not with EXPERT 2 or more). Answers false when the user withdrew or the name cannot
+// be written, which is said before any question.
 bool askSavePath(KyApDocument* doc, std::wstring& path) {
   KyDbDatabase* db = doc->database();
   std::wstring current = hasFile(db) ? std::wstring(db->filename()) : drawingPath(doc->fileName());
@@ -128,7 +136,7 @@ bool askSavePath(KyApDocument* doc, std::wstring& path) {
   typed = typedFileName(typed);
   path = typed.empty() ? current : drawingPath(typed);
   if (path.empty() || !usableFileName(typed.empty() ? path : typed, path)) return false;
-  if (path != current && fileExists(path)) {
+  if (path != current && fileExists(path) && !replaceWithoutAsking()) {
     std::wstring answer;
     std::wstring ask =
         kyFormat(L"\n\"%s\" already exists. Replace it? [Yes/No] <No>: ", path.c_str());

@@ -126,8 +126,9 @@ void cmdSetvar() {
 
 }  // namespace
 
+// SETVAR is the host's one transparent command: 'SETVAR at any prompt runs and returns to it.
 void registerSetvarCommand() {
-  kyedHostAddBuiltin(L"SETVAR", &cmdSetvar);
+  kyedHostAddBuiltin(L"SETVAR", &cmdSetvar, KyEdCmd::kTransparent);
 }
 
 }  // namespace KyHostCmds

@@ -55,7 +55,7 @@ void ask(Request& r) {
 
 Read read(Request& r, Token& tok, KyEdInputStream::Mode mode) {
   for (;;) {
-    if (!r.stream->next(tok, mode)) {
+    if (!r.stream->nextOrWait(tok, mode)) {
       kyHostDiag(KyDiag::kInputExhausted,
                  L"input exhausted while " + r.env->commandName() + L" asked '" + r.prompt + L"'");
       return Read::kDry;

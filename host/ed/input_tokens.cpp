@@ -7,6 +7,8 @@ namespace {
 constexpr wchar_t kEsc = L'\x1b';
 constexpr wchar_t kCtrlC = L'\x03';
 
+KyEdInputStream::LineSource gLineSource;
+
 bool isTerminator(wchar_t c, KyEdInputStream::Mode mode) {
   return c == L'\n' || (mode == KyEdInputStream::kWord && c == L' ');
 }
@@ -47,8 +49,12 @@ bool KyEdInputStream::nextFrom(std::deque<Chunk>& q, Token& tok, Mode mode) {
   std::wstring text;
   while (c.pos < c.text.size()) {
     wchar_t ch = c.text[c.pos++];
-    if (ch == kEsc || (ch == kCtrlC && c.source == kQueued)) {
-      // What was typed before the cancel on the same token is dropped with it.
+    // Code 3 cancels where it can only have been typed as a cancel: in a string a program
+    // queued, or at a terminal (Ctrl+C). In a script file it is a character like any other.
+    if (ch == kEsc || (ch == kCtrlC && (c.source == kQueued || c.source == kTyped))) {
+      // What was typed before the cancel on the same token is dropped with it; the Enter or
+      // space typed right after it belongs to it, and is no empty answer of its own.
+      if (c.pos < c.text.size() && isTerminator(c.text[c.pos], mode)) ++c.pos;
       tok.cancelled = true;
       tok.text = ch == kEsc ? L"*Cancel*" : L"^C";
       return true;
@@ -76,6 +82,27 @@ bool KyEdInputStream::next(Token& tok, Mode mode) {
   }
   if (nextFrom(queued_, tok, mode)) return true;
   return nextFrom(typed_, tok, mode);
+}
+
+void KyEdInputStream::setLineSource(LineSource source) {
+  gLineSource = std::move(source);
+}
+
+bool KyEdInputStream::hasLineSource() {
+  return static_cast<bool>(gLineSource);
+}
+
+bool KyEdInputStream::waitForLine() {
+  // A copy: the source may replace itself while it runs.
+  LineSource source = gLineSource;
+  return source && source(doc_);
+}
+
+bool KyEdInputStream::nextOrWait(Token& tok, Mode mode) {
+  for (;;) {
+    if (next(tok, mode)) return true;
+    if (!waitForLine()) return false;
+  }
 }
 
 bool KyEdInputStream::peekAvailable() const {

@@ -48,6 +48,7 @@ const std::vector<VarDef>& table() {
       {L"CONSTRAINTNAMEFORMAT", KyRb::kShort, kApp, false, short(2), 0, 2},
       {L"DYNMODE", KyRb::kShort, kApp, false, short(3), -3, 3},
       {L"ERRNO", KyRb::kShort, kApp, false, short(0)},
+      {L"EXPERT", KyRb::kShort, kApp, false, short(0), 0, 5},
       {L"LASTPOINT", KyRb::kPoint3d, kApp, false, P{0, 0, 0}},
       {L"ORTHOMODE", KyRb::kShort, kApp, false, short(0), 0, 1},
       {L"OSMODE", KyRb::kShort, kApp, false, short(4133), 0, 32767},

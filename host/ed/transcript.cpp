@@ -2,36 +2,46 @@
 #include "kyhost/kytranscript.h"
 
 #include <cstdio>
-
-namespace {
+#include <string_view>
+#include <utility>
 
 // A typed answer ends its line only when something follows: a following text that starts with
 // a newline uses that newline instead of adding one, so neither convention doubles blank lines.
-struct Renderer {
-  bool pendingNewline = false;
-
-  void feed(const KyHostTranscript::Entry& e, std::wstring& out) {
-    const std::wstring& s = e.text;
-    bool leadingNewline = !s.empty() && s[0] == L'\n';
-    if (pendingNewline) {
-      if (!leadingNewline) out += L'\n';
-      pendingNewline = false;
-    } else if ((e.kind == KyHostTranscript::kPrompt || e.kind == KyHostTranscript::kMessage) &&
-               !out.empty() && out.back() != L'\n' && !leadingNewline) {
-      out += L'\n';
-    }
-    out += s;
-    if (e.kind == KyHostTranscript::kEcho ||
-        (e.kind == KyHostTranscript::kMessage && (s.empty() || s.back() != L'\n')))
-      pendingNewline = true;
+std::wstring KyHostTranscript::Renderer::feed(const Entry& e) {
+  std::wstring out;
+  std::wstring_view s = e.text;
+  if (std::exchange(lineEndGiven_, false) && !s.empty() && s[0] == L'\n') s.remove_prefix(1);
+  bool leadingNewline = !s.empty() && s[0] == L'\n';
+  if (pendingNewline_) {
+    if (!leadingNewline) out += L'\n';
+    pendingNewline_ = false;
+  } else if ((e.kind == kPrompt || e.kind == kMessage) && last_ != L'\n' && !leadingNewline) {
+    out += L'\n';
   }
-  void finish(std::wstring& out) {
-    if (pendingNewline) out += L'\n';
-    pendingNewline = false;
-  }
-};
+  out += s;
+  if (!out.empty()) last_ = out.back();
+  if (e.kind == kEcho || (e.kind == kMessage && (s.empty() || s.back() != L'\n')))
+    pendingNewline_ = true;
+  return out;
+}
 
-Renderer gMirror;
+void KyHostTranscript::Renderer::alreadyShown(bool lineEnded) {
+  pendingNewline_ = !lineEnded;
+  lineEndGiven_ = lineEnded;
+  last_ = lineEnded ? L'\n' : L' ';
+}
+
+std::wstring KyHostTranscript::Renderer::finish() {
+  std::wstring out;
+  if (pendingNewline_) out += L'\n';
+  pendingNewline_ = false;
+  if (!out.empty()) last_ = L'\n';
+  return out;
+}
+
+namespace {
+
+KyHostTranscript::Renderer gMirror;
 bool gMirrorOpen = false;
 
 void mirror(const std::wstring& text) {
@@ -50,10 +60,8 @@ KyHostTranscript& KyHostTranscript::get() {
 void KyHostTranscript::add(const KyApDocument* doc, Kind kind, const std::wstring& text) {
   entries_.push_back({doc, kind, text});
   if (echo_) {
-    std::wstring chunk;
-    gMirror.feed(entries_.back(), chunk);
     gMirrorOpen = true;
-    mirror(chunk);
+    mirror(gMirror.feed(entries_.back()));
   }
 }
 
@@ -65,16 +73,13 @@ std::wstring KyHostTranscript::since(size_t mark, const KyApDocument* doc) const
   Renderer r;
   std::wstring out;
   for (size_t i = mark; i < entries_.size(); ++i)
-    if (!doc || entries_[i].doc == doc) r.feed(entries_[i], out);
-  r.finish(out);
-  return out;
+    if (!doc || entries_[i].doc == doc) out += r.feed(entries_[i]);
+  return out + r.finish();
 }
 
 void KyHostTranscript::setEcho(bool on) {
   if (echo_ && !on && gMirrorOpen) {
-    std::wstring tail;
-    gMirror.finish(tail);
-    mirror(tail);
+    mirror(gMirror.finish());
   }
   if (on && !echo_) gMirror = Renderer{};
   echo_ = on;

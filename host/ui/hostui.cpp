@@ -60,8 +60,10 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT helpId) {
   s.icon = static_cast<int>(type & 0xF0);
   s.answered = KyHostUi::get().takeAnswer(s.name, s.answer);
   if (!s.answered) s.answer = IDOK;
+  KyHostUi::describeMessageBox(s);
   kyHostEvent(L"messageBox " + std::to_wstring(s.answer));
   KyHostUi::get().record(s);
+  say(KyHostUi::transcriptText(s));
   return s.answer;
 }
 
@@ -109,8 +111,10 @@ int PuHostTaskDialog::showDialog(void* parentWindow) {
     s.answer = IDCANCEL;
     kyHostDiag(KyDiag::kUnansweredDialog, L"task dialog " + name_ + L" was not answered");
   }
+  KyHostUi::describeTaskDialog(s);
   kyHostEvent(L"taskDialog " + name_ + L" " + std::to_wstring(s.answer));
   KyHostUi::get().record(s);
+  say(KyHostUi::transcriptText(s));
   return s.answer;
 }
 

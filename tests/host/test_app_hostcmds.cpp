@@ -270,8 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HostBlockRefusals,
     ::testing::Values(RefusedBlock{"name_taken", L"-BLOCK taken No\n"},
                       RefusedBlock{"redefinition_declined_by_enter", L"-BLOCK Taken \n"},
-                      RefusedBlock{"name_invalid", L"-BLOCK a<b 0,0 PICK \n"},
-                      RefusedBlock{"name_star", L"-BLOCK *U 0,0 PICK \n"},
+                      // A refused name ends the command: nothing more is asked.
+                      RefusedBlock{"name_invalid", L"-BLOCK a<b\n"},
+                      RefusedBlock{"name_star", L"-BLOCK *U\n"},
                       RefusedBlock{"cancel_at_base_point", L"-BLOCK Fresh ^C\n"},
                       RefusedBlock{"cancel_at_selection", L"-BLOCK Fresh 0,0 PICK ^C\n"},
                       RefusedBlock{"nothing_selected", L"-BLOCK Fresh 0,0 \n"}),
@@ -896,6 +897,20 @@ TEST_F(HostFiles, ReplacingAnotherExistingFileAsksFirst) {
   EXPECT_EQ(fs::file_size(dir_ / "b.dwg"), size);
   type(L"SAVEAS " + path("a.dwg") + L"\nYes\n");
   EXPECT_GT(fs::file_size(dir_ / "a.dwg"), size);
+}
+
+// EXPERT 2 or more replaces an existing file without the question; below 2 it asks.
+TEST_F(HostFiles, ExpertTwoReplacesAnExistingFileWithoutAsking) {
+  type(L"CIRCLE 0,0 1\nSAVEAS " + path("a.dwg") + L"\nSAVEAS " + path("b.dwg") + L"\n");
+  auto size = fs::file_size(dir_ / "b.dwg");
+  size_t m = mark();
+  type(L"CIRCLE 5,5 1\nSETVAR EXPERT 2\nSAVEAS " + path("a.dwg") + L"\n");
+  EXPECT_EQ(since(m).find(L"Replace it?"), std::wstring::npos) << since(m);
+  EXPECT_GT(fs::file_size(dir_ / "a.dwg"), size);
+  m = mark();
+  type(L"SETVAR EXPERT 1\nSAVEAS " + path("b.dwg") + L"\nNo\n");
+  EXPECT_NE(since(m).find(L"already exists. Replace it?"), std::wstring::npos) << since(m);
+  EXPECT_EQ(fs::file_size(dir_ / "b.dwg"), size);
 }
 
 TEST_F(HostFiles, OpenReadsADrawingIntoANewCurrentDocument) {

@@ -1,12 +1,15 @@
 // The host program run as a user runs it: options, scripts, the census of saved drawings and
 // refusal of malformed files.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,18 @@ namespace fs = std::filesystem;
 using kytest::slurp;
 using kytest::spit;
 
+// The command line that starts zelv with the given arguments.
+struct ZelvCommand {
+  explicit ZelvCommand(const std::vector<std::string>& args) : words{program} {
+    words.insert(words.end(), args.begin(), args.end());
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+  }
+  std::string program = KY_TEST_BIN_DIR "/zelv";
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+};
+
 struct Outcome {
   int exitCode = -1;
   std::string out, err;
@@ -58,17 +73,12 @@ class ZelvRun : public ::testing::Test {
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-    std::string program = KY_TEST_BIN_DIR "/zelv";
-    std::vector<std::string> all{program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ZelvCommand cmd(args);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, cmd.program.c_str(), &fa, nullptr, cmd.argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
-      ADD_FAILURE() << "cannot start " << program;
+      ADD_FAILURE() << "cannot start " << cmd.program;
       return r;
     }
     int status = 0;
@@ -289,50 +299,202 @@ TEST_F(ZelvRun, AMalformedAnswersFileIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(fs::exists(file("never.dwg")));
 }
 
-// zelv on a terminal: lines typed one by one, each run as it comes.
-TEST_F(ZelvRun, OnATerminalItIsAnInteractiveCommandLine) {
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    execl(KY_TEST_BIN_DIR "/zelv", "zelv", "--new", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // The second line lacks the radius: said on the terminal, not left as a diagnostic.
-  const std::string typed = "CIRCLE 1,1 2\nCIRCLE 5,5\nSAVEAS t.dwg\n\x04";
-  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+// A conversation with zelv over a terminal or a pipe: each line is written once the question it
+// answers is on the screen, so the run shows that zelv waits for it. A deadline only ends a run
+// that went wrong; the verdict never depends on how long anything took.
+// Control characters as a reader of a failure message can see them.
+std::string visible(const std::string& text) {
   std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the program has gone
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(master);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  EXPECT_NE(out.find("Command: "), std::string::npos) << out;
-  EXPECT_NE(out.find("Specify radius of circle: 2"), std::string::npos) << out;
-  EXPECT_NE(out.find("wanted more answers"), std::string::npos) << out;
-  EXPECT_NE(out.find("Saved \"t.dwg\"."), std::string::npos) << out;
-  ASSERT_TRUE(fs::exists(file("t.dwg")));
-  std::string c = census("t.dwg");
-  EXPECT_NE(c.find("radius 2"), std::string::npos) << c;
-  EXPECT_EQ(c.find("(5,5,0)"), std::string::npos) << c;
+  for (char ch : text)
+    out += static_cast<unsigned char>(ch) < 0x20 ? "^" + std::string(1, static_cast<char>(ch + 64))
+                                                 : std::string(1, ch);
+  return out;
 }
 
-// The example drawing beside the README's example script is the drawing that script makes.
+class Conversation {
+ public:
+  // Starts zelv with the given arguments, its standard input and output on a pseudo-terminal
+  // (terminal) or on two pipes.
+  Conversation(const fs::path& dir, const std::vector<std::string>& args, bool terminal) {
+    ZelvCommand cmd(args);
+    if (terminal) {
+      pid_ = forkpty(&in_, nullptr, nullptr, nullptr);
+      if (pid_ == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execv(cmd.program.c_str(), cmd.argv.data());
+        _exit(127);
+      }
+      out_ = in_;
+      return;
+    }
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+      posix_spawn_file_actions_addclose(&fa, fd);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    if (posix_spawn(&pid_, cmd.program.c_str(), &fa, nullptr, cmd.argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+  }
+  ~Conversation() { finish(); }
+
+  bool started() const { return pid_ > 0; }
+  // Waits until the output shows the text after what was seen so far; false when the program
+  // ended first or the deadline passed.
+  bool waitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      if (size_t at = out.find(text, seen_); at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) {  // EIO or end of file once the program has gone
+        outputEnded_ = true;
+        return false;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  void say(const std::string& text) {
+    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Ends the input (end of file: ^D at a terminal, the pipe closed) and answers the exit code.
+  int finish() {
+    if (pid_ <= 0) return -1;
+    if (in_ != out_) {
+      close(in_);
+    } else {
+      say("\x04");
+    }
+    while (waitFor("\x01never\x01")) {
+    }
+    close(out_);
+    int status = 0;
+    // A program that neither ended nor said more within the deadline is stopped, not waited on.
+    if (!outputEnded_) kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out;
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  size_t seen_ = 0;
+  bool outputEnded_ = false;
+};
+
+// At a terminal a command asks its questions one by one and waits for each answer; Esc and
+// Ctrl+C cancel the command, Enter repeats the last one, the end of input ends the session.
+TEST_F(ZelvRun, OnATerminalACommandAsksItsQuestionsOneByOne) {
+  Conversation c(dir_, {"--new"}, true);
+  ASSERT_TRUE(c.started());
+  struct Step {
+    const char* typed;
+    const char* shown;  // what zelv shows next
+  };
+  const Step steps[] = {
+      {"", "Command: "},
+      {"CIRCLE\n", "Specify center point for circle: "},
+      {"0,0\n", "Specify radius of circle: "},
+      {"5\n", "Command: "},
+      // Esc, typed with Enter, cancels the command that asks.
+      {"CIRCLE\n", "Specify center point for circle: "},
+      {"\x1b\n", "*Cancel*"},
+      {"", "Command: "},
+      // Ctrl+C does too, and ends no session.
+      {"CIRCLE 7,7\n", "Specify radius of circle: "},
+      {"\x03", "Command: "},
+      // Enter repeats the last command.
+      {"\n", "Specify center point for circle: "},
+      {"20,0\n", "Specify radius of circle: "},
+      {"2\n", "Command: "},
+      {"SAVEAS t.dwg\n", "Saved \"t.dwg\"."},
+      {"", "Command: "},
+  };
+  for (const Step& s : steps) {
+    c.say(s.typed);
+    ASSERT_TRUE(c.waitFor(s.shown)) << "after " << visible(s.typed) << ":\n" << c.out;
+  }
+  EXPECT_EQ(c.finish(), 0) << c.out;
+  // The terminal showed each typed line once: zelv does not echo it again.
+  EXPECT_EQ(c.out.find("CIRCLE\r\nCIRCLE"), std::string::npos) << c.out;
+  std::string census = this->census("t.dwg");
+  EXPECT_NE(census.find("center (0,0,0) radius 5"), std::string::npos) << census;
+  EXPECT_NE(census.find("center (20,0,0) radius 2"), std::string::npos) << census;
+  EXPECT_EQ(census.find("(7,7,0)"), std::string::npos) << census;
+}
+
+// Ending the input in the middle of a command at a terminal cancels it and ends the session;
+// it is no failure of the run.
+TEST_F(ZelvRun, OnATerminalTheEndOfInputEndsTheSession) {
+  Conversation c(dir_, {"--new"}, true);
+  ASSERT_TRUE(c.started());
+  c.say("CIRCLE 1,1\n");
+  ASSERT_TRUE(c.waitFor("Specify radius of circle: ")) << c.out;
+  EXPECT_EQ(c.finish(), 0) << c.out;
+}
+
+// A script on standard input runs each line as it arrives: the answer to a question is written
+// only once the question is out, and the command waits for it.
+TEST_F(ZelvRun, AScriptThroughAPipeRunsEachLineAsItArrives) {
+  Conversation c(dir_, {"--new", "--script", "-"}, false);
+  ASSERT_TRUE(c.started());
+  c.say("CIRCLE\n");
+  ASSERT_TRUE(c.waitFor("Specify center point for circle: ")) << c.out;
+  c.say("3,4\n");
+  ASSERT_TRUE(c.waitFor("Specify radius of circle: ")) << c.out;
+  c.say("1.5\nSAVEAS p.dwg\n");
+  ASSERT_TRUE(c.waitFor("Saved \"p.dwg\".")) << c.out;
+  EXPECT_EQ(c.finish(), 0) << c.out;
+  EXPECT_NE(c.out.find("Command: CIRCLE\nSpecify center point for circle: 3,4\n"),
+            std::string::npos)
+      << c.out;
+  EXPECT_NE(census("p.dwg").find("center (3,4,0) radius 1.5"), std::string::npos);
+}
+
+// A save the module refuses says why: the message box it shows is in the transcript.
+TEST_F(ZelvRun, ARefusedBlockSaveShowsItsReason) {
+  Outcome r = script(
+      "CIRCLE 0,0 1\n-BLOCK B1 0,0 L\n\n-BEDIT B2\nINSERT B1 3,3 1 1 0\nBSAVEAS\nB1\nYes\n"
+      "BCLOSE\nDiscard\n");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("=== zelv ===\nThe block B1 is referenced by the content being edited and "
+                       "cannot receive it.\nButtons: OK -- answer: OK (nothing queued)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// The example drawing beside the README's example script is the drawing that script makes; the
+// script runs again where it has made its drawing before.
 TEST_F(ZelvRun, TheExampleDrawingIsWhatTheExampleScriptMakes) {
-  Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_TRUE(fs::exists(file("room.dwg"))) << r.out;
   fs::copy_file(KY_TEST_SOURCE_DIR "/examples/room.dwg", file("example.dwg"));
-  std::string made = census("room.dwg");
-  EXPECT_NE(made.find("block \"Door\""), std::string::npos) << made;
-  EXPECT_EQ(census("example.dwg"), made);
+  for (int run = 1; run <= 2; ++run) {
+    Outcome r = zelv({"--new", "--script", KY_TEST_SOURCE_DIR "/examples/room.scr"});
+    ASSERT_EQ(r.exitCode, 0) << "run " << run << ": " << r.err;
+    EXPECT_EQ(r.err, "") << "run " << run;
+    ASSERT_TRUE(fs::exists(file("room.dwg"))) << r.out;
+    std::string made = census("room.dwg");
+    EXPECT_NE(made.find("block \"Door\""), std::string::npos) << made;
+    EXPECT_EQ(census("example.dwg"), made);
+  }
 }
 
 TEST_F(ZelvRun, ScriptTextLeftInADrawingThatIsNoLongerCurrentIsReported) {
@@ -377,6 +539,12 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string("SAVEAS never.dwg\0\n", 18),
                      {"--new"},
                      "script '-' holds a NUL byte at line 1"},
+        // Standard input runs as it arrives: the lines before the NUL byte have run.
+        FailedScript{"NulByteAfterLinesThatRan",
+                     std::string("CIRCLE 0,0 1\nSAVEAS ran.dwg\n\0SAVEAS never.dwg\n", 46),
+                     {"--new", "--script", "-"},
+                     "script '-' holds a NUL byte at line 3 (byte 28); it and what follows were "
+                     "not run"},
         FailedScript{"BadTaskDirective",
                      "@task Block.Save\nSAVEAS never.dwg 1001\n",
                      {},

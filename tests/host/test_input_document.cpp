@@ -4,7 +4,9 @@
 #include "host_session.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kyedstream.h"
 #include "kytestsysvars.h"
+#include "table_case.h"
 
 namespace {
 
@@ -199,6 +201,119 @@ TEST_F(InputDocument, SettingThePickFirstSetFiresPickfirstModified) {
   ASSERT_EQ(kyedSSSetFirst(nullptr, nullptr), KyRt::kNorm);
   std::vector<std::wstring> ev = eventsSince(m);
   EXPECT_EQ(std::count(ev.begin(), ev.end(), L"pickfirstModified"), 2) << ev.size();
+}
+
+}  // namespace
+
+namespace {
+
+using kytest::PrintTo;
+
+// The entities of model space of a class.
+size_t countOf(KyDbDatabase* db, KyRxClass* cls) {
+  KyDbObjectPointer<KyDbBlockTableRecord> space(db->modelSpaceId(), KyDb::kForRead);
+  if (space.openStatus() != Zelv::eOk) return 0;
+  size_t n = 0;
+  for (KyDbObjectId id : space->entityIds())
+    if (id.objectClass() && id.objectClass()->isDerivedFrom(cls)) ++n;
+  return n;
+}
+
+// Enter or a space at the command prompt repeats the last command, typed or in a script; a
+// blank inside a command is the command's own answer.
+struct Repeat {
+  const char* name;
+  std::wstring text;
+  bool script;
+  size_t circles, lines;
+  const wchar_t* shown;  // part of the transcript; null: nothing to look for
+};
+
+class CommandPromptRepeat : public InputDocument, public ::testing::WithParamInterface<Repeat> {};
+
+TEST_P(CommandPromptRepeat, RepeatsTheLastCommandOnly) {
+  const Repeat& c = GetParam();
+  size_t m = mark();
+  kyedHostType(doc(), c.text.c_str(), c.script);
+  kyedHostRunUntilIdle();
+  EXPECT_EQ(countOf(db(), KyDbCircle::desc()), c.circles) << since(m);
+  EXPECT_EQ(countOf(db(), KyDbLine::desc()), c.lines) << since(m);
+  if (c.shown) {
+    EXPECT_NE(since(m).find(c.shown), std::wstring::npos) << since(m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandPromptRepeat,
+    ::testing::Values(
+        Repeat{"enter_typed", L"CIRCLE 0,0 1\n\n5,5 2\n", false, 2, 0,
+               L"Command: \nCIRCLE\nSpecify center point for circle: 5,5"},
+        Repeat{"blank_line_in_a_script", L"CIRCLE 0,0 1\n\n5,5 2\n", true, 2, 0, nullptr},
+        Repeat{"space", L"CIRCLE 0,0 1\n 5,5 2\n", false, 2, 0, nullptr},
+        Repeat{"twice", L"CIRCLE 0,0 1\n\n1,1 1\n\n2,2 1\n", true, 3, 0, nullptr},
+        Repeat{"the_name_as_typed", L"_.LINE 0,0 1,0\n\n\n2,2 3,3\n\n", false, 0, 2, nullptr},
+        Repeat{"nothing_before", L"\nCIRCLE 0,0 1\n", false, 1, 0, nullptr},
+        Repeat{"enter_inside_a_command", L"LINE 0,0 1,0\n\nCIRCLE 0,0 1\n", true, 1, 1, nullptr},
+        Repeat{"an_expression_enter", L"CIRCLE 0,0 1\n(command \"\")\n", false, 1, 0, nullptr},
+        Repeat{"after_an_unknown_command", L"CIRCLE 0,0 1\nNOSUCH\n\n3,3 1\n", false, 2, 0,
+               nullptr}),
+    kytest::ByName());
+
+TEST_F(InputDocument, AVariableNameAtTheCommandPromptIsRepeatedAsTyped) {
+  type(L"ORTHOMODE 1\n\n0\n");
+  EXPECT_EQ(shortVar(L"ORTHOMODE"), 0);
+  type(L"\n1\n");
+  EXPECT_EQ(shortVar(L"ORTHOMODE"), 1);
+}
+
+// A module's queued string that ends with an extra Enter does not start its command again.
+TEST_F(InputDocument, AnEnterQueuedByAProgramRepeatsNothing) {
+  type(L"CIRCLE 0,0 1\n");
+  kyDocManagerPtr()->sendStringToExecute(doc(), L"\n");
+  kyedHostRunUntilIdle();
+  EXPECT_EQ(countOf(db(), KyDbCircle::desc()), 1u);
+}
+
+// With a line source (a terminal or a pipe), the command line shows its prompt and waits for the
+// next line whenever it has nothing to read, at the command prompt and inside a request alike.
+TEST_F(InputDocument, ALineSourceFeedsTheCommandLineWheneverItWaits) {
+  const std::vector<std::wstring> lines{L"CIRCLE", L"0,0", L"5", L"CIRCLE 1,1"};
+  std::vector<std::wstring> shown;  // the command line each time it waited
+  size_t m = mark(), next = 0;
+  KyEdInputStream::setLineSource([&](KyApDocument* d) {
+    shown.push_back(since(m));
+    if (next == lines.size()) return false;
+    kyedHostType(d, (lines[next++] + L"\n").c_str(), false);
+    return true;
+  });
+  kyedHostRunUntilIdle();
+  KyEdInputStream::setLineSource(nullptr);
+  const std::wstring circle = L"Command: CIRCLE\nSpecify center point for circle: ";
+  const std::vector<std::wstring> want{
+      L"Command: ", circle, circle + L"0,0\nSpecify radius of circle: ",
+      circle + L"0,0\nSpecify radius of circle: 5\nCommand: ",
+      circle + L"0,0\nSpecify radius of circle: 5\n" + circle + L"1,1\nSpecify radius of circle: ",
+      // The end of input cancels the command that asked; the loop ends.
+      circle + L"0,0\nSpecify radius of circle: 5\n" + circle +
+          L"1,1\nSpecify radius of circle: \nCommand: "};
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(countOf(db(), KyDbCircle::desc()), 1u);
+  EXPECT_EQ(takeDiagnostics(KyDiag::kInputExhausted).size(), 1u);
+}
+
+// The host marks SETVAR transparent: 'SETVAR at a prompt runs and the prompt asks again; a
+// command that is not transparent is no answer there.
+TEST_F(InputDocument, SetvarRunsInsideAPromptWhichThenAsksAgain) {
+  size_t m = mark();
+  type(L"LINE 0,0\n'SETVAR\nORTHOMODE\n1\n'CIRCLE\n5,5\n\n");
+  EXPECT_EQ(shortVar(L"ORTHOMODE"), 1);
+  EXPECT_EQ(countOf(db(), KyDbLine::desc()), 1u);
+  EXPECT_EQ(countOf(db(), KyDbCircle::desc()), 0u);
+  EXPECT_NE(since(m).find(L"Specify next point or [Undo]: 'SETVAR\nEnter variable name: ORTHOMODE\n"
+                          L"Enter new value for ORTHOMODE <0>: 1\nSpecify next point or [Undo]: "
+                          L"'CIRCLE\nInvalid input.\nSpecify next point or [Undo]: 5,5\n"),
+            std::wstring::npos)
+      << since(m);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                   L"def\n",
                   KyEdInputStream::kWord,
                   {L"<cancel>", L"def"}},
+        // The Enter typed after a cancel belongs to it: it is no empty answer of its own.
+        SplitCase{L"\x1b\nnext\n", KyEdInputStream::kWord, {L"<cancel>", L"next"}},
+        // Typed, code 3 is Ctrl+C.
+        SplitCase{L"ab\x03\nnext\n", KyEdInputStream::kWord, {L"<cancel>", L"next"}},
         SplitCase{L"@task Block.Save 1001\nBSAVE\n",
                   KyEdInputStream::kWord,
                   {L"@task", L"Block.Save", L"1001", L"BSAVE"}}));

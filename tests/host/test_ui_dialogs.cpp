@@ -74,6 +74,70 @@ TEST_F(Ui, MessageBoxesAreAcknowledgedUnlessAnswered) {
   EXPECT_TRUE(log[1].answered);
 }
 
+// Every message box and task dialog is shown in the transcript in one format: its title, its
+// text and its buttons with the answer taken.
+struct ShownCase {
+  const char* name;
+  int (*show)();
+  const wchar_t* queued;  // the dialog name an answer is queued for; null: none
+  int answer;
+  std::wstring shown;
+};
+
+class DialogTranscript : public Ui, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(DialogTranscript, ShowsTitleTextButtonsAndTheAnswer) {
+  const ShownCase& c = GetParam();
+  if (c.queued) expectDialog(c.queued, c.answer);
+  size_t m = mark();
+  EXPECT_EQ(c.show(), c.answer);
+  EXPECT_EQ(since(m), c.shown);
+  // An unanswered task dialog is a diagnostic as well; an unanswered message box is not.
+  const bool task = KyHostUi::get().log().back().kind == L"task";
+  EXPECT_EQ(takeDiagnostics(KyDiag::kUnansweredDialog).size(), !c.queued && task ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialogTranscript,
+    ::testing::Values(
+        ShownCase{"message_box_acknowledged",
+                  [] { return AfxMessageBox(L"\nThe block B1 cannot be saved.", MB_ICONWARNING); },
+                  nullptr, IDOK,
+                  L"=== zelv ===\nThe block B1 cannot be saved.\nButtons: OK -- answer: OK "
+                  L"(nothing queued)\n"},
+        ShownCase{"message_box_answered",
+                  [] { return AfxMessageBox(L"Discard the changes?", MB_YESNO | MB_ICONQUESTION); },
+                  L"AfxMessageBox", IDNO,
+                  L"=== zelv ===\nDiscard the changes?\nButtons: Yes | No -- answer: No\n"},
+        ShownCase{
+            "task_dialog_with_its_placeholder_and_cancel",
+            [] {
+              return show(L"KyAuthEnviron.ChangesNotSaved", {L"BlockorDrawingName", L"B1"}, 8);
+            },
+            L"KyAuthEnviron.ChangesNotSaved", IDCANCEL,
+            L"=== Block - Changes not saved ===\nSave the changes to B1?\nButtons: Save the "
+            L"changes | Discard the changes | Cancel -- answer: Cancel\n"},
+        ShownCase{"task_dialog_second_button",
+                  [] {
+                    return show(L"KyAuthEnviron.ParameterChangesNotSaved", {L"Number", L"3"});
+                  },
+                  L"KyAuthEnviron.ParameterChangesNotSaved", 1002,
+                  L"=== Block - Save parameter changes ===\nThe block has 3 reference(s). Saving "
+                  L"may change the values of their parameters.\nButtons: Save the changes | "
+                  L"Discard the changes -- answer: Discard the changes\n"},
+        ShownCase{"task_dialog_unanswered",
+                  [] { return show(L"KyBlock.AnnotivePropertyChanged", {}, 8); }, nullptr, IDCANCEL,
+                  L"=== Block - Annotative property changed ===\nThe annotative property of the "
+                  L"block changed; its references change with it when it is saved.\nButtons: "
+                  L"Save the changes | Discard the changes | Cancel -- answer: Cancel (nothing "
+                  L"queued)\n"},
+        ShownCase{"task_dialog_the_resource_does_not_describe",
+                  [] {
+                    return show(L"Test.Own", {L"Name", L"x"});
+                  },
+                  L"Test.Own", 7, L"=== Test.Own ===\nName: x\nButtons: (none) -- answer: 7\n"}),
+    kytest::ByName());
+
 int gAnswer = 0;
 void askCircular() {
   gAnswer = show(L"Block.CircularReference");
@@ -85,7 +149,11 @@ TEST_F(Ui, ScriptDirectiveQueuesATaskAnswer) {
   kyedHostType(doc(), L"@task Block.CircularReference 1001\nASK\n", true);
   kyedHostRunUntilIdle();
   EXPECT_EQ(gAnswer, 1001);
-  EXPECT_EQ(since(m), L"Command: ASK\n");  // the directive is not input
+  // The directive is not input; the dialog it answered is shown with that answer.
+  EXPECT_EQ(
+      since(m),
+      L"Command: ASK\n=== Circular reference ===\nThe change would make elements of the block "
+      L"depend on themselves; it was not made.\nButtons: Close -- answer: Close\n");
   kyedHostType(doc(), L"@task Block.CircularReference\n", true);
   kyedHostRunUntilIdle();
   EXPECT_NE(since(m).find(L"@task takes a dialog name and a numeric answer"), std::wstring::npos);

@@ -9,6 +9,7 @@
 #endif
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,18 @@ class KY_HOST_API KyEdInputStream {
     int commandVersion = 1;
   };
   bool next(Token& tok, Mode mode = kWord);
+
+  // Where input comes from when every source of a document has run dry: a terminal or a pipe
+  // read line by line. It types the next line into the document's stream and answers true, or
+  // answers false at the end of input. Without one a dry stream stays dry, so that a script or
+  // a test that runs out of answers is cancelled instead of waiting.
+  using LineSource = std::function<bool(KyApDocument* doc)>;
+  static void setLineSource(LineSource source);
+  static bool hasLineSource();
+  // Asks the line source for the next line (see above); false without one or at the end.
+  bool waitForLine();
+  // As next, but a dry stream first waits for the line source's next line.
+  bool nextOrWait(Token& tok, Mode mode = kWord);
   // Whether the token read last ended its line (or its text): what follows starts a new line.
   bool lastTokenEndedLine() const { return endedLine_; }
   bool peekAvailable() const;  // some source has input left
@@ -51,6 +64,10 @@ class KY_HOST_API KyEdInputStream {
   void clear();
 
   KyApDocument* document() const { return doc_; }
+
+  // The command that Enter or a space at the command prompt repeats, as it was typed.
+  const std::wstring& lastCommand() const { return lastCommand_; }
+  void setLastCommand(const std::wstring& name) { lastCommand_ = name; }
 
   // The document's pick-first set and the set a selection answered last ("P").
   const KyDbObjectIdArray& pickfirst() const { return pickfirst_; }
@@ -73,6 +90,7 @@ class KY_HOST_API KyEdInputStream {
   std::deque<Chunk> typed_;
   KyDbObjectIdArray pickfirst_;
   KyDbObjectIdArray previous_;
+  std::wstring lastCommand_;
   bool endedLine_ = true;
 };
 

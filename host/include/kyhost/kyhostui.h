@@ -29,13 +29,22 @@ class KY_HOST_API KyHostUi {
   struct Shown {
     std::wstring kind;  // "task" or "message"
     std::wstring name;  // the dialog's name; "AfxMessageBox" for a message box
-    std::wstring text;  // a message box's text
+    std::wstring title;
+    std::wstring text;  // a message box's text; a task dialog's with its placeholders filled
     std::vector<std::pair<std::wstring, std::wstring>> placeholders;
     int buttons = 0;  // common buttons (task dialog) or the MB_ type bits
     int icon = 0;     // MB_ICON* bits of a message box
     int answer = 0;
     bool answered = false;  // false: nothing was queued
+    // The buttons as the user sees them: the answer each gives, and its label.
+    std::vector<std::pair<int, std::wstring>> labels;
   };
+  // Fills the title, text and button labels of what is shown, from the message box's type or
+  // from the task-dialog resource.
+  static void describeMessageBox(Shown& s);
+  static void describeTaskDialog(Shown& s);
+  // What the transcript shows of a dialog or message box and the answer it took.
+  static std::wstring transcriptText(const Shown& s);
   void record(const Shown& s) { log_.push_back(s); }
   const std::vector<Shown>& log() const { return log_; }
   size_t mark() const { return log_.size(); }

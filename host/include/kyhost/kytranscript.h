@@ -30,6 +30,24 @@ class KY_HOST_API KyHostTranscript {
   void setEcho(bool on);
   void clear() { entries_.clear(); }
 
+  // Renders entries one by one as they come, joined as text() joins them: what one piece leaves
+  // open (the line end of a typed answer) is settled by the next.
+  class KY_HOST_API Renderer {
+   public:
+    std::wstring feed(const Entry& e);
+    // An echo that is already on the screen, typed at a terminal; lineEnded: the typing ended
+    // its line there.
+    void alreadyShown(bool lineEnded);
+    // Ends the line a typed answer left open.
+    std::wstring finish();
+    bool atLineStart() const { return !pendingNewline_ && last_ == L'\n'; }
+
+   private:
+    bool pendingNewline_ = false;
+    bool lineEndGiven_ = false;  // a text that starts with a line end is already on a new line
+    wchar_t last_ = L'\n';       // the last character given out; nothing yet counts as a line end
+  };
+
  private:
   std::vector<Entry> entries_;
   bool echo_ = false;
