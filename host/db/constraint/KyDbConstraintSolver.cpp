@@ -18,7 +18,7 @@ namespace kysolver {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kMaxLocal = 10;  // two arcs
+constexpr int kMaxLocal = 15;  // three points of three arcs
 constexpr int kMaxIterations = 50;
 constexpr double kTolerance = 1e-10;  // on scaled residuals: lengths over the sketch's size
 constexpr double kDegenerate = 1e-9;
@@ -702,8 +702,8 @@ Zelv::ErrorStatus ConstraintSolver::setParameters(int geom, const std::vector<do
 Zelv::ErrorStatus ConstraintSolver::addConstraint(const ConstraintDef& def, int& id) {
   Impl& m = *impl_;
   Con c;
-  if (auto s = m.build(def, c)) return s;
   m.moved.clear();
+  if (auto s = m.build(def, c)) return s;
   // Redundancy at the current configuration: the rows must raise the rank of the components
   // they join.
   std::vector<int> comp = m.componentOf();
