@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "kyhost/kydbsolver.h"
 
@@ -41,11 +43,26 @@ void buildChain(ConstraintSolver& s, int n, std::vector<int>& lengths) {
   }
 }
 
+// Built once per size: the benchmark runs its function several times.
+struct Chain {
+  ConstraintSolver solver;
+  std::vector<int> lengths;
+};
+Chain& chainOf(int n) {
+  static std::map<int, std::unique_ptr<Chain>> chains;
+  std::unique_ptr<Chain>& c = chains[n];
+  if (!c) {
+    c = std::make_unique<Chain>();
+    buildChain(c->solver, n, c->lengths);
+  }
+  return *c;
+}
+
 void BM_ChainSolveAfterOneChange(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  ConstraintSolver s;
-  std::vector<int> lengths;
-  buildChain(s, n, lengths);
+  Chain& chain = chainOf(n);
+  ConstraintSolver& s = chain.solver;
+  const std::vector<int>& lengths = chain.lengths;
   if (s.dof() != n) state.SkipWithError("the chain is not built as expected");
   const int changed = lengths[static_cast<size_t>(n / 2)];
   const double base = s.value(changed);

@@ -484,9 +484,10 @@ struct ConstraintSolver::Impl {
     return true;
   }
 
-  // Solves the components of the given geometries (and the extra constraint's, which may join
-  // them); false, with nothing moved, when one of them fails.
-  bool solveComponents(const std::vector<int>& touched, int extra) {
+  // Solves the components of the given geometries; false, with nothing moved, when one of them
+  // fails. `rankIfUnmoved`, when known, is the rank of their one component where it stands, kept
+  // when the solve moves nothing.
+  bool solveComponents(const std::vector<int>& touched, int rankIfUnmoved = -1) {
     std::vector<int> comp = componentOf();
     std::vector<int> roots;
     for (int g : touched) roots.push_back(comp[static_cast<size_t>(g)]);
@@ -494,14 +495,17 @@ struct ConstraintSolver::Impl {
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
     std::vector<double> before = x;
     for (int root : roots) {
-      System s = systemOf({root}, comp, extra);
+      System s = systemOf({root}, comp, -1);
       if (!solveSystem(s)) {
         x = before;
         return false;
       }
     }
     recordMoves(before);
-    for (int root : roots) compRank[static_cast<size_t>(root)] = rankOf(systemOf({root}, comp, -1));
+    for (int root : roots)
+      compRank[static_cast<size_t>(root)] = moved.empty() && rankIfUnmoved >= 0 && roots.size() == 1
+                                                ? rankIfUnmoved
+                                                : rankOf(systemOf({root}, comp, -1));
     updateDof(comp);
     return true;
   }
@@ -716,7 +720,7 @@ Zelv::ErrorStatus ConstraintSolver::addConstraint(const ConstraintDef& def, int&
   m.cons.push_back(c);
   const int index = static_cast<int>(m.cons.size()) - 1;
   int after = m.rankOf(m.systemOf(roots, comp, index));
-  if (after < before + c.rows() || !m.solveComponents(m.geomsOf(c), -1)) {
+  if (after < before + c.rows() || !m.solveComponents(m.geomsOf(c), after)) {
     m.cons.pop_back();
     m.moved.clear();
     return Zelv::eOverConstrained;
@@ -748,7 +752,7 @@ Zelv::ErrorStatus ConstraintSolver::setValue(int id, double value) {
   if (value < 0 && !c.angleRow[0]) return Zelv::eInvalidInput;
   const double old = c.value;
   c.value = value;
-  if (!m.solveComponents(m.geomsOf(c), -1)) {
+  if (!m.solveComponents(m.geomsOf(c))) {
     m.cons[static_cast<size_t>(id)].value = old;
     m.moved.clear();
     return Zelv::eOverConstrained;
