@@ -2,6 +2,7 @@
 // extents and the census digest treat every point alike.
 #include <cmath>
 
+#include "db/KyDbInternal.h"
 #include "ky/kydbdim.h"
 #include "ky/kydbfiler.h"
 #include "kyhost/kydbcensus.h"
@@ -49,11 +50,7 @@ void kydbHostSetDimConstraintQuery(KyDbDimConstraintQuery query) {
 // ---- Dimension -------------------------------------------------------------------------------
 
 Zelv::ErrorStatus KyDbDimension::setPoint(KyGePoint3d& field, const KyGePoint3d& p) {
-  if (!finite(p)) return Zelv::eInvalidInput;
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  field = p;
-  return Zelv::eOk;
+  return kydbi::setField(this, field, p, finite(p));
 }
 
 Zelv::ErrorStatus KyDbDimension::setTextPosition(const KyGePoint3d& p) {
@@ -61,24 +58,15 @@ Zelv::ErrorStatus KyDbDimension::setTextPosition(const KyGePoint3d& p) {
 }
 
 Zelv::ErrorStatus KyDbDimension::setDimensionText(const wchar_t* s) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  text_ = s ? s : L"";
-  return Zelv::eOk;
+  return kydbi::setField(this, text_, std::wstring(s ? s : L""));
 }
 
 Zelv::ErrorStatus KyDbDimension::setDynamicDimension(bool dynamic) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  dynamic_ = dynamic;
-  return Zelv::eOk;
+  return kydbi::setField(this, dynamic_, dynamic);
 }
 
 Zelv::ErrorStatus KyDbDimension::setConstraintDynamic(bool dynamic) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  constraintDynamic_ = dynamic;
-  return Zelv::eOk;
+  return kydbi::setField(this, constraintDynamic_, dynamic);
 }
 
 bool KyDbDimension::isConstraintObject(bool& hasExpression, bool& isReferenceConstraint) const {
@@ -166,11 +154,7 @@ double KyDbAlignedDimension::measurement() const {
 }
 
 Zelv::ErrorStatus KyDbRotatedDimension::setRotation(double r) {
-  if (!std::isfinite(r)) return Zelv::eInvalidInput;
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  rotation_ = r;
-  return Zelv::eOk;
+  return kydbi::setField(this, rotation_, r, std::isfinite(r));
 }
 
 double KyDbRotatedDimension::measurement() const {
@@ -229,11 +213,7 @@ double KyDb3PointAngularDimension::measurement() const {
 // ---- Radial and diametric --------------------------------------------------------------------
 
 Zelv::ErrorStatus KyDbRadialDimension::setLeaderLength(double l) {
-  if (!std::isfinite(l)) return Zelv::eInvalidInput;
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  assertWriteEnabled();
-  leader_ = l;
-  return Zelv::eOk;
+  return kydbi::setField(this, leader_, l, std::isfinite(l));
 }
 
 std::vector<std::pair<const char*, KyGePoint3d*>> KyDbRadialDimension::definingPoints() {

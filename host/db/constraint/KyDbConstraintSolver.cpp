@@ -1,11 +1,11 @@
 // The 2-D solver: residual templates differentiated by Eigen's AutoDiffScalar (exact Jacobian
 // rows, no hand-written derivatives), sparse assembly per connected component, minimum-norm
 // Gauss-Newton steps from the normal equations of J J^T, Levenberg-Marquardt damping after two
-// failed line searches, and the rank from a sparse rank-revealing QR of J^T. Chains of constrained
-// geometry give banded systems, so a solve grows with the component, not with its square.
+// failed line searches, and the rank from the pivots of the same normal equations. Chains of
+// constrained geometry give banded systems, so a solve grows with the component, not with its
+// square.
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
-#include <Eigen/SparseQR>
 #include <unsupported/Eigen/AutoDiff>
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,8 @@ constexpr int kMaxLocal = 15;  // three points of three arcs
 constexpr int kMaxIterations = 50;
 constexpr double kTolerance = 1e-10;  // on scaled residuals: lengths over the sketch's size
 constexpr double kDegenerate = 1e-9;
-constexpr double kRankThreshold = 1e-10;
+constexpr double kRankShift = 1e-15;
+constexpr double kRankPivot = 1e-12;  // a sine of 1e-6, squared
 
 using Deriv = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMaxLocal, 1>;
 using AD = Eigen::AutoDiffScalar<Deriv>;
@@ -381,25 +382,39 @@ struct ConstraintSolver::Impl {
     }
   }
 
+  // The rank from an LDL^T of J J^T with each row scaled to unit length: the pivot of a row is
+  // the squared sine of its angle to the rows eliminated before it (plus the tiny shift), so a
+  // row counts when that sine exceeds 1e-6. A QR would see smaller angles, but sparse QR of a
+  // long chain fills in and costs the square of its length; this stays linear.
   int rankOf(const System& s) const {
     if (s.cons.empty() || s.unknowns.empty()) return 0;
     Eigen::VectorXd f;
-    Eigen::SparseMatrix<double> j;
-    assemble(s, f, &j);
-    Eigen::SparseMatrix<double> jt = j.transpose();
-    jt.makeCompressed();
-    double norm = 0;
-    for (int k = 0; k < jt.outerSize(); ++k) {
-      double c = 0;
-      for (Eigen::SparseMatrix<double>::InnerIterator it(jt, k); it; ++it)
-        c += it.value() * it.value();
-      norm = std::max(norm, std::sqrt(c));
+    Eigen::SparseMatrix<double, Eigen::RowMajor> j;
+    {
+      Eigen::SparseMatrix<double> cm;
+      assemble(s, f, &cm);
+      j = cm;
     }
-    Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
-    qr.setPivotThreshold(kRankThreshold * std::max(1.0, norm));
-    qr.compute(jt);
-    if (qr.info() != Eigen::Success) return 0;
-    return static_cast<int>(qr.rank());
+    // A row without slope (a gradient undefined at a coincidence) stays zero and never counts.
+    for (int r = 0; r < j.outerSize(); ++r) {
+      double n = 0;
+      for (Eigen::SparseMatrix<double, Eigen::RowMajor>::InnerIterator it(j, r); it; ++it)
+        n += it.value() * it.value();
+      if (n == 0) continue;
+      const double inv = 1 / std::sqrt(n);
+      for (Eigen::SparseMatrix<double, Eigen::RowMajor>::InnerIterator it(j, r); it; ++it)
+        it.valueRef() *= inv;
+    }
+    Eigen::SparseMatrix<double> jc = j;
+    Eigen::SparseMatrix<double> a = jc * Eigen::SparseMatrix<double>(jc.transpose());
+    for (int k = 0; k < a.rows(); ++k) a.coeffRef(k, k) += kRankShift;
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(a);
+    if (ldlt.info() != Eigen::Success) return 0;
+    int rank = 0;
+    const Eigen::VectorXd d = ldlt.vectorD();
+    for (int k = 0; k < d.size(); ++k)
+      if (d(k) > kRankPivot) ++rank;
+    return std::min(rank, static_cast<int>(s.unknowns.size()));
   }
 
   // ---- solving ------------------------------------------------------------------------------
