@@ -46,6 +46,9 @@ TEST(Expr, Table) {
     for (int i = 0; i < 300; ++i) s += L"^1";
     return s;
   }();
+  // The longest text: a left-leaning chain of 2048 terms, evaluated without running out of stack.
+  std::wstring chain = L"1";
+  while (chain.size() + 2 <= kKyDbExprMaxLength) chain += L"+1";
   const auto S = Zelv::eOk, SYN = Zelv::eInvalidExpression, EV = Zelv::eCannotEvaluate;
   const std::vector<ExprCase> cases = {
       {L"1+2", S, true, false, kInt, 3, {}},
@@ -90,6 +93,7 @@ TEST(Expr, Table) {
       {deep.c_str(), SYN, false, false, kNone, 0, {}},
       {allowed.c_str(), S, true, false, kInt, 1, {}},
       {longText.c_str(), SYN, false, false, kNone, 0, {}},
+      {chain.c_str(), S, true, false, kInt, 2048, {}},
       {minus.c_str(), SYN, false, false, kNone, 0, {}},
       {powers.c_str(), SYN, false, false, kNone, 0, {}},
   };

@@ -15,7 +15,9 @@
 //
 // A new constraint is refused with eOverConstrained when its rows do not raise the rank of the
 // Jacobian at the current configuration (it is redundant, or conflicts where the geometry
-// stands), or when the solve it asks for fails; the solver is then as before the call. The test
+// stands), or when the solve it asks for fails; the solver is then as before the call. A row
+// counts towards the rank when the sine of its angle to the rows before it exceeds 1e-6; the
+// degrees of freedom are the unknowns minus that rank, over every component. The test
 // is linear, so a constraint can be refused at a singular configuration (a horizontal distance
 // on a horizontal line that already has a length) although it would be independent elsewhere.
 #pragma once
