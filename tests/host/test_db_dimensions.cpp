@@ -4,6 +4,7 @@
 
 #include "db_fixture.h"
 #include "ky/kydbdim.h"
+#include "kyhost/kydbcensus.h"
 #include "kyhost/kydbdimctl.h"
 
 namespace {
@@ -90,16 +91,24 @@ TEST_F(Dimensions, SurviveSaveAndReopen) {
   std::unique_ptr<KyDbDatabase> back = kytest::readBack(db);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(kytest::hostDigestsOf(back->modelSpaceId()), before);
-  // The flags are part of what comes back.
-  bool dynamic = false, text = false, constraintDynamic = false;
-  for (const std::wstring& d : before) {
-    dynamic |=
-        d.find(L"KyDb3PointAngularDimension") == 0 && d.find(L" dynamic") != std::wstring::npos;
-    text |= d.find(L"text \"<> deg\"") != std::wstring::npos;
-    constraintDynamic |= d.find(L"KyDbDiametricDimension") == 0 &&
-                         d.find(L"constraint-dynamic") != std::wstring::npos;
-  }
-  EXPECT_TRUE(dynamic && text && constraintDynamic);
+  const std::wstring census = kydbCensusOf(back.get());
+  EXPECT_EQ(census, kydbCensusOf(db));
+  // The census shows each with its points, flags and measurement.
+  for (const wchar_t* line :
+       {L"  KyDb2LineAngularDimension layer=\"0\" line 1 start (0,0,0) line 1 end (10,0,0) line 2 "
+        L"start (0,0,0) line 2 end (0,7,0) arc (3,3,0) text at (0,0,0) measures 1.570796\n",
+        L"  KyDb3PointAngularDimension layer=\"0\" center (0,0,0) extension line 1 (1,0,0) "
+        L"extension line 2 (0,1,0) arc (-1,-1,0) text at (0,0,0) text \"<> deg\" dynamic "
+        L"measures 4.712389\n",
+        L"  KyDbAlignedDimension layer=\"0\" extension line 1 (0,0,0) extension line 2 (3,4,0) "
+        L"dimension line (-1,5,0) text at (0,0,0) measures 5\n",
+        L"  KyDbDiametricDimension layer=\"0\" far chord (2,5,0) chord (8,5,0) text at (9,6,0) "
+        L"leader 1 constraint-dynamic measures 6\n",
+        L"  KyDbRadialDimension layer=\"0\" center (5,5,0) chord (8,5,0) text at (0,0,0) leader 2 "
+        L"measures 3\n",
+        L"  KyDbRotatedDimension layer=\"0\" extension line 1 (0,0,0) extension line 2 (3,4,0) "
+        L"dimension line (1,-2,0) text at (0,0,0) rotation 0 measures 3\n"})
+    EXPECT_NE(census.find(line), std::wstring::npos) << narrow(line);
 }
 
 bool drivesRadialOnly(const KyDbDimension* d, bool& hasExpression, bool& isReference) {
