@@ -13,7 +13,7 @@ build=${KY_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev libsimdjson-dev libpng-dev)
+          libgmock-dev libbenchmark-dev libsimdjson-dev libpng-dev libeigen3-dev)
 
 setup() {
   local missing=()

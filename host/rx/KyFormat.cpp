@@ -1,6 +1,9 @@
 // The host's one formatter. Every conversion is checked against the kind of its argument before
 // anything is written, so no format string, however it was made, can read past its arguments or
 // write through one.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +43,7 @@ struct Conversion {
   bool narrowHint = false;  // h
   bool wideHint = false;    // l or w
   wchar_t conv = 0;
+  int qUnit = -1;  // %q0 a distance, %q2 an angle given in radians
 };
 
 void pad(std::wstring& out, const std::wstring& body, const Conversion& s) {
@@ -173,7 +177,50 @@ bool parseConversion(const wchar_t* fmt, size_t& i, Conversion& s, std::wstring&
     return false;
   }
   s.conv = fmt[i++];
+  if (s.conv == L'q') {
+    if (fmt[i] != L'0' && fmt[i] != L'2') {
+      error = L"unknown conversion %q" + std::wstring(fmt[i] ? 1 : 0, fmt[i]);
+      return false;
+    }
+    s.qUnit = fmt[i++] - L'0';
+  }
   return true;
+}
+
+// Trailing zeros and a trailing point go; "-0" loses its sign.
+std::string trimmedDecimals(std::string t) {
+  if (t.find('.') != std::string::npos) {
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+  }
+  if (t == "-0") t = "0";
+  return t;
+}
+
+// The host's distance and angle conversions. Their text is an expression that must parse back
+// ("d1=40"), so it is plain decimal in every unit setting: no exponent, no unit marks, at most
+// the precision's decimals (6 when none is given), trailing zeros trimmed. A distance prints its
+// shortest text that reads back as the same double when that fits the precision. An angle prints
+// degrees rounded to 15 significant digits, so that the noise of the radian conversion does not
+// show (pi/2 prints "90").
+std::string quantityText(double v, int unit, int precision) {
+  if (!std::isfinite(v)) return printNumber("%f", v);
+  const int decimals = precision < 0 ? 6 : precision;
+  if (unit == 2) {
+    v = v * 180.0 / 3.14159265358979323846;
+    int intDigits = v == 0 ? 1 : static_cast<int>(std::floor(std::log10(std::fabs(v)))) + 1;
+    return trimmedDecimals(printNumber(
+        "%." + std::to_string(std::min(decimals, std::max(0, 15 - intDigits))) + "f", v));
+  }
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec == std::errc()) {
+    std::string t(buf, r.ptr);
+    size_t dot = t.find('.');
+    if (dot == std::string::npos || static_cast<int>(t.size() - dot - 1) <= decimals)
+      return trimmedDecimals(t);
+  }
+  return trimmedDecimals(printNumber("%." + std::to_string(decimals) + "f", v));
 }
 
 bool convert(const Conversion& s, const KyFmtArg& a, size_t argNo, std::wstring& out,
@@ -234,6 +281,10 @@ bool convert(const Conversion& s, const KyFmtArg& a, size_t argNo, std::wstring&
       if (a.kind != KyFmtArg::kDouble) return wrongKind(L"a floating-point number");
       out += widenAscii(printNumber(numberPattern(s, "", static_cast<char>(s.conv)), a.d));
       return true;
+    case L'q':
+      if (a.kind != KyFmtArg::kDouble) return wrongKind(L"a floating-point number");
+      pad(out, widenAscii(quantityText(a.d, s.qUnit, s.precision)), s);
+      return true;
     case L'p': {
       if (a.kind != KyFmtArg::kPtr && a.kind != KyFmtArg::kWStr && a.kind != KyFmtArg::kStr)
         return wrongKind(L"a pointer");
@@ -274,7 +325,7 @@ bool kyFormatArgs(const wchar_t* fmt, const KyFmtArg* args, size_t n, std::wstri
     Conversion s;
     if (!parseConversion(fmt, i, s, why)) return failed(why);
     if (s.conv == L'n') return failed(L"%n is refused");
-    if (std::wstring(L"diuoxXcCsSfFeEgGaAp").find(s.conv) == std::wstring::npos)
+    if (std::wstring(L"diuoxXcCsSfFeEgGaApq").find(s.conv) == std::wstring::npos)
       return failed(L"unknown conversion %" + std::wstring(1, s.conv));
     if (used >= n)
       return failed(L"the format wants more than " + std::to_wstring(n) + L" argument" +

@@ -1,7 +1,9 @@
 // The one formatter of the host: printf conventions of the module's platform, where %s and %ls
 // take wide strings and %S and %hs narrow ones. Arguments travel typed, so every format is
 // checked against its arguments; a mismatch is not run: it yields "<format error: ...>" and
-// records a diagnostic.
+// records a diagnostic. The host's own conversions %[.N]q0 (a distance) and %[.N]q2 (an angle
+// given in radians, printed in degrees) take a double and print plain decimal text that parses
+// back as an expression: no exponent, no unit marks, trailing zeros trimmed.
 #pragma once
 
 #include <cstddef>

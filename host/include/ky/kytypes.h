@@ -49,15 +49,20 @@ enum ErrorStatus : int {
   eBadDwgFile = 131,
   eFileAccessErr = 132,
   eRegappIdNotFound = 150,
+  eInvalidExpression = 151,  // a syntax error, or beyond the parser's limits
   eDuplicateRecordName = 153,
   eInvalidSymbolName = 160,
   eInvalidExtents = 312,  // the entity has no extents to give
   eNotInBlockEditor = 382,
+  eCannotEvaluate = 402,  // unknown name, division by zero, domain error
   eLockViolation = 457,
   eNoEditorState = 506,
   eCyclicDependency = 20057,
   eNotAnEnhancedBlock = 20059,
+  eCyclicExpression = 20080,
+  eOverConstrained = 20082,  // a redundant or conflicting constraint
   eNotAnIdentifier = 20084,
+  eReferencesStringVariable = 20089,
 };
 }  // namespace Zelv
 
