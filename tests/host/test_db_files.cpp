@@ -224,6 +224,11 @@ std::vector<BrokenCase> brokenCases() {
   std::string deep(100000, '[');
   return {
       {"ValidOrphanIsRead", [](const std::string& v) { return withObject(v, kLine); }, {}},
+      {"EscapedKeysAreReadAsTheirText",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "\"owner\"", "\"\\u006fwner\""));
+       },
+       {}},
       {"Truncated",
        [](const std::string& v) { return v.substr(0, v.size() / 2); },
        {"byte", "expected"}},
