@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +39,18 @@ double cpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The process's resident memory, once the allocator has handed back what was freed, so that
+// what stays is what something still holds.
+double residentMiB() {
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
 double median(std::vector<double> v) {
@@ -110,8 +124,11 @@ void BM_Save(benchmark::State& state) {
   state.counters["us_per_entity"] = median(perEntity) * 1e6;
 }
 
+// The counter kept_MiB is what the reads leave held once their drawings are gone (the parser's
+// buffers, for one).
 void BM_Read(benchmark::State& state) {
   Sample& s = sample(static_cast<int>(state.range(0)));
+  const double before = residentMiB();
   for (auto _ : state) {
     auto db = std::make_unique<KyDbDatabase>(false);
     std::wstring err;
@@ -123,6 +140,7 @@ void BM_Read(benchmark::State& state) {
     db.reset();
     state.ResumeTiming();
   }
+  state.counters["kept_MiB"] = residentMiB() - before;
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }

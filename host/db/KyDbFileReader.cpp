@@ -198,16 +198,19 @@ class JsonInFiler : public KyDbDwgFiler {
   bool positioned_ = false;
 };
 
-// The parser's index buffers are as large as the biggest document it read; making them anew
-// for every drawing would cost more than reading a small one. Buffers grown for a very large
-// drawing are let go after it.
+// The parser's buffers are about six times the size of the largest document it read; making
+// them anew for every drawing would cost more than reading a small one. Buffers grown for a
+// document of more than a megabyte are let go after the read, so that opening one large drawing
+// does not hold them for the life of the process.
+constexpr size_t kKeptParserCapacity = 1u << 20;
+
 od::parser& sharedParser() {
   static thread_local od::parser parser;
   return parser;
 }
 
-void releaseParserAfter(size_t n) {
-  if (n > (64u << 20)) sharedParser() = od::parser();
+void releaseLargeParser() {
+  if (sharedParser().capacity() > kKeptParserCapacity) sharedParser() = od::parser();
 }
 
 class Reader {
@@ -976,7 +979,7 @@ Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, st
     Reader r(into, data ? data : "", n);
     es = r.run(err);
   }
-  releaseParserAfter(n);
+  releaseLargeParser();
   return es;
 }
 

@@ -69,12 +69,12 @@ class JsonOut {
     }
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    s_.append(buf, static_cast<size_t>(r.ptr - buf));
   }
   void integer(long long v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    s_.append(buf, static_cast<size_t>(r.ptr - buf));
   }
   void handle(KyDbHandle h) {
     s_ += '"';
