@@ -100,7 +100,8 @@ void BM_Write(benchmark::State& state) {
 }
 
 // A save as a user makes it: the drawing written beside its target, flushed and renamed over it.
-// The counter is the median time per entity, which stays flat when saving is linear.
+// The counters are the median times per entity, which stay flat when saving is linear: in all,
+// and of the processor (without the wait for the disk, a fixed cost that small drawings show).
 void BM_Save(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   Sample& s = sample(n);
@@ -108,27 +109,40 @@ void BM_Save(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("bench_db_save" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::wstring target = (dir / "drawing.dwg").wstring();
-  std::vector<double> perEntity;
+  std::vector<double> perEntity, cpuPerEntity;
   for (auto _ : state) {
     auto t0 = Clock::now();
+    double c0 = cpuSeconds();
     if (s.db->saveAs(target.c_str()) != Zelv::eOk) {
       state.SkipWithError("save failed");
       break;
     }
     double t = since(t0);
+    cpuPerEntity.push_back((cpuSeconds() - c0) / n);
     perEntity.push_back(t / n);
     state.SetIterationTime(t);
   }
   std::filesystem::remove_all(dir);
   state.SetComplexityN(n);
   state.counters["us_per_entity"] = median(perEntity) * 1e6;
+  state.counters["cpu_us_per_entity"] = median(cpuPerEntity) * 1e6;
 }
 
-// The counter kept_MiB is what the reads leave held once their drawings are gone (the parser's
-// buffers, for one).
+// The counter kept_MiB is what the first read of a size leaves held once its drawing is gone
+// (the parser's buffers, for one), against what was held before it; later reads of the same size
+// would find it held already.
 void BM_Read(benchmark::State& state) {
   Sample& s = sample(static_cast<int>(state.range(0)));
-  const double before = residentMiB();
+  static std::map<int, double> kept;
+  if (!kept.count(static_cast<int>(state.range(0)))) {
+    const double before = residentMiB();
+    {
+      KyDbDatabase db(false);
+      if (db.readDwgBuffer(s.text.data(), s.text.size()) != Zelv::eOk)
+        state.SkipWithError("read failed");
+    }
+    kept[static_cast<int>(state.range(0))] = residentMiB() - before;
+  }
   for (auto _ : state) {
     auto db = std::make_unique<KyDbDatabase>(false);
     std::wstring err;
@@ -140,7 +154,7 @@ void BM_Read(benchmark::State& state) {
     db.reset();
     state.ResumeTiming();
   }
-  state.counters["kept_MiB"] = residentMiB() - before;
+  state.counters["kept_MiB"] = kept[static_cast<int>(state.range(0))];
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }
