@@ -282,6 +282,8 @@ class Reader {
   bool checkGraph();
   bool checkRoots();
   void collect(KyDbStub* s);
+  bool isContainer(const KyRxClass* cls);
+  KyDbStub* memberOfAnotherKind(const KyDbStub* s);
   // References name a few handles over and over (the owner block, the layer, the linetype):
   // the stub last found for each slot saves most lookups of the handle table.
   KyDbStub* stubFor(std::uint64_t h) {
@@ -335,17 +337,11 @@ class Reader {
   };
   Recent recent_[64];
   std::vector<KyDbStub*> order_;  // objects in file order
-  // What the checks at the end need of each object, taken while it is read, so that they walk
-  // these lists rather than every object again: its class (by index in the file), what it holds,
-  // the members of its containers with the kind they must be, and the symbol tables.
-  struct Held {
-    KyDbStub* holder;
-    KyDbStub* member;
-    const KyRxClass* kind;  // for members of a container; null for what is owned
-  };
+  // What the checks at the end need of the objects, taken while each is read, so that they do
+  // not visit every object again: each one's class (by its index in the file), the objects that
+  // own or contain others, and the symbol tables, in file order.
   std::vector<const KyRxClass*> classes_;
-  std::vector<Held> owned_, members_;
-  std::vector<KyDbStub*> tables_;
+  std::vector<KyDbStub*> holders_, tables_;
   std::vector<KyDbObjectId> scratch_;
   std::vector<std::pair<std::string, KyRxClass*>> named_;  // class names seen, for a quick lookup
   int object_ = -1;
@@ -831,57 +827,72 @@ bool Reader::checkReferences() {
   return false;
 }
 
+bool Reader::isContainer(const KyRxClass* cls) {
+  return kinds_.is(cls, KyDbBlockTableRecord::desc()) || kinds_.is(cls, KyDbBlockReference::desc());
+}
+
 void Reader::collect(KyDbStub* s) {
-  const KyDbObject* o = s->obj;
   const KyRxClass* cls = classOf(s);
   scratch_.clear();
-  o->getOwnedIds(scratch_);
-  for (const KyDbObjectId& id : scratch_) owned_.push_back({s, id.stub(), nullptr});
-  KyDbObjectId ext = o->extensionDictionary();
-  if (!ext.isNull()) members_.push_back({s, ext.stub(), KyDbDictionary::desc()});
-  if (kinds_.is(cls, KyDbBlockTableRecord::desc()))
-    for (const KyDbObjectId& id : static_cast<const KyDbBlockTableRecord*>(o)->entityIds(true))
-      members_.push_back({s, id.stub(), KyDbEntity::desc()});
-  if (kinds_.is(cls, KyDbBlockReference::desc()))
-    for (const KyDbObjectId& id : static_cast<const KyDbBlockReference*>(o)->attributeIds(true))
-      members_.push_back({s, id.stub(), KyDbAttribute::desc()});
+  s->obj->getOwnedIds(scratch_);
+  if (!scratch_.empty() || isContainer(cls)) holders_.push_back(s);
   if (kinds_.is(cls, KyDbSymbolTable::desc())) tables_.push_back(s);
 }
 
-// Every owner lists what it owns and only that; ownership has no cycle.
+// The last member of a container that is not of the kind the container holds.
+KyDbStub* Reader::memberOfAnotherKind(const KyDbStub* s) {
+  KyDbStub* bad = nullptr;
+  auto want = [&](const KyDbObjectId& id, KyRxClass* kind) {
+    if (!kinds_.is(classOf(id.stub()), kind)) bad = id.stub();
+  };
+  KyDbObjectId ext = s->obj->extensionDictionary();
+  if (!ext.isNull()) want(ext, KyDbDictionary::desc());
+  const KyRxClass* cls = classOf(s);
+  if (kinds_.is(cls, KyDbBlockTableRecord::desc()))
+    for (const KyDbObjectId& id : static_cast<const KyDbBlockTableRecord*>(s->obj)->entityIds(true))
+      want(id, KyDbEntity::desc());
+  if (kinds_.is(cls, KyDbBlockReference::desc()))
+    for (const KyDbObjectId& id :
+         static_cast<const KyDbBlockReference*>(s->obj)->attributeIds(true))
+      want(id, KyDbAttribute::desc());
+  return bad;
+}
+
+// Checked on the objects collect() noted while reading: every owner lists what it owns and only
+// that, once; a container holds members of its kind; a symbol table's names are unique; ownership
+// has no cycle. Another kind of container is one more case in isContainer and
+// memberOfAnotherKind.
 bool Reader::checkGraph() {
-  for (const Held& h : owned_) {
-    KyDbStub* cs = h.member;
-    if (cs->owner != h.holder) {
-      error_ = describeAt(h.holder) +
-               L": expected the objects it holds to name it as their owner, " + L"found " +
-               describeAt(cs) + L" owned by " +
-               (cs->owner ? cs->owner->handle.toString() : std::wstring(L"nothing"));
-      return false;
+  for (KyDbStub* s : holders_) {
+    scratch_.clear();
+    s->obj->getOwnedIds(scratch_);
+    for (const KyDbObjectId& c : scratch_) {
+      KyDbStub* cs = c.stub();
+      if (cs->owner != s) {
+        error_ = describeAt(s) +
+                 L": expected the objects it holds to name it as their owner, found " +
+                 describeAt(cs) + L" owned by " +
+                 (cs->owner ? cs->owner->handle.toString() : std::wstring(L"nothing"));
+        return false;
+      }
+      if (cs->listed) {
+        error_ = describeAt(s) + L": expected to hold " + describeAt(cs) + L" once";
+        return false;
+      }
+      cs->listed = true;
     }
-    if (cs->listed) {
-      error_ = describeAt(h.holder) + L": expected to hold " + describeAt(cs) + L" once";
-      return false;
-    }
-    cs->listed = true;
   }
   for (KyDbStub* s : order_)
     if (s->owner && !s->listed) {
       error_ = describeAt(s) + L": expected its owner " + describeAt(s->owner) + L" to hold it";
       return false;
     }
-  // What a container holds is of the kind it holds; the last member of the wrong kind of the
-  // first container that holds one is reported.
-  for (size_t i = 0; i < members_.size(); ++i) {
-    if (kinds_.is(classOf(members_[i].member), members_[i].kind)) continue;
-    KyDbStub* holder = members_[i].holder;
-    KyDbStub* bad = members_[i].member;
-    for (++i; i < members_.size() && members_[i].holder == holder; ++i)
-      if (!kinds_.is(classOf(members_[i].member), members_[i].kind)) bad = members_[i].member;
-    error_ =
-        describeAt(holder) + L": expected members of the kind it holds, found " + describeAt(bad);
-    return false;
-  }
+  // What a container holds is of the kind it holds.
+  for (KyDbStub* s : holders_)
+    if (KyDbStub* bad = memberOfAnotherKind(s)) {
+      error_ = describeAt(s) + L": expected members of the kind it holds, found " + describeAt(bad);
+      return false;
+    }
   // Names in a symbol table are unique, as the table keeps them.
   for (KyDbStub* s : tables_) {
     auto* table = static_cast<const KyDbSymbolTable*>(s->obj);
