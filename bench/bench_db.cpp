@@ -203,11 +203,13 @@ void BM_BareWalk(benchmark::State& state) {
 
 // The read and the bare walk of the same text in each iteration, so that their ratio holds
 // when the machine's speed drifts; the counters are the medians over the iterations (processor
-// time). The time of the iteration is the read's.
+// time). The time of the iteration is the read's. The walk is timed twice: with a parser kept
+// from the walks before ("ratio"), and with a parser made for it ("cold_ratio"), as the reader's
+// is after it let go of the buffers of a large document.
 void BM_ReadVsBareWalk(benchmark::State& state) {
   Sample& s = sample(static_cast<int>(state.range(0)));
   od::parser parser;
-  std::vector<double> reads, walks, ratios;
+  std::vector<double> reads, walks, coldWalks, ratios, coldRatios;
   for (auto _ : state) {
     auto db = std::make_unique<KyDbDatabase>(false);
     double t0 = cpuSeconds();
@@ -221,15 +223,25 @@ void BM_ReadVsBareWalk(benchmark::State& state) {
     t0 = cpuSeconds();
     bareWalk(parser, s.text);
     double walk = cpuSeconds() - t0;
+    t0 = cpuSeconds();
+    {
+      od::parser fresh;
+      bareWalk(fresh, s.text);
+    }
+    double coldWalk = cpuSeconds() - t0;
     reads.push_back(read);
     walks.push_back(walk);
+    coldWalks.push_back(coldWalk);
     ratios.push_back(read / walk);
+    coldRatios.push_back(read / coldWalk);
     state.SetIterationTime(read);
   }
   state.SetComplexityN(state.range(0));
   state.counters["read_ms"] = median(reads) * 1e3;
   state.counters["walk_ms"] = median(walks) * 1e3;
+  state.counters["cold_walk_ms"] = median(coldWalks) * 1e3;
   state.counters["ratio"] = median(ratios);
+  state.counters["cold_ratio"] = median(coldRatios);
 }
 
 void BM_OpenModifyClose(benchmark::State& state) {

@@ -221,8 +221,9 @@ void headerValue(JsonOut& out, const KyHostValue& v) {
       v);
 }
 
-// What the text is for: a string that takes all of it, or a file that takes it in chunks as it
-// grows, so that a save holds one chunk of the text at a time, whatever the drawing's size.
+// Where the text goes as it grows: a save's file takes it in chunks, so that a save holds one
+// chunk of the text at a time, whatever the drawing's size. Without a sink the caller's string
+// takes all of it.
 class TextSink {
  public:
   virtual ~TextSink() = default;
@@ -393,19 +394,6 @@ std::string temporaryName(const std::string& target, pid_t pid) {
   return target + ".tmp" + std::to_string(pid);
 }
 
-}  // namespace
-
-namespace kydbi {
-
-Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::wstring* err) {
-  text.clear();
-  std::vector<const KyDbStub*> live;
-  Zelv::ErrorStatus es = checkWritable(db, live, err);
-  if (es == Zelv::eOk) es = emit(db, live, text, nullptr, err);
-  if (es != Zelv::eOk) text.clear();
-  return es;
-}
-
 // A save that was killed leaves its temporary file beside the target, named after the target
 // and the saving process. The next save of that target removes such files of processes that are
 // gone: only regular files of this user whose name is exactly the target's, ".tmp" and a process
@@ -433,14 +421,30 @@ void removeSaveLeftovers(const std::string& target) {
   ::closedir(d);
 }
 
+}  // namespace
+
+namespace kydbi {
+
+Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::wstring* err) {
+  text.clear();
+  std::vector<const KyDbStub*> live;
+  Zelv::ErrorStatus es = checkWritable(db, live, err);
+  if (es == Zelv::eOk) es = emit(db, live, text, nullptr, err);
+  if (es != Zelv::eOk) text.clear();
+  return es;
+}
+
 Zelv::ErrorStatus saveDrawing(const KyDbDatabase* db, const std::string& target,
                               const std::wstring& shown, std::wstring* err) {
   std::vector<const KyDbStub*> live;
   if (Zelv::ErrorStatus es = checkWritable(db, live, err); es != Zelv::eOk) return es;
   removeSaveLeftovers(target);
-  // Written beside the target and renamed over it only when complete and on disk.
+  // Written beside the target and renamed over it only when complete and on disk. The name is
+  // this process's own: whatever stands there is a leftover, and the file is made afresh rather
+  // than written through it (a link there would otherwise carry the drawing elsewhere).
   std::string tmp = temporaryName(target, ::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (err) *err = L"cannot write beside " + shown;
     return Zelv::eFileAccessErr;

@@ -106,6 +106,21 @@ TEST_F(DbSaveLeftovers, NextSaveRemovesOnlyRegularFilesOfGoneProcessesNamedAfter
   EXPECT_FALSE(fs::exists(dir.file(tmp("plan.dwg", ::getpid()))));
 }
 
+// What stands under this process's own temporary name is a leftover: the save makes its file
+// afresh instead of writing through it, so a link there carries the drawing nowhere else.
+TEST_F(DbSaveLeftovers, OwnTemporaryNameIsMadeAfreshNotWrittenThroughALink) {
+  fs::path elsewhere = dir.file("elsewhere.txt");
+  kytest::spit(elsewhere.string(), "not a drawing");
+  fs::create_symlink(elsewhere, dir.file(tmp("plan.dwg", ::getpid())));
+
+  const std::string text = save();
+
+  EXPECT_EQ(kytest::slurp(elsewhere.string()), "not a drawing");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(kytest::slurp(target.string()), text);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(tmp("plan.dwg", ::getpid())))));
+}
+
 // A save killed while it writes leaves the target as it was, or as the save made it, and a
 // temporary file that the next save removes.
 TEST_F(DbSaveLeftovers, SaveKilledWhileWritingLeavesADrawingAndNoLeftoverAfterTheNextSave) {
