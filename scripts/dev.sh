@@ -9,6 +9,8 @@
 #   scripts/dev.sh bench   build the benchmarks in Release and run them
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Every build goes under one folder (KY_BUILD_DIR, build/ of the checkout by default): the main
+# build in it, the other configurations in folders of their own inside it.
 build=${KY_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
@@ -95,7 +97,7 @@ run_examples() {
 # A module built without tests has no test entry: configured apart with KY_TESTS off, only the
 # module is built, and no name it exports may speak of tests.
 no_test_exports() {
-  local nb=${KY_NOTEST_BUILD_DIR:-$root/build-notests}
+  local nb=${KY_NOTEST_BUILD_DIR:-$build/notests}
   cmake -S "$root" -B "$nb" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKY_TESTS=OFF -DKY_WERROR=ON \
     >/dev/null
   cmake --build "$nb" -j "$jobs" --target KyAuthEnviron
@@ -117,7 +119,7 @@ run_tests() {
 }
 
 fuzz() {
-  local fb=${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}
+  local fb=${KY_FUZZ_BUILD_DIR:-$build/fuzz-clang}
   CXX=clang++ cmake -S "$root" -B "$fb" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_FUZZ=ON \
     -DKY_TESTS=OFF -DKY_WERROR=ON >/dev/null
   cmake --build "$fb" -j "$jobs" --target fuzz_drawing_reader
@@ -126,7 +128,7 @@ fuzz() {
   cp "$root"/tests/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
   echo "== fuzz run of the drawing-file reader (${KY_FUZZ_SECONDS:-60} s)"
   "$fb/bin/fuzz_drawing_reader" -max_total_time="${KY_FUZZ_SECONDS:-60}" -max_len=65536 \
-    -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$fb/" "$corpus" 2>&1 | tail -n 12
   rm -rf "$corpus"
 }
 
@@ -152,10 +154,11 @@ case "$cmd" in
     ;;
   bench)
     setup
-    cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF \
-      -DKY_BENCH=ON >/dev/null
-    cmake --build "$root/build-bench" -j "$jobs"
-    for b in "$root"/build-bench/bin/bench_*; do "$b" "$@"; done
+    bb=${KY_BENCH_BUILD_DIR:-$build/bench-release}
+    cmake -S "$root" -B "$bb" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF -DKY_BENCH=ON \
+      >/dev/null
+    cmake --build "$bb" -j "$jobs"
+    for b in "$bb"/bin/bench_*; do "$b" "$@"; done
     ;;
   *)
     echo "usage: scripts/dev.sh setup|build|run|check|test|bench" >&2

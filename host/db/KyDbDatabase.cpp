@@ -424,33 +424,8 @@ Zelv::ErrorStatus KyDbDatabase::saveAs(const wchar_t* path, std::wstring* errorT
     setError(errorText, L"no file name");
     return Zelv::eFileAccessErr;
   }
-  std::string text;
-  Zelv::ErrorStatus es = writeDwgBuffer(text, errorText);
+  Zelv::ErrorStatus es = kydbi::saveDrawing(this, target, path, errorText);
   if (es != Zelv::eOk) return es;
-  // Written beside the target and renamed over it only when complete and on disk.
-  std::string tmp = target + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    setError(errorText, std::wstring(L"cannot write beside ") + path);
-    return Zelv::eFileAccessErr;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    setError(errorText, std::wstring(L"cannot write ") + path);
-    return Zelv::eFileAccessErr;
-  }
   impl_->filename = path;
   return Zelv::eOk;
 }

@@ -70,12 +70,55 @@ const RefKind kRefKinds[] = {
     {&KyDbBlockActionEntity::desc, "selection member", &KyDbEntity::desc, L"an entity"},
 };
 
-const RefKind* refKindOf(const KyDbObject* holder, const char* field) {
+const RefKind* refKindOf(const KyRxClass* holder, const char* field) {
   if (!holder || !field) return nullptr;
   for (const RefKind& k : kRefKinds)
-    if (std::string_view(field) == k.field && holder->isKindOf(k.holder())) return &k;
+    if (std::string_view(field) == k.field && holder->isDerivedFrom(k.holder())) return &k;
   return nullptr;
 }
+
+// A drawing holds a few classes many times over: the answers of the kind checks are kept per
+// pair of class and question, so that each is worked out once per read rather than once per
+// object. A slot holds the last pair that fell on it.
+template <class V>
+class PairCache {
+ public:
+  template <class F>
+  V get(const void* a, const void* b, F compute) {
+    auto h = (reinterpret_cast<std::uintptr_t>(a) >> 4) * 31 +
+             (reinterpret_cast<std::uintptr_t>(b) >> 3);
+    Slot& s = slots_[h % kSlots];
+    if (!s.set || s.a != a || s.b != b) s = {a, b, compute(), true};
+    return s.v;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  struct Slot {
+    const void* a = nullptr;
+    const void* b = nullptr;
+    V v{};
+    bool set = false;
+  };
+  Slot slots_[kSlots];
+};
+
+class Kinds {
+ public:
+  bool is(const KyRxClass* mine, const KyRxClass* cls) {
+    if (!mine || !cls) return false;
+    return derived_.get(mine, cls, [&] { return mine->isDerivedFrom(cls); });
+  }
+  // Field names are the filings' literals, so a name is known by its address.
+  const RefKind* ofField(const KyRxClass* holder, const char* field) {
+    if (!holder || !field) return nullptr;
+    return fields_.get(holder, field, [&] { return refKindOf(holder, field); });
+  }
+
+ private:
+  PairCache<bool> derived_;
+  PairCache<const RefKind*> fields_;
+};
 
 // Where a reference was read, for the message when it names nothing or the wrong kind.
 struct RefSite {
@@ -142,7 +185,7 @@ class JsonInFiler : public KyDbDwgFiler {
 
  private:
   template <class F>
-  Zelv::ErrorStatus field(const char* tag, const wchar_t* what, F consume);
+  Zelv::ErrorStatus field(std::string_view tag, const wchar_t* what, F consume);
   Zelv::ErrorStatus refuse() {
     setError(Zelv::eFilerError, L"a file reader does not write");
     return status_;
@@ -155,16 +198,19 @@ class JsonInFiler : public KyDbDwgFiler {
   bool positioned_ = false;
 };
 
-// The parser's index buffers are as large as the biggest document it read; making them anew
-// for every drawing would cost more than reading a small one. Buffers grown for a very large
-// drawing are let go after it.
+// The parser's buffers are about six times the size of the largest document it read; making
+// them anew for every drawing would cost more than reading a small one. Buffers grown for a
+// document of more than a megabyte are let go after the read, so that opening one large drawing
+// does not hold them for the life of the process.
+constexpr size_t kKeptParserCapacity = 1u << 20;
+
 od::parser& sharedParser() {
   static thread_local od::parser parser;
   return parser;
 }
 
-void releaseParserAfter(size_t n) {
-  if (n > (64u << 20)) sharedParser() = od::parser();
+void releaseLargeParser() {
+  if (sharedParser().capacity() > kKeptParserCapacity) sharedParser() = od::parser();
 }
 
 class Reader {
@@ -206,18 +252,22 @@ class Reader {
   }
 
   // A reference read anywhere: null for "0", otherwise the id of the handle, made now when its
-  // object comes later in the file. Where it names a forward object or must name a kind, it is
-  // kept for the checks at the end.
+  // object comes later in the file. A reference to an object already read is checked for its
+  // kind at once; one to an object still to come is kept for the checks at the end.
   bool reference(std::string_view text, KyDbObjectId& id, int field, const char* fieldName) {
     std::uint64_t h;
     if (!parseHandle(text, h)) return false;
     id = KyDbObjectId();
     if (h == 0) return true;
-    const RefKind* kind = field >= 0 ? refKindOf(current_, fieldName) : nullptr;
-    bool forward = db_->getKyDbObjectId(id, false, KyDbHandle(h)) != Zelv::eOk;
-    if (forward) db_->getKyDbObjectId(id, true, KyDbHandle(h));
-    if (forward || kind)
-      sites_.push_back({id.stub(), RefSite{object_, field, fieldName, offset(), kind}});
+    KyDbStub* target = stubFor(h);
+    id = KyDbObjectId(target);
+    const RefKind* kind = field >= 0 ? kinds_.ofField(current_, fieldName) : nullptr;
+    if (!target->obj)
+      sites_.push_back({target, RefSite{object_, field, fieldName, offset(), kind}});
+    else if (kind && !wrongKind_.first && !kinds_.is(classOf(target), kind->target())) {
+      wrongKind_ = {target, RefSite{object_, field, fieldName, offset(), kind}};
+      wrongKindAt_ = sites_.size();
+    }
     return true;
   }
 
@@ -228,8 +278,28 @@ class Reader {
   bool readHeader(od::value v);
   bool readObjects(od::value v);
   bool readObject(od::value v);
+  bool checkReferences();
   bool checkGraph();
   bool checkRoots();
+  void collect(KyDbStub* s);
+  bool isContainer(const KyRxClass* cls);
+  KyDbStub* memberOfAnotherKind(const KyDbStub* s);
+  // References name a few handles over and over (the owner block, the layer, the linetype):
+  // the stub last found for each slot saves most lookups of the handle table.
+  KyDbStub* stubFor(std::uint64_t h) {
+    Recent& r = recent_[(h * 0x9E3779B97F4A7C15ull) >> 58];
+    if (r.stub && r.handle == h) return r.stub;
+    KyDbObjectId id;
+    db_->getKyDbObjectId(id, true, KyDbHandle(h));
+    r = {h, id.stub()};
+    return r.stub;
+  }
+  const KyRxClass* classOf(const KyDbStub* s) const {
+    return s->loadIndex >= 0 ? classes_[static_cast<size_t>(s->loadIndex)] : nullptr;
+  }
+  std::wstring describeAt(const KyDbStub* s) const {
+    return L"object " + std::to_wstring(s->loadIndex) + L" (" + kydbi::describe(s->obj) + L")";
+  }
   bool string(od::value v, std::string_view& s, const wchar_t* what) {
     if (v.get_string().get(s)) return fail(what);
     return true;
@@ -237,7 +307,7 @@ class Reader {
   std::wstring siteText(const RefSite& s) const;
   // The class of a name (null when none); false when the name is not UTF-8.
   bool classNamed(std::string_view s, KyRxClass*& cls) {
-    for (const auto& [name, c] : classes_)
+    for (const auto& [name, c] : named_)
       if (name == s) {
         cls = c;
         return true;
@@ -245,7 +315,7 @@ class Reader {
     std::wstring w;
     if (!kydbi::fromUtf8(s.data(), s.size(), w)) return false;
     cls = static_cast<KyRxClass*>(kyrxClassDictionary()->at(w.c_str()));
-    if (classes_.size() < 64) classes_.emplace_back(std::string(s), cls);
+    if (named_.size() < 64) named_.emplace_back(std::string(s), cls);
     return true;
   }
 
@@ -257,11 +327,25 @@ class Reader {
   std::wstring error_;
   std::uint64_t handseed_ = 1;
   KyDbObjectId roots_[11];
-  std::vector<std::pair<KyDbStub*, RefSite>> sites_;         // in reading order
-  std::vector<KyDbStub*> order_;                             // objects in file order
-  std::vector<std::pair<std::string, KyRxClass*>> classes_;  // names seen, for a quick lookup
+  std::vector<std::pair<KyDbStub*, RefSite>> sites_;  // to objects still to come
+  std::pair<KyDbStub*, RefSite> wrongKind_{};         // the first to a read object
+  size_t wrongKindAt_ = SIZE_MAX;                     // how many sites came before it
+  Kinds kinds_;
+  struct Recent {
+    std::uint64_t handle = 0;
+    KyDbStub* stub = nullptr;
+  };
+  Recent recent_[64];
+  std::vector<KyDbStub*> order_;  // objects in file order
+  // What the checks at the end need of the objects, taken while each is read, so that they do
+  // not visit every object again: each one's class (by its index in the file), the objects that
+  // own or contain others, and the symbol tables, in file order.
+  std::vector<const KyRxClass*> classes_;
+  std::vector<KyDbStub*> holders_, tables_;
+  std::vector<KyDbObjectId> scratch_;
+  std::vector<std::pair<std::string, KyRxClass*>> named_;  // class names seen, for a quick lookup
   int object_ = -1;
-  const KyDbObject* current_ = nullptr;  // the object whose fields are read
+  const KyRxClass* current_ = nullptr;  // the class of the object whose fields are read
   std::string_view className_;
   std::uint64_t handle_ = 0;
   bool docReady_ = false;
@@ -282,7 +366,7 @@ Zelv::ErrorStatus JsonInFiler::syntax(simdjson::error_code e) {
 }
 
 template <class F>
-Zelv::ErrorStatus JsonInFiler::field(const char* tag, const wchar_t* what, F consume) {
+Zelv::ErrorStatus JsonInFiler::field(std::string_view tag, const wchar_t* what, F consume) {
   if (status_ != Zelv::eOk) return status_;
   if (!(it_ != end_)) return fail(std::wstring(what) + L", found the end of the fields");
   od::value el;
@@ -476,6 +560,7 @@ Zelv::ErrorStatus Reader::run(std::wstring* err) {
     }
   }
   object_ = -1;
+  if (ok) ok = checkReferences();
   if (ok) ok = checkGraph();
   if (ok) ok = checkRoots();
   if (!ok) {
@@ -608,7 +693,7 @@ bool Reader::readObject(od::value v) {
   handle_ = 0;
   od::object o;
   if (v.get_object().get(o)) return fail(L"an object as {\"class\":...,\"handle\":...}");
-  static const char* const keys[] = {"class", "handle", "owner", "fields"};
+  static constexpr std::string_view keys[] = {"class", "handle", "owner", "fields"};
   size_t k = 0;
   KyDbObject* obj = nullptr;
   std::unique_ptr<KyDbObject> pending;  // made but not yet held by the database
@@ -616,11 +701,15 @@ bool Reader::readObject(od::value v) {
   for (auto fr : o) {
     od::field f;
     if (auto x = std::move(fr).get(f)) return syntax(x);
-    std::string_view key;
-    if (auto x = f.unescaped_key().get(key)) return syntax(x);
-    if (k >= 4) return fail(L"the end of the object, found \"" + widen(key) + L"\"");
-    if (key != keys[k])
-      return fail(L"the key \"" + widen(keys[k]) + L"\", found \"" + widen(key) + L"\"");
+    // The key every object has is compared raw first; one written with escapes reads as the
+    // text it stands for.
+    if (k >= 4 || !f.key().unsafe_is_equal(keys[k])) {
+      std::string_view key;
+      if (auto x = f.unescaped_key().get(key)) return syntax(x);
+      if (k >= 4) return fail(L"the end of the object, found \"" + widen(key) + L"\"");
+      if (key != keys[k])
+        return fail(L"the key \"" + widen(keys[k]) + L"\", found \"" + widen(key) + L"\"");
+    }
     od::value fv = f.value();
     if (k == 0) {
       std::string_view s;
@@ -644,20 +733,15 @@ bool Reader::readObject(od::value v) {
       }
       handle_ = h;
       KyDbObjectId id;
-      if (db_->getKyDbObjectId(id, false, KyDbHandle(h)) == Zelv::eOk) {
-        if (id.stub()->obj) {
-          int first = id.stub()->loadIndex;
-          return fail(L"a handle used once, found " + KyDbHandle(h).toString() +
-                      L" already used by object " + std::to_wstring(first));
-        }
-        stub = id.stub();
-      } else {
-        db_->getKyDbObjectId(id, true, KyDbHandle(h));
-        stub = id.stub();
-      }
+      db_->getKyDbObjectId(id, true, KyDbHandle(h));
+      stub = id.stub();
+      if (stub->obj)
+        return fail(L"a handle used once, found " + KyDbHandle(h).toString() +
+                    L" already used by object " + std::to_wstring(stub->loadIndex));
       stub->obj = pending.release();
       obj->setStubInternal(stub);
       order_.push_back(stub);
+      classes_.push_back(obj->isA());
       stub->loadIndex = object_;
     } else if (k == 2) {
       std::string_view s;
@@ -673,7 +757,7 @@ bool Reader::readObject(od::value v) {
         error_ = filer_.errorText();
         return false;
       }
-      current_ = obj;
+      current_ = classes_.back();
       KyDbOpenAccess::beginLoad(obj);
       obj->dwgInFields(&filer_);
       KyDbOpenAccess::endLoad(obj);
@@ -690,6 +774,7 @@ bool Reader::readObject(od::value v) {
         setError(filer_.errorText());
         return false;
       }
+      collect(stub);
     }
     ++k;
   }
@@ -718,35 +803,75 @@ std::wstring Reader::siteText(const RefSite& s) const {
   return t + L", byte " + std::to_wstring(s.offset);
 }
 
-// Every reference names an object of the file, of the kind its field asks for; every owner lists
-// what it owns and only that; ownership has no cycle.
-bool Reader::checkGraph() {
-  // The earliest reference that names nothing is reported.
+// Every reference names an object of the file, of the kind its field asks for. The earliest
+// reference that names nothing is reported, else the earliest that names the wrong kind.
+bool Reader::checkReferences() {
   for (const auto& [stub, site] : sites_)
     if (!stub->obj) {
       error_ = siteText(site) + L": expected a handle of an object in the file, found " +
                stub->handle.toString() + L", which names none";
       return false;
     }
-  for (const auto& [stub, site] : sites_)
-    if (site.kind && !stub->obj->isKindOf(site.kind->target())) {
-      error_ = siteText(site) + L": expected a handle of " + site.kind->what + L", found " +
-               stub->handle.toString() + L", which names " + kydbi::describe(stub->obj);
-      return false;
+  const std::pair<KyDbStub*, RefSite>* wrong = wrongKind_.first ? &wrongKind_ : nullptr;
+  for (size_t i = 0; i < std::min(wrongKindAt_, sites_.size()); ++i) {
+    const auto& [stub, site] = sites_[i];
+    if (site.kind && !kinds_.is(classOf(stub), site.kind->target())) {
+      wrong = &sites_[i];
+      break;
     }
-  auto describeAt = [&](KyDbStub* s) {
-    int i = s->loadIndex;
-    return L"object " + std::to_wstring(i) + L" (" + kydbi::describe(s->obj) + L")";
+  }
+  if (!wrong) return true;
+  const auto& [stub, site] = *wrong;
+  error_ = siteText(site) + L": expected a handle of " + site.kind->what + L", found " +
+           stub->handle.toString() + L", which names " + kydbi::describe(stub->obj);
+  return false;
+}
+
+bool Reader::isContainer(const KyRxClass* cls) {
+  return kinds_.is(cls, KyDbBlockTableRecord::desc()) || kinds_.is(cls, KyDbBlockReference::desc());
+}
+
+void Reader::collect(KyDbStub* s) {
+  const KyRxClass* cls = classOf(s);
+  scratch_.clear();
+  s->obj->getOwnedIds(scratch_);
+  if (!scratch_.empty() || isContainer(cls)) holders_.push_back(s);
+  if (kinds_.is(cls, KyDbSymbolTable::desc())) tables_.push_back(s);
+}
+
+// The last member of a container that is not of the kind the container holds.
+KyDbStub* Reader::memberOfAnotherKind(const KyDbStub* s) {
+  KyDbStub* bad = nullptr;
+  auto want = [&](const KyDbObjectId& id, KyRxClass* kind) {
+    if (!kinds_.is(classOf(id.stub()), kind)) bad = id.stub();
   };
-  std::vector<KyDbObjectId> owned;
-  for (KyDbStub* s : order_) {
-    owned.clear();
-    s->obj->getOwnedIds(owned);
-    for (const KyDbObjectId& c : owned) {
+  KyDbObjectId ext = s->obj->extensionDictionary();
+  if (!ext.isNull()) want(ext, KyDbDictionary::desc());
+  const KyRxClass* cls = classOf(s);
+  if (kinds_.is(cls, KyDbBlockTableRecord::desc()))
+    for (const KyDbObjectId& id : static_cast<const KyDbBlockTableRecord*>(s->obj)->entityIds(true))
+      want(id, KyDbEntity::desc());
+  if (kinds_.is(cls, KyDbBlockReference::desc()))
+    for (const KyDbObjectId& id :
+         static_cast<const KyDbBlockReference*>(s->obj)->attributeIds(true))
+      want(id, KyDbAttribute::desc());
+  return bad;
+}
+
+// Checked on the objects collect() noted while reading: every owner lists what it owns and only
+// that, once; a container holds members of its kind; a symbol table's names are unique; ownership
+// has no cycle. Another kind of container is one more case in isContainer and
+// memberOfAnotherKind.
+bool Reader::checkGraph() {
+  for (KyDbStub* s : holders_) {
+    scratch_.clear();
+    s->obj->getOwnedIds(scratch_);
+    for (const KyDbObjectId& c : scratch_) {
       KyDbStub* cs = c.stub();
       if (cs->owner != s) {
-        error_ = describeAt(s) + L": expected the objects it holds to name it as their owner, " +
-                 L"found " + describeAt(cs) + L" owned by " +
+        error_ = describeAt(s) +
+                 L": expected the objects it holds to name it as their owner, found " +
+                 describeAt(cs) + L" owned by " +
                  (cs->owner ? cs->owner->handle.toString() : std::wstring(L"nothing"));
         return false;
       }
@@ -763,26 +888,14 @@ bool Reader::checkGraph() {
       return false;
     }
   // What a container holds is of the kind it holds.
-  for (KyDbStub* s : order_) {
-    KyDbObjectId ext = s->obj->extensionDictionary();
-    KyDbObjectId bad;
-    if (!ext.isNull() && !kydbi::peekAs<KyDbDictionary>(ext)) bad = ext;
-    if (auto* b = KyDbBlockTableRecord::cast(s->obj))
-      for (const KyDbObjectId& id : b->entityIds(true))
-        if (!kydbi::peekAs<KyDbEntity>(id)) bad = id;
-    if (auto* r = KyDbBlockReference::cast(s->obj))
-      for (const KyDbObjectId& id : r->attributeIds(true))
-        if (!kydbi::peekAs<KyDbAttribute>(id)) bad = id;
-    if (!bad.isNull()) {
-      error_ = describeAt(s) + L": expected members of the kind it holds, found " +
-               describeAt(bad.stub());
+  for (KyDbStub* s : holders_)
+    if (KyDbStub* bad = memberOfAnotherKind(s)) {
+      error_ = describeAt(s) + L": expected members of the kind it holds, found " + describeAt(bad);
       return false;
     }
-  }
   // Names in a symbol table are unique, as the table keeps them.
-  for (KyDbStub* s : order_) {
-    auto* table = KyDbSymbolTable::cast(s->obj);
-    if (!table) continue;
+  for (KyDbStub* s : tables_) {
+    auto* table = static_cast<const KyDbSymbolTable*>(s->obj);
     std::unordered_set<std::wstring> names;
     for (const KyDbObjectId& id : table->recordIds()) {
       auto* rec = kydbi::peekAs<KyDbSymbolTableRecord>(id);
@@ -877,7 +990,7 @@ Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, st
     Reader r(into, data ? data : "", n);
     es = r.run(err);
   }
-  releaseParserAfter(n);
+  releaseLargeParser();
   return es;
 }
 

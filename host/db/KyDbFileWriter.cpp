@@ -1,9 +1,18 @@
 // Writing a drawing: one JSON document, one line per object, written by a small streaming
-// writer through each object's own filing.
+// writer through each object's own filing; and saving it beside its target.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "db/KyDbFormat.h"
 #include "db/KyDbInternal.h"
@@ -60,12 +69,12 @@ class JsonOut {
     }
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    s_.append(buf, static_cast<size_t>(r.ptr - buf));
   }
   void integer(long long v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s_.append(buf, r.ptr);
+    s_.append(buf, static_cast<size_t>(r.ptr - buf));
   }
   void handle(KyDbHandle h) {
     s_ += '"';
@@ -212,18 +221,66 @@ void headerValue(JsonOut& out, const KyHostValue& v) {
       v);
 }
 
-}  // namespace
+// Where the text goes as it grows: a save's file takes it in chunks, so that a save holds one
+// chunk of the text at a time, whatever the drawing's size. Without a sink the caller's string
+// takes all of it.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Takes the text so far; the writer goes on with an empty buffer when it returns true.
+  virtual bool take(std::string& text) = 0;
+};
 
-namespace kydbi {
+constexpr size_t kChunkBytes = 1 << 18;
 
-Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::wstring* err) {
-  text.clear();
+// A file is written only when it will read back: nothing is open for write, and every owner
+// holds what names it as owner. The objects to write come back in handle order, so that the
+// same content always gives the same text.
+Zelv::ErrorStatus checkWritable(const KyDbDatabase* db, std::vector<const KyDbStub*>& live,
+                                std::wstring* err) {
   KyDbDatabase::Impl* im = db->impl();
   for (const KyDbStub& s : im->stubs)
     if (s.obj && s.obj->isWriteEnabled() && KyDbOpenAccess::isOpen(s.obj)) {
-      if (err) *err = L"cannot write the drawing while " + describe(s.obj) + L" is open for write";
+      if (err)
+        *err = L"cannot write the drawing while " + kydbi::describe(s.obj) + L" is open for write";
       return Zelv::eInvalidOpenState;
     }
+  live.reserve(im->stubs.size());
+  for (const KyDbStub& s : im->stubs)
+    if (s.obj && !KyDbObjectId(const_cast<KyDbStub*>(&s)).isEffectivelyErased()) live.push_back(&s);
+  std::sort(live.begin(), live.end(),
+            [](const KyDbStub* a, const KyDbStub* b) { return a->handle < b->handle; });
+  std::unordered_map<const KyDbStub*, const KyDbStub*> heldBy;
+  std::vector<KyDbObjectId> owned;
+  for (const KyDbStub* s : live) {
+    owned.clear();
+    s->obj->getOwnedIds(owned);
+    for (const KyDbObjectId& c : owned) {
+      if (c.isEffectivelyErased() || !c.isValid()) continue;
+      if (c.stub()->owner != s || !heldBy.emplace(c.stub(), s).second) {
+        if (err)
+          *err = L"cannot write the drawing: " + kydbi::describe(s->obj) + L" holds " +
+                 kydbi::describe(c) + L", which is owned by " +
+                 kydbi::describe(KyDbObjectId(c.stub()->owner));
+        return Zelv::eInvalidInput;
+      }
+    }
+  }
+  for (const KyDbStub* s : live)
+    if (s->owner && s->owner->obj && !heldBy.count(s)) {
+      if (err)
+        *err = L"cannot write the drawing: " + kydbi::describe(KyDbObjectId(s->owner)) +
+               L" does not hold " + kydbi::describe(s->obj) + L", which it owns";
+      return Zelv::eInvalidInput;
+    }
+  return Zelv::eOk;
+}
+
+// Writes the checked objects into text, handing it to the sink (when there is one) whenever a
+// chunk is full and at the end. A sink that refuses stops the writing (eFileAccessErr).
+Zelv::ErrorStatus emit(const KyDbDatabase* db, const std::vector<const KyDbStub*>& live,
+                       std::string& text, TextSink* sink, std::wstring* err) {
+  KyDbDatabase::Impl* im = db->impl();
   JsonOut out(text);
   out.raw("{\"format\":{\"name\":");
   out.str(kydbfmt::kFormatName);
@@ -264,38 +321,6 @@ Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::w
     out.raw('}');
   }
   out.raw("],\n\"objects\":[");
-  // Handle order, so that the same content always gives the same text.
-  std::vector<const KyDbStub*> live;
-  live.reserve(im->stubs.size());
-  for (const KyDbStub& s : im->stubs)
-    if (s.obj && !KyDbObjectId(const_cast<KyDbStub*>(&s)).isEffectivelyErased()) live.push_back(&s);
-  std::sort(live.begin(), live.end(),
-            [](const KyDbStub* a, const KyDbStub* b) { return a->handle < b->handle; });
-  // A file is written only when it will read back: every owner holds what names it as owner.
-  std::unordered_map<const KyDbStub*, const KyDbStub*> heldBy;
-  std::vector<KyDbObjectId> owned;
-  for (const KyDbStub* s : live) {
-    owned.clear();
-    s->obj->getOwnedIds(owned);
-    for (const KyDbObjectId& c : owned) {
-      if (c.isEffectivelyErased() || !c.isValid()) continue;
-      if (c.stub()->owner != s || !heldBy.emplace(c.stub(), s).second) {
-        if (err)
-          *err = L"cannot write the drawing: " + describe(s->obj) + L" holds " + describe(c) +
-                 L", which is owned by " + describe(KyDbObjectId(c.stub()->owner));
-        text.clear();
-        return Zelv::eInvalidInput;
-      }
-    }
-  }
-  for (const KyDbStub* s : live)
-    if (s->owner && s->owner->obj && !heldBy.count(s)) {
-      if (err)
-        *err = L"cannot write the drawing: " + describe(KyDbObjectId(s->owner)) +
-               L" does not hold " + describe(s->obj) + L", which it owns";
-      text.clear();
-      return Zelv::eInvalidInput;
-    }
   JsonOutFiler filer(db, out);
   first = true;
   for (const KyDbStub* s : live) {
@@ -312,13 +337,130 @@ Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::w
     s->obj->dwgOutFields(&filer);
     out.raw("]}");
     if (filer.filerStatus() != Zelv::eOk) {
-      if (err) *err = describe(s->obj) + L": " + filer.errorText();
-      text.clear();
+      if (err) *err = kydbi::describe(s->obj) + L": " + filer.errorText();
       return filer.filerStatus();
     }
+    if (sink && text.size() >= kChunkBytes && !sink->take(text)) return Zelv::eFileAccessErr;
   }
   out.raw("\n]}\n");
+  if (sink && !sink->take(text)) return Zelv::eFileAccessErr;
   return Zelv::eOk;
+}
+
+// A file descriptor that the sink writes the chunks to.
+class FileSink : public TextSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  bool take(std::string& text) override {
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t w = ::write(fd_, text.data() + done, text.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        failed_ = true;
+        return false;
+      }
+      done += static_cast<size_t>(w);
+    }
+    text.clear();
+    return true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  int fd_;
+  bool failed_ = false;
+};
+
+// The process a temporary name stands for: the digits after the target's name and ".tmp", as a
+// save names its file; 0 for a name that only resembles one.
+pid_t leftoverPid(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size());
+  if (digits.size() > 10 || digits[0] == '0') return 0;
+  long long v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v <= INT_MAX ? static_cast<pid_t>(v) : 0;
+}
+
+bool processAlive(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+std::string temporaryName(const std::string& target, pid_t pid) {
+  return target + ".tmp" + std::to_string(pid);
+}
+
+// A save that was killed leaves its temporary file beside the target, named after the target
+// and the saving process. The next save of that target removes such files of processes that are
+// gone: only regular files of this user whose name is exactly the target's, ".tmp" and a process
+// number, and whose process does not run (a process that runs but is not ours counts as
+// running). The target, a save in progress and any other file are left alone.
+void removeSaveLeftovers(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string prefix =
+      temporaryName(slash == std::string::npos ? target : target.substr(slash + 1), 0);
+  prefix.pop_back();  // the name up to the process number
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const pid_t self = ::getpid();
+  const uid_t user = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    pid_t pid = leftoverPid(name, prefix);
+    if (pid <= 0 || pid == self || processAlive(pid)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != user) continue;
+    ::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+namespace kydbi {
+
+Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& text, std::wstring* err) {
+  text.clear();
+  std::vector<const KyDbStub*> live;
+  Zelv::ErrorStatus es = checkWritable(db, live, err);
+  if (es == Zelv::eOk) es = emit(db, live, text, nullptr, err);
+  if (es != Zelv::eOk) text.clear();
+  return es;
+}
+
+Zelv::ErrorStatus saveDrawing(const KyDbDatabase* db, const std::string& target,
+                              const std::wstring& shown, std::wstring* err) {
+  std::vector<const KyDbStub*> live;
+  if (Zelv::ErrorStatus es = checkWritable(db, live, err); es != Zelv::eOk) return es;
+  removeSaveLeftovers(target);
+  // Written beside the target and renamed over it only when complete and on disk. The name is
+  // this process's own: whatever stands there is a leftover, and the file is made afresh rather
+  // than written through it (a link there would otherwise carry the drawing elsewhere).
+  std::string tmp = temporaryName(target, ::getpid());
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (err) *err = L"cannot write beside " + shown;
+    return Zelv::eFileAccessErr;
+  }
+  std::string text;
+  text.reserve(kChunkBytes + (kChunkBytes >> 2));
+  FileSink sink(fd);
+  Zelv::ErrorStatus es = emit(db, live, text, &sink, err);
+  bool ok = es == Zelv::eOk && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(tmp.c_str(), target.c_str()) == 0) return Zelv::eOk;
+  ::unlink(tmp.c_str());
+  // An object that cannot be filed says so; anything else is the file's.
+  if (es != Zelv::eOk && !sink.failed()) return es;
+  if (err) *err = L"cannot write " + shown;
+  return Zelv::eFileAccessErr;
 }
 
 }  // namespace kydbi

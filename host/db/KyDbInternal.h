@@ -151,6 +151,11 @@ void forgetRegen(KyDbDatabase* db);
 // File reading and writing (KyDbFileReader.cpp, KyDbFileWriter.cpp).
 Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, std::wstring* err);
 Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& out, std::wstring* err);
+// Saves atomically: written beside the target under the process's temporary name, renamed over
+// it when complete and on disk; leftovers of killed saves of the target go first. shown names
+// the target in messages.
+Zelv::ErrorStatus saveDrawing(const KyDbDatabase* db, const std::string& target,
+                              const std::wstring& shown, std::wstring* err);
 // Builds the default content of a new drawing.
 void buildDefaultDrawing(KyDbDatabase* db);
 // The clone engine: copies ids of src into owner (of src or of another database) with one

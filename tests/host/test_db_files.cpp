@@ -220,10 +220,22 @@ std::string listIn(const std::string& text, const std::string& owner, const std:
 const char* kLine = R"({"class":"KyDbLine","handle":"F00","owner":"0","fields":[{"h":"0"},{"l":0},)"
                     R"({"h":"0"},{"h":"0"},{"i":256},{"b":true},{"p":[0,0,0]},{"p":[1,1,0]}]})";
 
+// A layer table record F01 of the name, owned by the object of the handle.
+std::string layerF01(const std::string& owner, const std::string& name) {
+  return R"({"class":"KyDbLayerTableRecord","handle":"F01","owner":")" + owner +
+         R"(","fields":[{"h":"0"},{"l":0},{"s":")" + name +
+         R"("},{"b":false},{"b":false},{"b":false},{"i":7},{"h":"0"}]})";
+}
+
 std::vector<BrokenCase> brokenCases() {
   std::string deep(100000, '[');
   return {
       {"ValidOrphanIsRead", [](const std::string& v) { return withObject(v, kLine); }, {}},
+      {"EscapedKeysAreReadAsTheirText",
+       [](const std::string& v) {
+         return withObject(v, replaceOnce(kLine, "\"owner\"", "\"\\u006fwner\""));
+       },
+       {}},
       {"Truncated",
        [](const std::string& v) { return v.substr(0, v.size() / 2); },
        {"byte", "expected"}},
@@ -305,13 +317,16 @@ std::vector<BrokenCase> brokenCases() {
                        "F00");
        },
        {"object 1 (KyDbLayerTable 2): expected records of its own kind, found", "KyDbLine F00"}},
+      {"BlockHoldsALayer",
+       [](const std::string& v) {
+         return replaceOnce(withObject(v, layerF01("6", "STRAY")), R"({"l":7},{"h":"1A"})",
+                            R"({"l":8},{"h":"F01"},{"h":"1A"})");
+       },
+       {"(KyDbBlockTableRecord 6): expected members of the kind it holds, found",
+        "KyDbLayerTableRecord F01"}},
       {"DuplicateLayerName",
        [](const std::string& v) {
-         return listIn(
-             withObject(v, R"({"class":"KyDbLayerTableRecord","handle":"F01","owner":"2","fields":)"
-                           R"([{"h":"0"},{"l":0},{"s":"WALLS"},{"b":false},{"b":false},)"
-                           R"({"b":false},{"i":7},{"h":"0"}]})"),
-             "2", "F01");
+         return listIn(withObject(v, layerF01("2", "WALLS")), "2", "F01");
        },
        {"KyDbLayerTable 2", "expected names used once, found \"WALLS\" again"}},
       {"LayerNamesACircle",
