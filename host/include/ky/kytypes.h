@@ -55,6 +55,7 @@ enum ErrorStatus : int {
   eNotInBlockEditor = 382,
   eLockViolation = 457,
   eNoEditorState = 506,
+  eGraphNodeNotFound = 20054,  // an edge or activation query named no node of the graph
   eCyclicDependency = 20057,
   eNotAnEnhancedBlock = 20059,
   eNotAnIdentifier = 20084,
