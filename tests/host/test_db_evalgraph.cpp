@@ -205,6 +205,26 @@ TEST_F(DbEvalGraph, NodeNumbersAreNeverHandedOutTwice) {
   delete spare;
 }
 
+// Finding a node by its object holds through growth of the graph and removals in any order.
+TEST_F(DbEvalGraph, NodesAreFoundByObjectThroughGrowthAndRemovals) {
+  std::vector<KyDbEvalNodeId> ids;
+  KyDbObjectId gid = makeGraph(200, &ids);
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+  std::vector<KyDbObjectId> objects;
+  for (KyDbEvalNodeId id : ids) objects.push_back(g->nodeObjectId(id));
+  for (size_t i = 0; i < ids.size(); i += 3) ASSERT_EQ(g->removeNode(ids[i]), Zelv::eOk);
+  for (size_t i = 1; i < ids.size(); i += 7)
+    if (i % 3 != 0) {
+      ASSERT_EQ(g->removeNode(ids[i]), Zelv::eOk);
+    }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const bool gone = i % 3 == 0 || i % 7 == 1;
+    EXPECT_EQ(g->nodeIdOf(objects[i]), gone ? kKyDbEvalNullNodeId : ids[i]) << i;
+    EXPECT_EQ(g->hasNode(ids[i]), !gone) << i;
+  }
+  EXPECT_EQ(g->nodeIdOf(KyDbObjectId::kNull), kKyDbEvalNullNodeId);
+}
+
 // Edges refused for each reason leave the graph and its nodes untouched; an edge that closes a
 // cycle is no reason.
 TEST_F(DbEvalGraph, RefusedEdgesChangeNothing) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "db/KyDbInternal.h"
@@ -342,13 +343,11 @@ Zelv::ErrorStatus KyDbEvalGraph::removeGraph(KyDbObjectId owner, const wchar_t* 
 // ---- Nodes ------------------------------------------------------------------------------------
 
 const KyDbEvalGraph::Node* KyDbEvalGraph::find(KyDbEvalNodeId id) const {
-  auto it = nodes_.find(id);
-  return it == nodes_.end() ? nullptr : &it->second;
+  return id < nodes_.size() && !nodes_[id].object.isNull() ? &nodes_[id] : nullptr;
 }
 
 KyDbEvalGraph::Node* KyDbEvalGraph::find(KyDbEvalNodeId id) {
-  auto it = nodes_.find(id);
-  return it == nodes_.end() ? nullptr : &it->second;
+  return id < nodes_.size() && !nodes_[id].object.isNull() ? &nodes_[id] : nullptr;
 }
 
 Zelv::ErrorStatus KyDbEvalGraph::addNode(KyDbEvalExpr* node, KyDbEvalNodeId& id) {
@@ -364,8 +363,9 @@ Zelv::ErrorStatus KyDbEvalGraph::addNode(KyDbEvalExpr* node, KyDbEvalNodeId& id)
   recordCertainChange();
   id = nextId_++;
   order_.push_back(id);
+  if (nodes_.size() <= id) nodes_.resize(id + 1);
   nodes_[id].object = objId;
-  byObject_[objId] = id;
+  indexObject(objId, id);
   return Zelv::eOk;
 }
 
@@ -407,8 +407,8 @@ Zelv::ErrorStatus KyDbEvalGraph::dropNode(KyDbEvalNodeId id, bool strict, bool e
   for (const Adjacent& a : gone.in)
     if (Node* n = find(a.other); n && a.other != id)
       std::erase_if(n->out, [id](const Adjacent& b) { return b.other == id; });
-  nodes_.erase(id);
-  byObject_.erase(gone.object);
+  nodes_[id] = Node();
+  unindexObject(gone.object);
   order_.erase(std::lower_bound(order_.begin(), order_.end(), id));
   if (!erasing && !gone.object.isErased()) detached_.push_back(gone.object);
   return Zelv::eOk;
@@ -428,8 +428,50 @@ KyDbObjectId KyDbEvalGraph::nodeObjectId(KyDbEvalNodeId id) const {
 }
 
 KyDbEvalNodeId KyDbEvalGraph::nodeIdOf(KyDbObjectId nodeObject) const {
-  auto it = byObject_.find(nodeObject);
-  return it == byObject_.end() ? kKyDbEvalNullNodeId : it->second;
+  if (byObject_.empty() || nodeObject.isNull()) return kKyDbEvalNullNodeId;
+  const size_t mask = byObject_.size() - 1;
+  for (size_t i = KyDbObjectIdHash()(nodeObject) & mask;; i = (i + 1) & mask) {
+    const ObjectSlot& slot = byObject_[i];
+    if (slot.object == nodeObject) return slot.node;
+    if (slot.object.isNull()) return kKyDbEvalNullNodeId;
+  }
+}
+
+void KyDbEvalGraph::indexObject(KyDbObjectId object, KyDbEvalNodeId node) {
+  if (2 * (byObjectCount_ + 1) > byObject_.size()) {
+    std::vector<ObjectSlot> old = std::move(byObject_);
+    byObject_.assign(std::max<size_t>(16, 2 * old.size()), ObjectSlot());
+    byObjectCount_ = 0;
+    for (const ObjectSlot& s : old)
+      if (!s.object.isNull()) indexObject(s.object, s.node);
+  }
+  const size_t mask = byObject_.size() - 1;
+  size_t i = KyDbObjectIdHash()(object) & mask;
+  while (!byObject_[i].object.isNull() && byObject_[i].object != object) i = (i + 1) & mask;
+  if (byObject_[i].object.isNull()) ++byObjectCount_;
+  byObject_[i] = {object, node};
+}
+
+// Removal shifts the later members of the probe run back, so that no run is broken.
+void KyDbEvalGraph::unindexObject(KyDbObjectId object) {
+  if (byObject_.empty()) return;
+  const size_t mask = byObject_.size() - 1;
+  size_t i = KyDbObjectIdHash()(object) & mask;
+  while (byObject_[i].object != object) {
+    if (byObject_[i].object.isNull()) return;
+    i = (i + 1) & mask;
+  }
+  byObject_[i] = ObjectSlot();
+  --byObjectCount_;
+  for (size_t j = (i + 1) & mask; !byObject_[j].object.isNull(); j = (j + 1) & mask) {
+    const size_t home = KyDbObjectIdHash()(byObject_[j].object) & mask;
+    // The member at j may move to the hole at i when its home does not lie in (i, j].
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    byObject_[i] = byObject_[j];
+    byObject_[j] = ObjectSlot();
+    i = j;
+  }
 }
 
 bool KyDbEvalGraph::hasNode(KyDbEvalNodeId id) const {
@@ -461,7 +503,7 @@ void KyDbEvalGraph::linkEdge(KyDbEvalNodeId from, KyDbEvalNodeId to, KyDbEvalEdg
     return;
   }
   if (delta <= 0) return;
-  const std::uint64_t seq = nextSeq_++;
+  const std::uint32_t seq = nextSeq_++;
   a.out.push_back({to, kind, seq, delta});
   nodes_[to].in.push_back({from, kind, seq, 0});
 }
@@ -510,7 +552,7 @@ bool KyDbEvalGraph::hasEdge(KyDbEvalNodeId from, KyDbEvalNodeId to, KyDbEvalEdge
 
 int KyDbEvalGraph::edgeCount() const {
   size_t n = 0;
-  for (const auto& [id, node] : nodes_) n += node.out.size();
+  for (KyDbEvalNodeId id : order_) n += nodes_[id].out.size();
   return static_cast<int>(n);
 }
 
@@ -524,9 +566,9 @@ std::unique_ptr<KyDbEvalEdgeInfo> info(KyDbEvalNodeId from, const KyDbEvalGraph:
 }  // namespace
 
 KyDbEvalEdgeInfoArray KyDbEvalGraph::edges() const {
-  std::vector<std::pair<std::uint64_t, std::unique_ptr<KyDbEvalEdgeInfo>>> all;
-  for (const auto& [id, node] : nodes_)
-    for (const Adjacent& e : node.out) all.emplace_back(e.seq, info(id, e, e.refs));
+  std::vector<std::pair<std::uint32_t, std::unique_ptr<KyDbEvalEdgeInfo>>> all;
+  for (KyDbEvalNodeId id : order_)
+    for (const Adjacent& e : nodes_[id].out) all.emplace_back(e.seq, info(id, e, e.refs));
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   KyDbEvalEdgeInfoArray out;
   for (auto& [seq, e] : all) out.push_back(std::move(e));
@@ -594,17 +636,30 @@ Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& initial,
   for (KyDbEvalNodeId id : initial)
     if (!hasNode(id)) return Zelv::eGraphNodeNotFound;
 
-  // Breadth first; `index` numbers the reached nodes in the order they were reached.
-  std::unordered_map<KyDbEvalNodeId, int> index;
+  // Breadth first; `indexOf` numbers the reached nodes in the order they were reached. The
+  // numbering lives in a scratch table by node number, stamped per activation, so that an
+  // activation costs what it reaches, not what the graph holds.
+  if (scratch_.size() < nodes_.size()) scratch_.resize(nodes_.size());
+  if (++generation_ == 0) {
+    std::fill(scratch_.begin(), scratch_.end(), std::make_pair(0u, 0));
+    generation_ = 1;
+  }
+  auto indexOf = [&](KyDbEvalNodeId id) {
+    const auto& slot = scratch_[id];
+    return slot.first == generation_ ? slot.second : -1;
+  };
   std::vector<KyDbEvalNodeId> reached;
   std::vector<char> isStart;
+  reached.reserve(static_cast<size_t>(initial.length()) * 4);
+  isStart.reserve(reached.capacity());
   auto reach = [&](KyDbEvalNodeId id, bool start) {
-    auto [it, fresh] = index.emplace(id, static_cast<int>(reached.size()));
-    if (fresh) {
+    const int at = indexOf(id);
+    if (at < 0) {
+      scratch_[id] = {generation_, static_cast<int>(reached.size())};
       reached.push_back(id);
       isStart.push_back(start);
     } else if (start) {
-      isStart[static_cast<size_t>(it->second)] = 1;
+      isStart[static_cast<size_t>(at)] = 1;
     }
   };
   for (KyDbEvalNodeId id : initial) reach(id, true);
@@ -614,28 +669,35 @@ Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& initial,
       if (e.kind != KyDbEvalEdgeKind::kFeedback || isStart[i]) reach(e.other, false);
   }
   const int count = static_cast<int>(reached.size());
-  // Out-edges among the reached nodes that count for dependency (no feedback), by index.
-  std::vector<std::vector<int>> succ(static_cast<size_t>(count));
+  // Out-edges among the reached nodes that count for dependency (no feedback), by index, each
+  // node's in one run of `succ` from `first[i]` to `first[i + 1]`.
+  std::vector<int> succ, first(static_cast<size_t>(count) + 1, 0);
   bool selfEdge = false;
   std::vector<char> onSelf(static_cast<size_t>(count), 0);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
+    first[static_cast<size_t>(i)] = static_cast<int>(succ.size());
     for (const Adjacent& e : find(reached[static_cast<size_t>(i)])->out) {
       if (e.kind == KyDbEvalEdgeKind::kFeedback) continue;
-      auto it = index.find(e.other);
-      if (it == index.end()) continue;
-      if (it->second == i) {
+      const int j = indexOf(e.other);
+      if (j < 0) continue;
+      if (j == i) {
         selfEdge = true;
         onSelf[static_cast<size_t>(i)] = 1;
         continue;
       }
-      succ[static_cast<size_t>(i)].push_back(it->second);
+      succ.push_back(j);
     }
+  }
+  first[static_cast<size_t>(count)] = static_cast<int>(succ.size());
+  auto successors = [&](int i) {
+    return std::span<const int>(succ.data() + first[static_cast<size_t>(i)],
+                                succ.data() + first[static_cast<size_t>(i) + 1]);
+  };
 
   // Kahn's order, seeded and tied in the order of reaching; what it cannot place lies on or
   // behind a cycle.
   std::vector<int> indegree(static_cast<size_t>(count), 0);
-  for (const auto& s : succ)
-    for (int j : s) ++indegree[static_cast<size_t>(j)];
+  for (int j : succ) ++indegree[static_cast<size_t>(j)];
   std::vector<int> queue;
   for (int i = 0; i < count; ++i)
     if (indegree[static_cast<size_t>(i)] == 0) queue.push_back(i);
@@ -643,7 +705,7 @@ Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& initial,
   for (size_t q = 0; q < queue.size(); ++q) {
     const int i = queue[q];
     topo.push_back(i);
-    for (int j : succ[static_cast<size_t>(i)])
+    for (int j : successors(i))
       if (--indegree[static_cast<size_t>(j)] == 0) queue.push_back(j);
   }
 
@@ -666,8 +728,8 @@ Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& initial,
           stack.push_back(v);
           onStack[vi] = 1;
         }
-        if (next < succ[vi].size()) {
-          const int w = succ[vi][next++];
+        if (next < successors(v).size()) {
+          const int w = successors(v)[next++];
           const size_t wi = static_cast<size_t>(w);
           if (num[wi] < 0)
             path.emplace_back(w, 0);
@@ -705,8 +767,12 @@ Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& initial,
   }
 
   // The initial nodes first, as the callers read "the start node, then what it drives".
-  for (KyDbEvalNodeId id : initial)
-    if (std::find(active_.begin(), active_.end(), id) == active_.end()) active_.push_back(id);
+  std::vector<char> placed(static_cast<size_t>(count), 0);
+  for (KyDbEvalNodeId id : initial) {
+    char& p = placed[static_cast<size_t>(indexOf(id))];
+    if (!p) active_.push_back(id);
+    p = 1;
+  }
   for (int i : topo)
     if (!isStart[static_cast<size_t>(i)]) active_.push_back(reached[static_cast<size_t>(i)]);
   if (activeSubgraph)
@@ -830,12 +896,13 @@ Zelv::ErrorStatus KyDbEvalGraph::dwgInFields(KyDbDwgFiler* f) {
   nextId_ = static_cast<KyDbEvalNodeId>(next);
   nextSeq_ = 1;
   order_.clear();
-  nodes_.clear();
+  nodes_.assign(nodes.empty() ? 0 : nodes.back().first + 1, Node());
   byObject_.clear();
+  byObjectCount_ = 0;
   for (const auto& [id, obj] : nodes) {
     order_.push_back(id);
     nodes_[id].object = obj;
-    byObject_[obj] = id;
+    indexObject(obj, id);
   }
   for (const FiledEdge& e : edges)
     linkEdge(e.from, e.to, static_cast<KyDbEvalEdgeKind>(e.kind), e.refs);

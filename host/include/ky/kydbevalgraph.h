@@ -220,7 +220,7 @@ class KY_HOST_API KyDbEvalGraph : public KyDbObject {
   struct Adjacent {
     KyDbEvalNodeId other;
     KyDbEvalEdgeKind kind;
-    std::uint64_t seq;  // order of making, over the whole graph
+    std::uint32_t seq;  // order of making, over the whole graph
     int refs;           // kept on the outgoing side only
   };
   struct Node {
@@ -243,12 +243,23 @@ class KY_HOST_API KyDbEvalGraph : public KyDbObject {
   friend struct KyDbEvalGraphAccess;
 
   KyDbEvalNodeId nextId_ = 1;
-  std::uint64_t nextSeq_ = 1;
+  std::uint32_t nextSeq_ = 1;
   std::vector<KyDbEvalNodeId> order_;  // ascending
-  std::unordered_map<KyDbEvalNodeId, Node> nodes_;
-  std::unordered_map<KyDbObjectId, KyDbEvalNodeId, KyDbObjectIdHash> byObject_;
+  std::vector<Node> nodes_;            // by number; a null object marks no node
+  // Node numbers by object: an open-addressed table (linear probing, a power of two in size,
+  // at most half full), one probe run in one block of memory whatever the graph's size.
+  struct ObjectSlot {
+    KyDbObjectId object;
+    KyDbEvalNodeId node = kKyDbEvalNullNodeId;
+  };
+  std::vector<ObjectSlot> byObject_;
+  size_t byObjectCount_ = 0;
+  void indexObject(KyDbObjectId object, KyDbEvalNodeId node);
+  void unindexObject(KyDbObjectId object);
   // Objects of removed nodes that their caller has not erased (yet): still owned and filed, so
   // that a drawing never holds an object its owner does not list.
   std::vector<KyDbObjectId> detached_;
   mutable std::vector<KyDbEvalNodeId> active_;
+  mutable std::vector<std::pair<std::uint32_t, int>> scratch_;  // activation's numbering
+  mutable std::uint32_t generation_ = 0;
 };
