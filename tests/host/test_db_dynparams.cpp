@@ -400,6 +400,36 @@ TEST_F(DbDynParams, ARemovedNodesObjectIsKeptUntilItsCallerErasesIt) {
   ASSERT_NE(kytest::readBack(db()), nullptr);
 }
 
+// A file may name anything among a parameter's grips: only its own grips go with it.
+TEST_F(DbDynParams, ErasingAParameterErasesOnlyGripsThatAreItsOwn) {
+  KyDbObjectId pid;
+  add(new KyDbBlockPointParameter(), true, &pid);
+  KyDbObjectId grip;
+  {
+    KyDbObjectPointer<KyDbBlockParameter> p(pid, KyDb::kForWrite);
+    ASSERT_EQ(p->setGripCount(1), Zelv::eOk);
+    grip = p->grips()[0];
+  }
+  const KyDbObjectId line = kytest::addLine(db()->modelSpaceId(), {0, 0, 0}, {1, 0, 0});
+  std::string text = kytest::fileText(db());
+  const size_t at = text.find("\"KyDbBlockPointParameter\",\"handle\":\"" +
+                              narrow(pid.handle().toString()) + "\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string from = "{\"h\":\"" + narrow(grip.handle().toString()) + "\"}";
+  const size_t g = text.find(from, at);
+  ASSERT_NE(g, std::string::npos);
+  text.replace(g, from.size(), "{\"h\":\"" + narrow(line.handle().toString()) + "\"}");
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
+  KyDbObjectId readParam, readLine;
+  ASSERT_EQ(back.getKyDbObjectId(readParam, false, pid.handle()), Zelv::eOk);
+  ASSERT_EQ(back.getKyDbObjectId(readLine, false, line.handle()), Zelv::eOk);
+  kytest::erase(readParam);
+  EXPECT_TRUE(readParam.isErased());
+  EXPECT_FALSE(readLine.isErased());
+}
+
 // ---- Connections ------------------------------------------------------------------------------
 
 TEST_F(DbDynParams, AConnectionTakesANamedOutputOfTheSameTypeOnceAndMakesAnEdge) {

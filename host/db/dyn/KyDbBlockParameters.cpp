@@ -418,6 +418,15 @@ KyDbObjectId KyDbBlockParameter::gripOf(int component) const {
 
 namespace {
 
+// A grip the parameter lists that is its own: a file could name anything in the list, and only
+// the parameter's grips may be changed or erased with it.
+bool ownGrip(const KyDbBlockParameter* p, KyDbObjectId g) {
+  const auto* grip = kydbi::peekAs<KyDbBlockGrip>(g);
+  KyDbObjectId of;
+  return grip && !g.isErased() && grip->getAssociatedParameter(of) == Zelv::eOk &&
+         of == p->objectId();
+}
+
 // The components a count gives.
 std::vector<int> componentsOf(const KyDbBlockParameter* p, int count) {
   if (KyDbBlock1PtParameter::cast(p)) return count ? std::vector<int>{0} : std::vector<int>{};
@@ -460,8 +469,8 @@ Zelv::ErrorStatus KyDbBlockParameter::makeGrips() {
   const std::vector<int> wanted = componentsOf(this, gripCount_);
   std::vector<KyDbObjectId> kept;
   for (const KyDbObjectId& g : grips_) {
+    if (!ownGrip(this, g)) continue;
     const auto* grip = kydbi::peekAs<KyDbBlockGrip>(g);
-    if (!grip || g.isErased()) continue;
     if (std::find(wanted.begin(), wanted.end(), grip->component()) != wanted.end()) {
       kept.push_back(g);
       continue;
@@ -507,25 +516,27 @@ Zelv::ErrorStatus KyDbBlockParameter::makeGrips() {
 void KyDbBlockParameter::entityCreated(KyDbBlockTableRecord* space) {
   for (const KyDbObjectId& g : grips_) {
     kydbdyn::InternalWrite w;
-    if (g.isErased() || w.open(g, true) != Zelv::eOk) continue;
-    static_cast<KyDbBlockElement*>(w.get())->createElementEntity(space);
+    if (!ownGrip(this, g) || w.open(g, true) != Zelv::eOk) continue;
+    static_cast<KyDbBlockGrip*>(w.get())->createElementEntity(space);
   }
 }
 
 void KyDbBlockParameter::entityRemoved(KyDbBlockTableRecord* space) {
   for (const KyDbObjectId& g : grips_) {
     kydbdyn::InternalWrite w;
-    if (g.isErased() || w.open(g, true) != Zelv::eOk) continue;
-    static_cast<KyDbBlockElement*>(w.get())->removeElementEntity(space);
+    if (!ownGrip(this, g) || w.open(g, true) != Zelv::eOk) continue;
+    static_cast<KyDbBlockGrip*>(w.get())->removeElementEntity(space);
   }
 }
 
+// The grips go with their parameter. The erase runs before the parameter is marked erased, so
+// its grips still name it.
 Zelv::ErrorStatus KyDbBlockParameter::subErase(bool erasing) {
   if (Zelv::ErrorStatus es = KyDbBlockElement::subErase(erasing); es != Zelv::eOk) return es;
   if (!erasing) return Zelv::eOk;
   for (const KyDbObjectId& g : grips_) {
     kydbdyn::InternalWrite w;
-    if (g.isErased() || w.open(g, true) != Zelv::eOk) continue;
+    if (!ownGrip(this, g) || w.open(g, true) != Zelv::eOk) continue;
     w.get()->erase();
   }
   return Zelv::eOk;
@@ -804,18 +815,8 @@ void KyDbBlockParameterEntity::startFrom(const KyDbBlockParameter& element) {
   own_ = element.data();
 }
 
-namespace {
-
-const KyDbBlockParameter* viewedParameter(const KyDbBlockElementEntity* ent,
-                                          KyDbBlockElement* viewed) {
-  (void)ent;
-  return KyDbBlockParameter::cast(viewed);
-}
-
-}  // namespace
-
 const KyDbBlockParameterData& KyDbBlockParameterEntity::data() const {
-  const KyDbBlockParameter* p = viewedParameter(this, viewedElement());
+  const KyDbBlockParameter* p = KyDbBlockParameter::cast(viewedElement());
   return p ? p->data() : own_;
 }
 
