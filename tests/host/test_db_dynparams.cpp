@@ -571,3 +571,55 @@ TEST_F(DbDynParams, EveryKindsDataTravelsThroughFilesUndoAndClones) {
 }
 
 }  // namespace
+
+namespace {
+
+// The census lines of one block: its header down to the next block, the round-trip record a
+// save leaves in its dictionary taken out.
+std::wstring blockCensus(const KyDbDatabase* d, const wchar_t* name) {
+  const std::wstring all = kydbCensusOf(d);
+  const size_t from = all.find(L"block \"" + std::wstring(name) + L"\"");
+  if (from == std::wstring::npos) return L"";
+  size_t to = all.find(L"\nblock ", from + 1);
+  if (to == std::wstring::npos) to = all.find(L"\nanonymous blocks", from);
+  std::wstring text = all.substr(from, to - from);
+  const std::wstring roundTrip = L" \"KyDbDynamicBlockRoundTripPurgePreventer\"";
+  if (const size_t at = text.find(roundTrip); at != std::wstring::npos)
+    text.erase(at, roundTrip.size());
+  return text;
+}
+
+}  // namespace
+
+// A dynamic block edited and saved without change keeps its graph as it was: node numbers,
+// parameter data and grips; and so after the drawing's file is read again.
+TEST_F(DbDynParams, ABlocksGraphComesBackTheSameFromAnEditAndAFile) {
+  ASSERT_TRUE(loadModule());
+  const KyDbObjectId door = kytest::addBlock(db(), L"DOOR", 2.0);
+  KyDbObjectId g;
+  ASSERT_EQ(KyDbEvalGraph::createGraph(door, kKey, &g), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> graph(g, KyDb::kForWrite);
+    auto* p = new KyDbBlockLinearParameter();
+    p->setName(L"Width");
+    p->setBasePoint({0, 0, 0});
+    p->setEndPoint({2, 0, 0});
+    p->setLabel(L"Distance1");
+    KyDbEvalNodeId id = 0;
+    ASSERT_EQ(graph->addNode(p, id), Zelv::eOk);
+    graph.close();
+    ASSERT_EQ(p->setGripCount(2), Zelv::eOk);
+    ASSERT_EQ(p->setOrder(1), Zelv::eOk);
+    p->close();
+  }
+  const std::wstring before = blockCensus(db(), L"DOOR");
+  ASSERT_NE(before.find(L"node 3 KyDbBlockGrip of 1 component 1"), std::wstring::npos)
+      << narrow(before);
+  type(L"-BEDIT\nDOOR\n");
+  type(L"BSAVE\n");
+  type(L"BCLOSE\n");
+  EXPECT_EQ(blockCensus(db(), L"DOOR"), before);
+  const std::unique_ptr<KyDbDatabase> back = kytest::readBack(db());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(blockCensus(back.get(), L"DOOR"), before);
+}
