@@ -124,12 +124,13 @@ class KY_HOST_API KyDbBlockParameter : public KyDbBlockElement {
                                     std::wstring* unique = nullptr,
                                     KyDbObjectId except = KyDbObjectId());
 
-  // Grips. The count a kind takes: one-point kinds 0 or 1 (component base), two-point kinds 0
-  // to 4 (1 the end, 2 base and end, 3 and 4 add the X and then the Y corner); which counts
-  // suit a kind is the validator's to judge. In a graph, setting the count makes or erases
-  // grip nodes (each with a grip edge from the parameter and a feedback edge back) and, while
-  // the parameter has a resident authoring entity, their entities beside it. Open for write; 3
-  // for a count the kind cannot take.
+  // Grips. A count from 0 to the kind's maxGripCount: one-point kinds 0 or 1 (the base
+  // component), two-point kinds by count 1 the end, 2 base and end, 3 and 4 add the X and then
+  // the Y corner (linear, polar and the constraints take 2 at most, rotation, flip and alignment
+  // 1, XY 4); which counts suit a kind beyond that is the validator's to judge. In a graph,
+  // setting the count makes or erases grip nodes (each with a grip edge from the parameter and a
+  // feedback edge back) and, while the parameter has a resident authoring entity, their entities
+  // beside it. Open for write; 3 for a count the kind cannot take.
   int gripCount() const { return gripCount_; }
   virtual int maxGripCount() const { return 4; }
   Zelv::ErrorStatus setGripCount(int count);
