@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "db/KyDbInternal.h"
+#include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "kyhost/kydbcensus.h"
 
@@ -64,6 +66,90 @@ std::wstring moduleXData(const KyDbObject* o) {
   return L"";
 }
 
+std::wstring point(const KyGePoint3d& p) {
+  return L"(" + kydbRoundedText(p.x) + L"," + kydbRoundedText(p.y) + L"," + kydbRoundedText(p.z) +
+         L")";
+}
+
+std::wstring yesNo(bool b) {
+  return b ? L"yes" : L"no";
+}
+
+// The key data of a parameter, by kind: points, labels, descriptions, the kind's own fields,
+// then order, grips, flags and value sets.
+std::wstring parameterText(const KyDbBlockParameter* p) {
+  const KyDbBlockParameterData& d = p->data();
+  std::wstring s;
+  const bool two = KyDbBlock2PtParameter::cast(p) != nullptr;
+  const bool twoLabels = KyDbBlockPolarParameter::cast(p) || KyDbBlockXYParameter::cast(p);
+  if (two)
+    s += L" base " + point(d.base) + L" end " + point(d.end);
+  else
+    s += L" location " + point(d.base);
+  if (twoLabels)
+    s += L" labels " + quoted(d.labels[0]) + L" " + quoted(d.labels[1]);
+  else if (!KyDbBlockAlignmentParameter::cast(p) && !KyDbBlockBasepointParameter::cast(p) &&
+           !KyDbBlockPropertiesTable::cast(p))
+    s += L" label " + quoted(d.labels[0]);
+  if (KyDbBlockFlipParameter::cast(p))
+    s += L" states " + quoted(d.stateNames[0]) + L" " + quoted(d.stateNames[1]);
+  for (int i = 0; i < 2; ++i)
+    if (!d.descriptions[i].empty()) s += L" description " + quoted(d.descriptions[i]);
+  if (KyDbBlockLinearParameter::cast(p) || KyDbBlockPolarParameter::cast(p))
+    s += L" offset " + kydbRoundedText(d.labelOffset) + L" location " +
+         (d.baseLocation ? L"midpoint" : L"start");
+  if (KyDbBlockRotationParameter::cast(p))
+    s += L" offset " + kydbRoundedText(d.labelOffset) + L" base angle " + point(d.baseAnglePoint);
+  if (KyDbBlockPointParameter::cast(p) || KyDbBlockFlipParameter::cast(p))
+    s += L" label at " + point(d.labelPoint);
+  if (KyDbBlockAlignmentParameter::cast(p))
+    s += d.alignmentType ? L" alignment perpendicular" : L" alignment tangent";
+  if (KyDbBlockPropertiesTable::cast(p)) s += L" table " + quoted(d.tableName);
+  if (KyDbBlockConstraintParameter::cast(p)) {
+    s += L" offset " + kydbRoundedText(d.dimensionOffset);
+    if (KyDbBlockLinearConstraintParameter::cast(p))
+      s += d.linearConstraintType ? L" vertical" : L" horizontal";
+    if (KyDbBlockAngularConstraintParameter::cast(p))
+      s += L" vertex " + point(d.vertex) + L" arc " + point(d.arcPoint) +
+           (d.twoLines ? L" two lines" : L"");
+  }
+  s += L" order " + std::to_wstring(p->order()) + L" grips " + std::to_wstring(p->gripCount()) +
+       L" chain " + yesNo(p->chainActions()) + L" palette " + yesNo(d.showInPalette);
+  if (twoLabels)
+    s += L" values " + d.values[0].describe() + L" / " + d.values[1].describe();
+  else if (KyDbBlockLinearParameter::cast(p) || KyDbBlockRotationParameter::cast(p))
+    s += L" values " + d.values[0].describe();
+  return s;
+}
+
+// The graph of a block: one line per node in number order, then one per connection.
+void graphText(std::wstring& out, const KyDbEvalGraph* g) {
+  KyDbEvalNodeIdArray ids;
+  g->getAllNodes(ids);
+  out += L"  graph nodes " + std::to_wstring(ids.length()) + L"\n";
+  std::wstring connections;
+  for (KyDbEvalNodeId id : ids) {
+    const KyDbObject* o = kydbi::peek(g->nodeObjectId(id));
+    std::wstring line =
+        L"  node " + std::to_wstring(id) + L" " + (o && o->isA() ? o->isA()->name() : L"object");
+    if (auto* grip = KyDbBlockGrip::cast(o)) {
+      KyDbObjectId param;
+      grip->getAssociatedParameter(param);
+      line += L" of " + std::to_wstring(g->nodeIdOf(param)) + L" component " +
+              std::to_wstring(grip->component());
+    } else if (auto* el = KyDbBlockElement::cast(o)) {
+      line += L" " + quoted(el->name());
+      if (auto* p = KyDbBlockParameter::cast(el)) line += parameterText(p);
+    }
+    out += line + L"\n";
+    if (auto* c = KyDbEvalConnectable::cast(o))
+      for (const KyDbEvalConnection& k : c->connections())
+        connections += L"  connection " + std::to_wstring(id) + L" " + k.input + L" <- " +
+                       std::to_wstring(k.source) + L" " + k.output + L"\n";
+  }
+  out += connections;
+}
+
 void blockText(std::wstring& out, const KyDbBlockTableRecord* b) {
   out += L"block " + quoted(b->name());
   if (!b->isLayout() && !(b->origin() == KyGePoint3d::kOrigin))
@@ -90,6 +176,10 @@ void blockText(std::wstring& out, const KyDbBlockTableRecord* b) {
     out += L"  extension dictionary";
     for (const std::wstring& k : keys) out += L" " + k;
     out += L"\n";
+    KyDbObjectId graphId;
+    if (dict->getAt(KyDbEvalGraph::kEnhancedBlockKey, graphId) == Zelv::eOk)
+      if (auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId); g && !graphId.isEffectivelyErased())
+        graphText(out, g);
   }
 }
 

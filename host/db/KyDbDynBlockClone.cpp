@@ -28,16 +28,8 @@ bool isBlockRecord(KyDbObjectId id) {
   return id.objectClass() && id.objectClass()->isDerivedFrom(KyDbBlockTableRecord::desc());
 }
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
-
 void dynCloneInit() {
   gReactor = new CloneReactor;
-  KyDbBlockPropertiesTable::gpDesc =
-      newKyRxClass(L"KyDbBlockPropertiesTable", L"KyDbBlockParameter", 0, 0, 0,
-                   &make<KyDbBlockPropertiesTable>, nullptr, nullptr);
   KyDbPaperOrientationPE::gpDesc =
       newKyRxClass(L"KyDbPaperOrientationPE", L"KyRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
   kyrxBuildClassHierarchy();
@@ -50,7 +42,7 @@ void dynCloneTerm() {
     KyDbBlockTableRecord::desc()->delX(KyDbPaperOrientationPE::gpDesc);
   delete gPaperPE;
   gPaperPE = nullptr;
-  for (KyRxClass** slot : {&KyDbPaperOrientationPE::gpDesc, &KyDbBlockPropertiesTable::gpDesc}) {
+  for (KyRxClass** slot : {&KyDbPaperOrientationPE::gpDesc}) {
     if (*slot) deleteKyRxClass(*slot);
     *slot = nullptr;
   }
@@ -184,8 +176,6 @@ Zelv::ErrorStatus kydbBlockRepresentationTagBlockEntities(KyDbObjectId blockId) 
 }
 
 // ---- Properties table ------------------------------------------------------------------------
-
-KY_RX_DEFINE_MEMBERS(KyDbBlockPropertiesTable)
 
 KyDbEvalNodeId KyDbBlockPropertiesTable::bptNodeId(const KyDbEvalGraph* graph) {
   if (!graph) return kKyDbEvalNullNodeId;

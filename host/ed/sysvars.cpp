@@ -57,6 +57,7 @@ const std::vector<VarDef>& table() {
       {L"THUMBSAVE", KyRb::kShort, kApp, false, short(1), 0, 1},
       {L"XLOADCTL", KyRb::kShort, kApp, false, short(2), 0, 2},
       // Drawing scope: stored in the current drawing's header.
+      {L"ANGDIR", KyRb::kShort, kDrawing, false, short(0), 0, 1},
       {L"ANNOALLVISIBLE", KyRb::kShort, kDrawing, false, short(1), 0, 1},
       {L"AUNITS", KyRb::kShort, kDrawing, false, short(0), 0, 4},
       {L"AUPREC", KyRb::kShort, kDrawing, false, short(0), 0, 8},
@@ -67,6 +68,7 @@ const std::vector<VarDef>& table() {
       {L"EXTMAX", KyRb::kPoint3d, kDrawing, true, P{-1e20, -1e20, -1e20}},
       {L"EXTMIN", KyRb::kPoint3d, kDrawing, true, P{1e20, 1e20, 1e20}},
       {L"INSUNITS", KyRb::kShort, kDrawing, false, short(0), 0, 24},
+      {L"LTSCALE", KyRb::kReal, kDrawing, false, 1.0},
       {L"LUNITS", KyRb::kShort, kDrawing, false, short(2), 1, 5},
       {L"LUPREC", KyRb::kShort, kDrawing, false, short(4), 0, 8},
       {L"PERSPECTIVE", KyRb::kShort, kDrawing, false, short(0), 0, 1},

@@ -83,36 +83,73 @@ struct ClassRow {
 #define ROW(C, P) \
   { &C::desc, L"" #C, L"" #P }
 const ClassRow kClassRows[] = {
+    ROW(KyDbEvalConnectable, KyDbEvalExpr),
+    ROW(KyDbBlockElement, KyDbEvalConnectable),
     ROW(KyDbBlockParameter, KyDbBlockElement),
-    ROW(KyDbBlockPropertiesTable, KyDbBlockParameter),
     ROW(KyDbBlockUserParameter, KyDbBlockParameter),
+    ROW(KyDbBlock1PtParameter, KyDbBlockParameter),
+    ROW(KyDbBlock2PtParameter, KyDbBlockParameter),
+    ROW(KyDbBlockPointParameter, KyDbBlock1PtParameter),
+    ROW(KyDbBlockBasepointParameter, KyDbBlock1PtParameter),
+    ROW(KyDbBlockVisibilityParameter, KyDbBlock1PtParameter),
+    ROW(KyDbBlockLookupParameter, KyDbBlock1PtParameter),
+    ROW(KyDbBlockPropertiesTable, KyDbBlock1PtParameter),
+    ROW(KyDbBlockLinearParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockPolarParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockXYParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockRotationParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockFlipParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockAlignmentParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockConstraintParameter, KyDbBlock2PtParameter),
+    ROW(KyDbBlockLinearConstraintParameter, KyDbBlockConstraintParameter),
+    ROW(KyDbBlockHorizontalConstraintParameter, KyDbBlockLinearConstraintParameter),
+    ROW(KyDbBlockVerticalConstraintParameter, KyDbBlockLinearConstraintParameter),
+    ROW(KyDbBlockAlignedConstraintParameter, KyDbBlockLinearConstraintParameter),
+    ROW(KyDbBlockAngularConstraintParameter, KyDbBlockConstraintParameter),
+    ROW(KyDbBlockRadialConstraintParameter, KyDbBlockConstraintParameter),
+    ROW(KyDbBlockDiametricConstraintParameter, KyDbBlockConstraintParameter),
     ROW(KyDbBlockGrip, KyDbBlockElement),
     ROW(KyDbBlockAction, KyDbBlockElement),
+    ROW(KyDbBlockActionWithBasePt, KyDbBlockAction),
+    ROW(KyDbBlockMoveAction, KyDbBlockAction),
+    ROW(KyDbBlockStretchAction, KyDbBlockAction),
+    ROW(KyDbBlockPolarStretchAction, KyDbBlockAction),
+    ROW(KyDbBlockArrayAction, KyDbBlockAction),
+    ROW(KyDbBlockFlipAction, KyDbBlockAction),
+    ROW(KyDbBlockLookupAction, KyDbBlockAction),
+    ROW(KyDbBlockRotateAction, KyDbBlockActionWithBasePt),
+    ROW(KyDbBlockScaleAction, KyDbBlockActionWithBasePt),
     ROW(KyDbBlockParameterEntity, KyDbBlockElementEntity),
-    ROW(KyDbBlockXYParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockLinearParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockPolarParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockPointParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockRotationParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockLookupParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockFlipParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockAlignmentParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockVisibilityParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockBasepointParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockAlignedConstraintParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockHorizontalConstraintParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockVerticalConstraintParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockAngularConstraintParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockRadialConstraintParameterEntity, KyDbBlockParameterEntity),
-    ROW(KyDbBlockDiametricConstraintParameterEntity, KyDbBlockParameterEntity),
+    ROW(KyDbBlock1PtParameterEntity, KyDbBlockParameterEntity),
+    ROW(KyDbBlock2PtParameterEntity, KyDbBlockParameterEntity),
+    ROW(KyDbBlockPointParameterEntity, KyDbBlock1PtParameterEntity),
+    ROW(KyDbBlockBasepointParameterEntity, KyDbBlock1PtParameterEntity),
+    ROW(KyDbBlockVisibilityParameterEntity, KyDbBlock1PtParameterEntity),
+    ROW(KyDbBlockLookupParameterEntity, KyDbBlock1PtParameterEntity),
+    ROW(KyDbBlockPropertiesTableEntity, KyDbBlock1PtParameterEntity),
+    ROW(KyDbBlockXYParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockLinearParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockPolarParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockRotationParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockFlipParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockAlignmentParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockConstraintParameterEntity, KyDbBlock2PtParameterEntity),
+    ROW(KyDbBlockLinearConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
+    ROW(KyDbBlockAlignedConstraintParameterEntity, KyDbBlockLinearConstraintParameterEntity),
+    ROW(KyDbBlockHorizontalConstraintParameterEntity, KyDbBlockLinearConstraintParameterEntity),
+    ROW(KyDbBlockVerticalConstraintParameterEntity, KyDbBlockLinearConstraintParameterEntity),
+    ROW(KyDbBlockAngularConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
+    ROW(KyDbBlockRadialConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
+    ROW(KyDbBlockDiametricConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
     ROW(KyDbBlockGripEntity, KyDbBlockElementEntity),
     ROW(KyDbBlockActionEntity, KyDbBlockElementEntity),
+    ROW(KyDbBlockActionEntityWithBasePt, KyDbBlockActionEntity),
     ROW(KyDbBlockArrayActionEntity, KyDbBlockActionEntity),
     ROW(KyDbBlockLookupActionEntity, KyDbBlockActionEntity),
     ROW(KyDbBlockFlipActionEntity, KyDbBlockActionEntity),
     ROW(KyDbBlockMoveActionEntity, KyDbBlockActionEntity),
-    ROW(KyDbBlockRotateActionEntity, KyDbBlockActionEntity),
-    ROW(KyDbBlockScaleActionEntity, KyDbBlockActionEntity),
+    ROW(KyDbBlockRotateActionEntity, KyDbBlockActionEntityWithBasePt),
+    ROW(KyDbBlockScaleActionEntity, KyDbBlockActionEntityWithBasePt),
     ROW(KyDbBlockStretchActionEntity, KyDbBlockActionEntity),
     ROW(KyDbBlockPolarStretchActionEntity, KyDbBlockActionEntity),
     ROW(KyDbProxyEntity, KyDbEntity),
@@ -152,7 +189,13 @@ TEST_F(DbDynFamily, EachElementBaseMakesItsOwnEntityClass) {
     KyRxClass* entity;
   } rows[] = {
       {new KyDbBlockUserParameter, KyDbBlockParameterEntity::desc()},
-      {new KyDbBlockPropertiesTable, KyDbBlockParameterEntity::desc()},
+      {new KyDbBlockPropertiesTable, KyDbBlockPropertiesTableEntity::desc()},
+      {new KyDbBlockLinearParameter, KyDbBlockLinearParameterEntity::desc()},
+      {new KyDbBlockPolarParameter, KyDbBlockPolarParameterEntity::desc()},
+      {new KyDbBlockHorizontalConstraintParameter,
+       KyDbBlockHorizontalConstraintParameterEntity::desc()},
+      {new KyDbBlockMoveAction, KyDbBlockMoveActionEntity::desc()},
+      {new KyDbBlockRotateAction, KyDbBlockRotateActionEntity::desc()},
       {new KyDbBlockGrip, KyDbBlockGripEntity::desc()},
       {new KyDbBlockAction, KyDbBlockActionEntity::desc()},
   };
@@ -312,16 +355,18 @@ TEST_F(DbDynFamily, AGripAnswersItsParameterOnlyWhileThatIsALiveParameter) {
     ASSERT_EQ(g->setAssociatedParameter(p2), Zelv::eOk);
   }
   std::string text = fileText(db());
-  const std::string from =
-      "\"KyDbBlockUserParameter\",\"handle\":\"" + narrow(p2.handle().toString()) + "\"";
-  size_t at = text.find(from);
+  const size_t gripAt =
+      text.find("\"KyDbBlockGrip\",\"handle\":\"" + narrow(grip_.handle().toString()) + "\"");
+  ASSERT_NE(gripAt, std::string::npos);
+  const std::string from = "{\"h\":\"" + narrow(p2.handle().toString()) + "\"}";
+  size_t at = text.find(from, gripAt);
   ASSERT_NE(at, std::string::npos);
-  text.replace(at, from.size(),
-               "\"KyDbBlockAction\",\"handle\":\"" + narrow(p2.handle().toString()) + "\"");
+  text.replace(at, from.size(), "{\"h\":\"" + narrow(action.handle().toString()) + "\"}");
+  p2 = action;
   KyDbDatabase back(false);
   std::wstring err;
   EXPECT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eBadDwgFile);
-  EXPECT_NE(err.find(L"(KyDbBlockGrip " + grip_.handle().toString() + L"), field 4 (parameter)"),
+  EXPECT_NE(err.find(L"(KyDbBlockGrip " + grip_.handle().toString() + L"), field 6 (parameter)"),
             std::wstring::npos)
       << narrow(err);
   EXPECT_NE(err.find(L"expected a handle of a block parameter, found " + p2.handle().toString() +

@@ -1,5 +1,6 @@
 // Evaluation graphs in a record's extension dictionary: reaching, making and removing them,
-// nodes whose numbers are never handed out twice, edges without cycles, drawing files and undo.
+// nodes whose numbers are never handed out twice, counted edges of kinds, cycles stored and
+// found by activation, drawing files and undo.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -62,6 +63,12 @@ class DbEvalGraph : public HostSession {
   std::string fileText() const { return kytest::fileText(db()); }
   static std::vector<KyDbEvalNodeId> list(const KyDbEvalNodeIdArray& a) {
     return std::vector<KyDbEvalNodeId>(a.begin(), a.end());
+  }
+  using Pairs = std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>;
+  static Pairs pairs(const KyDbEvalEdgeInfoArray& edges) {
+    Pairs p;
+    for (const auto& e : edges) p.emplace_back(e->from(), e->to());
+    return p;
   }
   KyDbObjectId block_;
 };
@@ -158,7 +165,9 @@ TEST_F(DbEvalGraph, NodeNumbersAreNeverHandedOutTwice) {
   const KyDbObjectId third = g->nodeObjectId(3);
   ASSERT_EQ(g->removeNode(3), Zelv::eOk);
   ASSERT_EQ(g->removeNode(2), Zelv::eOk);
-  EXPECT_TRUE(third.isErased());
+  // Removal leaves the object to its caller: still there, owned by the graph, no longer a node.
+  EXPECT_FALSE(third.isErased());
+  EXPECT_EQ(g->nodeIdOf(third), kKyDbEvalNullNodeId);
   EXPECT_EQ(g->removeNode(2), Zelv::eKeyNotFound);
   EXPECT_EQ(g->removeNode(kKyDbEvalNullNodeId), Zelv::eKeyNotFound);
 
@@ -196,7 +205,28 @@ TEST_F(DbEvalGraph, NodeNumbersAreNeverHandedOutTwice) {
   delete spare;
 }
 
-// Edges refused for each reason leave the graph and its nodes untouched.
+// Finding a node by its object holds through growth of the graph and removals in any order.
+TEST_F(DbEvalGraph, NodesAreFoundByObjectThroughGrowthAndRemovals) {
+  std::vector<KyDbEvalNodeId> ids;
+  KyDbObjectId gid = makeGraph(200, &ids);
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+  std::vector<KyDbObjectId> objects;
+  for (KyDbEvalNodeId id : ids) objects.push_back(g->nodeObjectId(id));
+  for (size_t i = 0; i < ids.size(); i += 3) ASSERT_EQ(g->removeNode(ids[i]), Zelv::eOk);
+  for (size_t i = 1; i < ids.size(); i += 7)
+    if (i % 3 != 0) {
+      ASSERT_EQ(g->removeNode(ids[i]), Zelv::eOk);
+    }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const bool gone = i % 3 == 0 || i % 7 == 1;
+    EXPECT_EQ(g->nodeIdOf(objects[i]), gone ? kKyDbEvalNullNodeId : ids[i]) << i;
+    EXPECT_EQ(g->hasNode(ids[i]), !gone) << i;
+  }
+  EXPECT_EQ(g->nodeIdOf(KyDbObjectId::kNull), kKyDbEvalNullNodeId);
+}
+
+// Edges refused for each reason leave the graph and its nodes untouched; an edge that closes a
+// cycle is no reason.
 TEST_F(DbEvalGraph, RefusedEdgesChangeNothing) {
   std::vector<KyDbEvalNodeId> n;
   KyDbObjectId gid = makeGraph(4, &n);
@@ -209,11 +239,7 @@ TEST_F(DbEvalGraph, RefusedEdgesChangeNothing) {
     KyDbEvalNodeId from, to;
     Zelv::ErrorStatus expected;
   };
-  const Case cases[] = {
-      {3, 1, Zelv::eCyclicDependency},                                   // closes 1 -> 2 -> 3 -> 1
-      {2, 1, Zelv::eCyclicDependency}, {4, 4, Zelv::eCyclicDependency},  // a node to itself
-      {1, 2, Zelv::eDuplicateKey},     {1, 9, Zelv::eKeyNotFound},      {0, 1, Zelv::eKeyNotFound},
-  };
+  const Case cases[] = {{1, 9, Zelv::eKeyNotFound}, {0, 1, Zelv::eKeyNotFound}};
   ModifiedIds watch;
   db()->addReactor(&watch);
   const auto before = filed(gid);
@@ -227,10 +253,47 @@ TEST_F(DbEvalGraph, RefusedEdgesChangeNothing) {
     KyDbObjectPointer<KyDbEvalExpr> held(g->nodeObjectId(4), KyDb::kForRead);
     EXPECT_EQ(g->addEdge(3, 4), Zelv::eWasOpenForRead);
     EXPECT_EQ(g->removeEdge(4, 1), Zelv::eKeyNotFound);
+    EXPECT_EQ(g->removeEdge(1, 2, KyDbEvalEdgeKind::kSelection), Zelv::eKeyNotFound);
   }
   db()->removeReactor(&watch);
   EXPECT_EQ(filed(gid), before);
   EXPECT_TRUE(watch.ids.empty());
+}
+
+// An edge counts its references per kind: it goes when the last reference of its kind goes.
+TEST_F(DbEvalGraph, EdgesAreCountedPerKindAndCyclesAreStored) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(3, &n);
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+  ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+  ASSERT_EQ(g->addEdge(1, 2), Zelv::eOk);
+  ASSERT_EQ(g->addEdge(1, 2, KyDbEvalEdgeKind::kSelection), Zelv::eOk);
+  ASSERT_EQ(g->addEdge(2, 1), Zelv::eOk);  // closes a cycle: stored all the same
+  ASSERT_EQ(g->addEdge(3, 3), Zelv::eOk);
+  KyDbEvalEdgeInfoArray out;
+  ASSERT_EQ(g->getOutgoingEdges(1, out), Zelv::eOk);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0]->kind(), KyDbEvalEdgeKind::kConnection);
+  EXPECT_EQ(out[0]->refCount(), 2);
+  EXPECT_EQ(out[1]->kind(), KyDbEvalEdgeKind::kSelection);
+  EXPECT_EQ(out[1]->refCount(), 1);
+  EXPECT_EQ(g->edgeCount(), 4);
+  ASSERT_EQ(g->removeEdge(1, 2), Zelv::eOk);
+  EXPECT_TRUE(g->hasEdge(1, 2, KyDbEvalEdgeKind::kConnection));
+  ASSERT_EQ(g->removeEdge(1, 2), Zelv::eOk);
+  EXPECT_FALSE(g->hasEdge(1, 2, KyDbEvalEdgeKind::kConnection));
+  EXPECT_TRUE(g->hasEdge(1, 2));
+  EXPECT_EQ(g->removeEdge(1, 2), Zelv::eKeyNotFound);
+  EXPECT_EQ(pairs(g->edges()), (Pairs{{1, 2}, {2, 1}, {3, 3}}));
+  // Unknown nodes: the edge queries answer 20054 with an empty list.
+  EXPECT_EQ(g->getIncomingEdges(9, out), Zelv::eGraphNodeNotFound);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(g->getOutgoingEdges(0, out), Zelv::eGraphNodeNotFound);
+  ASSERT_EQ(g->getIncomingEdges(1, out), Zelv::eOk);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]->from(), 2u);
+  EXPECT_EQ(out[0]->to(), 1u);
+  EXPECT_EQ(out[0]->flags(), 0u);
 }
 
 TEST_F(DbEvalGraph, ConnectingAndDisconnectingModifiesTheNodesConcerned) {
@@ -256,7 +319,7 @@ TEST_F(DbEvalGraph, ConnectingAndDisconnectingModifiesTheNodesConcerned) {
     EXPECT_EQ(list(a), (std::vector<KyDbEvalNodeId>{2, 3}));
     ASSERT_EQ(g->getIncoming(3, a), Zelv::eOk);
     EXPECT_EQ(list(a), (std::vector<KyDbEvalNodeId>{2, 1}));
-    EXPECT_EQ(g->getIncoming(7, a), Zelv::eKeyNotFound);
+    EXPECT_EQ(g->getIncoming(7, a), Zelv::eGraphNodeNotFound);
     EXPECT_EQ(g->edgeCount(), 3);
   }
   watch.ids.clear();
@@ -275,27 +338,110 @@ TEST_F(DbEvalGraph, ConnectingAndDisconnectingModifiesTheNodesConcerned) {
   }
   db()->removeReactor(&watch);
   EXPECT_EQ(watch.ids, (std::set<KyDbObjectId>{gid, obj[1], obj[2]}));
-  EXPECT_TRUE(obj[3].isErased());
+  EXPECT_FALSE(obj[3].isErased());
   EXPECT_FALSE(obj[4].isErased());
 }
 
-TEST_F(DbEvalGraph, ActivationOrdersWhatIsReachableAfterWhatItDependsOn) {
-  std::vector<KyDbEvalNodeId> n;
-  KyDbObjectId gid = makeGraph(5, &n);
-  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
-  for (auto [a, b] : {std::pair{4u, 2u}, {2u, 1u}, {4u, 1u}, {1u, 3u}})
-    ASSERT_EQ(g->addEdge(a, b), Zelv::eOk);
-  KyDbEvalNodeIdArray from, order;
-  from.append(2);
-  ASSERT_EQ(g->activate(from, order), Zelv::eOk);
-  EXPECT_EQ(list(order), (std::vector<KyDbEvalNodeId>{2, 1, 3}));
-  from.setLogicalLength(0);
-  ASSERT_EQ(g->activate(from, order), Zelv::eOk);
-  ASSERT_EQ(order.length(), 5);
-  for (const auto& [a, b] : g->edges()) EXPECT_LT(order.find(a), order.find(b));
-  from.append(6);
-  EXPECT_EQ(g->activate(from, order), Zelv::eKeyNotFound);
-  EXPECT_TRUE(order.isEmpty());
+// Activation from the start nodes: the table gives the edges, the start list, the status and
+// the active subgraph and cycle nodes expected.
+TEST_F(DbEvalGraph, ActivationAnswersTheActiveSubgraphStartFirstAndTheCyclesApart) {
+  using K = KyDbEvalEdgeKind;
+  struct Edge {
+    KyDbEvalNodeId from, to;
+    K kind;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Edge> edges;
+    std::vector<KyDbEvalNodeId> start;
+    Zelv::ErrorStatus status;
+    std::vector<KyDbEvalNodeId> active, cycle;
+  };
+  const Case cases[] = {
+      {"dependents follow what they depend on",
+       {{4, 2, K::kConnection},
+        {2, 1, K::kConnection},
+        {4, 1, K::kConnection},
+        {1, 3, K::kConnection}},
+       {4},
+       Zelv::eOk,
+       {4, 2, 1, 3},
+       {}},
+      {"the start comes first though another start feeds it",
+       {{1, 2, K::kConnection}, {2, 3, K::kConnection}},
+       {2, 1},
+       Zelv::eOk,
+       {2, 1, 3},
+       {}},
+      {"a parameter and its grips are no cycle",
+       {{1, 2, K::kGrip}, {2, 1, K::kFeedback}, {1, 3, K::kGrip}, {3, 1, K::kFeedback}},
+       {1},
+       Zelv::eOk,
+       {1, 2, 3},
+       {}},
+      {"a grip reaches its parameter through feedback, from the grip only",
+       {{1, 2, K::kGrip}, {2, 1, K::kFeedback}, {1, 3, K::kConnection}},
+       {2},
+       Zelv::eOk,
+       {2, 1, 3},
+       {}},
+      {"an action selecting its own parameter's grip is no cycle",
+       {{1, 2, K::kGrip}, {2, 1, K::kFeedback}, {1, 3, K::kConnection}, {3, 2, K::kSelection}},
+       {1},
+       Zelv::eOk,
+       {1, 3, 2},
+       {}},
+      {"two actions selecting each other's parameters close a cycle",
+       {{1, 2, K::kConnection},
+        {2, 3, K::kSelection},
+        {3, 4, K::kConnection},
+        {4, 1, K::kSelection},
+        {1, 5, K::kGrip},
+        {5, 1, K::kFeedback}},
+       {1},
+       Zelv::eCyclicDependency,
+       {1, 2, 5, 3, 4},
+       {1, 2, 3, 4}},
+      {"a node's edge to itself is a cycle",
+       {{1, 2, K::kConnection}, {2, 2, K::kSelection}},
+       {1},
+       Zelv::eCyclicDependency,
+       {1, 2},
+       {2}},
+      {"a cycle not reached is not reported",
+       {{2, 3, K::kConnection}, {3, 2, K::kConnection}},
+       {1},
+       Zelv::eOk,
+       {1},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KyDbObjectId gid = makeGraph(5);
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    for (const Edge& e : c.edges) ASSERT_EQ(g->addEdge(e.from, e.to, e.kind), Zelv::eOk);
+    KyDbEvalNodeIdArray start, active, cycle;
+    for (KyDbEvalNodeId id : c.start) start.append(id);
+    EXPECT_EQ(g->activate(start, &active, &cycle), c.status);
+    EXPECT_EQ(list(active), c.active);
+    EXPECT_EQ(list(cycle), c.cycle);
+    KyDbEvalNodeIdArray kept;
+    g->getActiveNodes(kept);
+    EXPECT_EQ(list(kept).size(), c.active.size());
+    // An empty list clears.
+    EXPECT_EQ(g->activate(KyDbEvalNodeIdArray(), nullptr, nullptr), Zelv::eOk);
+    g->getActiveNodes(kept);
+    EXPECT_TRUE(kept.isEmpty());
+    g.close();
+    ASSERT_EQ(KyDbEvalGraph::removeGraph(block_, kKey), Zelv::eOk);
+  }
+  KyDbObjectId gid = makeGraph(2);
+  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForRead);
+  KyDbEvalNodeIdArray start, active;
+  start.append(1);
+  start.append(6);
+  EXPECT_EQ(g->activate(start, &active), Zelv::eGraphNodeNotFound);
+  EXPECT_TRUE(active.isEmpty());
 }
 
 TEST_F(DbEvalGraph, ADrawingFileKeepsTheGraphAndItsCounter) {
@@ -318,7 +464,7 @@ TEST_F(DbEvalGraph, ADrawingFileKeepsTheGraphAndItsCounter) {
   KyDbEvalNodeIdArray all;
   g->getAllNodes(all);
   EXPECT_EQ(list(all), (std::vector<KyDbEvalNodeId>{1, 2, 4}));
-  EXPECT_EQ(g->edges(), (std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>{{1, 2}, {4, 2}}));
+  EXPECT_EQ(pairs(g->edges()), (Pairs{{1, 2}, {4, 2}}));
   KyDbEvalExpr* node = nullptr;
   ASSERT_EQ(g->getNode(4, node, KyDb::kForRead), Zelv::eOk);
   EXPECT_EQ(node->nodeId(), 4u);
@@ -349,19 +495,26 @@ TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
     h2 = kytest::narrow(g->nodeObjectId(2).handle().toString());
   }
   // The graph's own fields follow the base's (no extension dictionary, no extended data):
-  // the next node number, the nodes as number and handle, the edges as their two ends.
+  // the next node number, the nodes as number and handle, the edges as their two ends, kind and
+  // count, and the objects of removed nodes (none).
   const std::string base = "{\"h\":\"0\"},{\"l\":0}";
   auto l = [](long long v) { return "{\"l\":" + std::to_string(v) + "}"; };
   const std::string mine = l(3) + "," + l(2) + "," + l(1) + ",{\"h\":\"" + h1 + "\"}," + l(2) +
-                           ",{\"h\":\"" + h2 + "\"}," + l(1) + "," + l(1) + "," + l(2);
+                           ",{\"h\":\"" + h2 + "\"}," + l(1) + "," + l(1) + "," + l(2) + "," +
+                           l(1) + "," + l(1) + "," + l(0);
   const size_t at = text.find(base + "," + mine + "]}");
   ASSERT_NE(at, std::string::npos) << text;
+  struct E {
+    int from, to, kind = 1, refs = 1;
+  };
   auto withFields = [&](long long next, const std::vector<std::pair<int, std::string>>& nodes,
-                        const std::vector<std::pair<int, int>>& edges) {
+                        const std::vector<E>& edges) {
     std::string r = base + "," + l(next) + "," + l(static_cast<long long>(nodes.size()));
     for (const auto& [id, h] : nodes) r += "," + l(id) + ",{\"h\":\"" + h + "\"}";
     r += "," + l(static_cast<long long>(edges.size()));
-    for (auto [a, b] : edges) r += "," + l(a) + "," + l(b);
+    for (const E& e : edges)
+      r += "," + l(e.from) + "," + l(e.to) + "," + l(e.kind) + "," + l(e.refs);
+    r += "," + l(0);
     std::string t = text;
     t.replace(at, base.size() + 1 + mine.size(), r);
     return t;
@@ -377,6 +530,9 @@ TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
       {withFields(3, both, {{0, 2}}), L"expected an edge between nodes of the graph"},
       {withFields(3, both, {{-1, 2}}), L"expected an edge between nodes of the graph"},
       {withFields(3, both, {{1, 2}, {1, 2}}), L"expected each edge once"},
+      {withFields(3, both, {{1, 2, 6}}), L"expected an edge kind from 1 to 5"},
+      {withFields(3, both, {{1, 2, 0}}), L"expected an edge kind from 1 to 5"},
+      {withFields(3, both, {{1, 2, 1, 0}}), L"and a count of 1 or more"},
       {withFields(0, {}, {}), L"expected a next node id of at least 1"},
       {withFields(2, both, {}), L"expected node ids in ascending order, each below the next"},
       {withFields(3, {{2, h1}, {1, h2}}, {}), L"expected node ids in ascending order"},
@@ -401,11 +557,10 @@ TEST_F(DbEvalGraph, AFileGraphIsCheckedAndACycleInItIsReportedOnActivation) {
   KyDbEvalGraph* g = nullptr;
   ASSERT_EQ(KyDbEvalGraph::getGraph(readBlock, kKey, g, KyDb::kForRead), Zelv::eOk);
   EXPECT_EQ(g->edgeCount(), 2);
-  KyDbEvalNodeIdArray from, order;
-  EXPECT_EQ(g->activate(from, order), Zelv::eCyclicDependency);
-  EXPECT_TRUE(order.isEmpty());
+  KyDbEvalNodeIdArray from, order, cycle;
   from.append(2);
-  EXPECT_EQ(g->activate(from, order), Zelv::eCyclicDependency);
+  EXPECT_EQ(g->activate(from, &order, &cycle), Zelv::eCyclicDependency);
+  EXPECT_EQ(list(cycle), (std::vector<KyDbEvalNodeId>{1, 2}));
   g->close();
 }
 
@@ -445,9 +600,9 @@ TEST_F(DbEvalGraph, UndoTakesANodeAdditionBackAndRedoBringsItAgain) {
   EXPECT_TRUE(g->hasEdge(1, 2));
 }
 
-// A node erased by other means is left out of the file with its edges, and removing it then
-// only drops its entry.
-TEST_F(DbEvalGraph, ANodeErasedElsewhereIsLeftOutOfTheFile) {
+// A node erased by other means leaves its graph with its edges (the erase cascade), and undo
+// brings it back with them.
+TEST_F(DbEvalGraph, ANodeErasedElsewhereLeavesTheGraphAndUndoBringsItBack) {
   std::vector<KyDbEvalNodeId> n;
   KyDbObjectId gid = makeGraph(3, &n);
   KyDbObjectId second;
@@ -457,29 +612,31 @@ TEST_F(DbEvalGraph, ANodeErasedElsewhereIsLeftOutOfTheFile) {
     ASSERT_EQ(g->addEdge(1, 3), Zelv::eOk);
     second = g->nodeObjectId(2);
   }
+  const auto before = filed(gid);
+  KyDbUndoController* undo = kydbHostUndoController(db());
+  ASSERT_EQ(undo->beginGroup(L"ERASE"), Zelv::eOk);
   {
+    // The graph held open for read elsewhere does not stop the erase.
+    KyDbObjectPointer<KyDbEvalGraph> reader(gid, KyDb::kForRead);
     KyDbObjectPointer<KyDbEvalExpr> node(second, KyDb::kForWrite);
     ASSERT_EQ(node->erase(), Zelv::eOk);
+  }
+  ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    KyDbEvalNodeIdArray all;
+    g->getAllNodes(all);
+    EXPECT_EQ(list(all), (std::vector<KyDbEvalNodeId>{1, 3}));
+    EXPECT_EQ(pairs(g->edges()), (Pairs{{1, 3}}));
+    EXPECT_EQ(g->removeNode(2), Zelv::eKeyNotFound);
   }
   const std::string text = fileText();
   KyDbDatabase back(false);
   std::wstring err;
   ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << kytest::narrow(err);
-  KyDbObjectId readBlock;
-  ASSERT_EQ(back.getKyDbObjectId(readBlock, false, block_.handle()), Zelv::eOk);
-  {
-    KyDbEvalGraph* read = nullptr;
-    ASSERT_EQ(KyDbEvalGraph::getGraph(readBlock, kKey, read, KyDb::kForRead), Zelv::eOk);
-    KyDbEvalNodeIdArray all;
-    read->getAllNodes(all);
-    EXPECT_EQ(list(all), (std::vector<KyDbEvalNodeId>{1, 3}));
-    EXPECT_EQ(read->edges(), (std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>{{1, 3}}));
-    read->close();
-  }
-  KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
-  ASSERT_EQ(g->removeNode(2), Zelv::eOk);
-  EXPECT_EQ(g->nodeCount(), 2);
-  EXPECT_EQ(g->edges(), (std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>>{{1, 3}}));
+  ASSERT_EQ(undo->undoGroups(1), 1);
+  EXPECT_FALSE(second.isErased());
+  EXPECT_EQ(filed(gid), before);
 }
 
 TEST_F(DbEvalGraph, BlockElementsAreNodesOfTheirBlocksGraph) {

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 
 #include "db/KyDbInternal.h"
+#include "db/dyn/KyDbDynInternal.h"
 #include "ky/kydbdyn.h"
 #include "kyhost/kydbcensus.h"
 #include "kyhost/kydbctl.h"
@@ -15,13 +17,37 @@ KY_RX_DEFINE_MEMBERS(KyDbBlockParameter)
 
 // ---- KyDbBlockElement -------------------------------------------------------------------------
 
+Zelv::ErrorStatus KyDbBlockElement::setName(const wchar_t* name) {
+  if (!name) return Zelv::eInvalidInput;
+  return kydbi::setField(this, name_, std::wstring(name));
+}
+
+bool KyDbBlockElement::takeEntityData(const KyDbBlockElementEntity& ent) {
+  assertWriteEnabled();
+  name_ = ent.name();
+  return true;
+}
+
 Zelv::ErrorStatus KyDbBlockElement::setFromElementEntity(KyDbBlockElementEntity* ent) {
   if (!ent) return Zelv::eNullObjectPointer;
   if (!isWriteEnabled() || !ent->isWriteEnabled()) return Zelv::eInvalidOpenState;
-  if (ent->isNewObject() || isNewObject() || ent->database() != database())
-    return Zelv::eInvalidInput;
+  if (isNewObject()) return Zelv::eInvalidInput;
+  if (ent->isNewObject()) {
+    // A transient entity's copy: the element keeps what it was given directly.
+    if (ent->objectId().isValid()) return Zelv::eInvalidInput;
+    return takeEntityData(*ent) ? Zelv::eOk : Zelv::eWrongObjectType;
+  }
+  if (ent->database() != database()) return Zelv::eInvalidInput;
   KyDbObjectId earlier = ent->elementId();
-  if (earlier != objectId() && !earlier.isNull()) {
+  if (earlier == objectId()) {
+    assertWriteEnabled();
+    entity_ = ent->objectId();
+    return Zelv::eOk;
+  }
+  // A resident entity is a view of its element: its data is read before it changes sides.
+  if (!earlier.isNull() && !earlier.isErased() && !takeEntityData(*ent))
+    return Zelv::eWrongObjectType;
+  if (!earlier.isNull()) {
     KyDbBlockElement* old = nullptr;
     if (kydbOpenObject(old, earlier, KyDb::kForWrite) == Zelv::eOk) {
       if (old->entity_ == ent->objectId()) {
@@ -68,9 +94,13 @@ bool KyDbBlockElement::createElementEntity(KyDbBlockTableRecord* space) {
     delete ent;
     return false;
   }
-  Zelv::ErrorStatus es = setFromElementEntity(ent);
+  assertWriteEnabled();
+  entity_ = id;
+  Zelv::ErrorStatus es = ent->setElementId(objectId());
   ent->close();
-  return es == Zelv::eOk;
+  if (es != Zelv::eOk) return false;
+  entityCreated(space);
+  return true;
 }
 
 bool KyDbBlockElement::removeElementEntity(KyDbBlockTableRecord* space) {
@@ -80,30 +110,61 @@ bool KyDbBlockElement::removeElementEntity(KyDbBlockTableRecord* space) {
   if (owner != space->objectId()) return false;
   KyDbEntity* ent = nullptr;
   if (kydbOpenKyDbEntity(ent, entity_, KyDb::kForWrite) != Zelv::eOk) return false;
-  Zelv::ErrorStatus es = ent->erase();
-  ent->close();
-  if (es != Zelv::eOk) return false;
-  // The element must not go on naming an erased entity: a block saved without its authoring
-  // entities would otherwise carry the dangling link.
+  // The element lets go first, so that erasing its entity does not erase the element (the
+  // cascade). It must not go on naming an erased entity either: a block saved without its
+  // authoring entities would otherwise carry the dangling link.
+  const KyDbObjectId was = entity_;
   assertWriteEnabled();
   entity_ = KyDbObjectId();
+  Zelv::ErrorStatus es = ent->erase();
+  ent->close();
+  if (es != Zelv::eOk) {
+    entity_ = was;
+    return false;
+  }
+  entityRemoved(space);
   return true;
 }
 
+namespace {
+
+// The entities whose erase is erasing their elements: their elements leave them to finish.
+std::vector<KyDbObjectId> gErasingEntities;
+
+bool entityErasing(KyDbObjectId id) {
+  return std::find(gErasingEntities.begin(), gErasingEntities.end(), id) != gErasingEntities.end();
+}
+
+}  // namespace
+
+// Erasing cascades to the authoring entity; the node leaves the graph first (the base).
+Zelv::ErrorStatus KyDbBlockElement::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbEvalConnectable::subErase(erasing); es != Zelv::eOk) return es;
+  if (!erasing || !entity_.isValid() || entity_.isErased() || entityErasing(entity_))
+    return Zelv::eOk;
+  kydbdyn::InternalWrite w;
+  if (w.open(entity_, true) == Zelv::eOk) w.get()->erase();
+  return Zelv::eOk;
+}
+
 Zelv::ErrorStatus KyDbBlockElement::dwgOutFields(KyDbDwgFiler* f) const {
-  KyDbEvalExpr::dwgOutFields(f);
+  KyDbEvalConnectable::dwgOutFields(f);
   f->setFieldName("element entity");
   f->writeSoftPointerId(entity_);
+  f->setFieldName("name");
+  f->writeString(name_);
   f->setFieldName("alert flags");
   f->writeInt32(alertFlags_);
   return f->filerStatus();
 }
 
 Zelv::ErrorStatus KyDbBlockElement::dwgInFields(KyDbDwgFiler* f) {
-  KyDbEvalExpr::dwgInFields(f);
+  KyDbEvalConnectable::dwgInFields(f);
   assertWriteEnabled();
   f->setFieldName("element entity");
   f->readSoftPointerId(&entity_);
+  f->setFieldName("name");
+  f->readString(&name_);
   std::int32_t flags = 0;
   f->setFieldName("alert flags");
   f->readInt32(&flags);
@@ -124,6 +185,47 @@ Zelv::ErrorStatus KyDbBlockElementEntity::setPosition(const KyGePoint3d& p) {
   assertWriteEnabled();
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
   position_ = p;
+  return Zelv::eOk;
+}
+
+KyDbBlockElement* KyDbBlockElementEntity::viewedElement() const {
+  if (isNewObject() || !element_.isValid() || element_.isErased()) return nullptr;
+  auto* el = kydbi::peekAs<KyDbBlockElement>(element_);
+  return el && el->elementEntityId() == objectId() ? el : nullptr;
+}
+
+bool KyDbBlockElementEntity::isResident() const {
+  return viewedElement() != nullptr;
+}
+
+std::wstring KyDbBlockElementEntity::name() const {
+  const KyDbBlockElement* el = viewedElement();
+  return el ? el->name() : name_;
+}
+
+Zelv::ErrorStatus KyDbBlockElementEntity::setName(const wchar_t* name) {
+  if (!name) return Zelv::eInvalidInput;
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (KyDbBlockElement* el = viewedElement()) {
+    kydbdyn::InternalWrite w;
+    if (Zelv::ErrorStatus es = w.open(el->objectId(), true); es != Zelv::eOk) return es;
+    return el->setName(name);
+  }
+  return kydbi::setField(this, name_, std::wstring(name));
+}
+
+// Erasing a resident entity erases its element when that is a node of a graph: the entity
+// stands for the element in the edited block (an ERASE of it takes the element out). An
+// element in no graph belongs to no block's structure and is left to its owner.
+Zelv::ErrorStatus KyDbBlockElementEntity::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbEntity::subErase(erasing); es != Zelv::eOk) return es;
+  KyDbBlockElement* el = erasing ? viewedElement() : nullptr;
+  if (!el || el->nodeId() == kKyDbEvalNullNodeId) return Zelv::eOk;
+  kydbdyn::InternalWrite w;
+  if (w.open(el->objectId(), true) != Zelv::eOk) return Zelv::eOk;
+  gErasingEntities.push_back(objectId());
+  el->erase();
+  gErasingEntities.pop_back();
   return Zelv::eOk;
 }
 
@@ -250,7 +352,7 @@ KyRxObject* make() {
 }
 
 void dynInit() {
-  KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbEvalExpr", 0, 0, 0,
+  KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbEvalConnectable", 0, 0, 0,
                                           &make<KyDbBlockElement>, nullptr, nullptr);
   KyDbBlockParameter::gpDesc = newKyRxClass(L"KyDbBlockParameter", L"KyDbBlockElement", 0, 0, 0,
                                             &make<KyDbBlockParameter>, nullptr, nullptr);

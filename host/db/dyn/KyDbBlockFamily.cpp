@@ -9,23 +9,16 @@
 KY_RX_DEFINE_MEMBERS(KyDbBlockUserParameter)
 KY_RX_DEFINE_MEMBERS(KyDbBlockGrip)
 KY_RX_DEFINE_MEMBERS(KyDbBlockAction)
-KY_RX_DEFINE_MEMBERS(KyDbBlockParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockXYParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockLinearParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockPolarParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockPointParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockRotationParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockLookupParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockFlipParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockAlignmentParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockVisibilityParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockBasepointParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockAlignedConstraintParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockHorizontalConstraintParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockVerticalConstraintParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockAngularConstraintParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockRadialConstraintParameterEntity)
-KY_RX_DEFINE_MEMBERS(KyDbBlockDiametricConstraintParameterEntity)
+KY_RX_DEFINE_MEMBERS(KyDbBlockActionWithBasePt)
+KY_RX_DEFINE_MEMBERS(KyDbBlockMoveAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockStretchAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockPolarStretchAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockArrayAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockFlipAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockLookupAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockRotateAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockScaleAction)
+KY_RX_DEFINE_MEMBERS(KyDbBlockActionEntityWithBasePt)
 KY_RX_DEFINE_MEMBERS(KyDbBlockGripEntity)
 KY_RX_DEFINE_MEMBERS(KyDbBlockActionEntity)
 KY_RX_DEFINE_MEMBERS(KyDbBlockArrayActionEntity)
@@ -85,20 +78,102 @@ Zelv::ErrorStatus KyDbBlockGrip::setAssociatedParameter(KyDbObjectId parameterId
   return Zelv::eOk;
 }
 
+Zelv::ErrorStatus KyDbBlockGrip::setComponent(int component) {
+  return kydbi::setField(this, component_, component, component >= 0 && component <= 3);
+}
+
 Zelv::ErrorStatus KyDbBlockGrip::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbBlockElement::dwgOutFields(f);
   f->setFieldName("parameter");
   f->writeSoftPointerId(parameter_);
+  f->setFieldName("component");
+  f->writeInt32(component_);
   return f->filerStatus();
 }
 
 Zelv::ErrorStatus KyDbBlockGrip::dwgInFields(KyDbDwgFiler* f) {
   KyDbBlockElement::dwgInFields(f);
   assertWriteEnabled();
+  std::int32_t component = 0;
   f->setFieldName("parameter");
   f->readSoftPointerId(&parameter_);
+  f->setFieldName("component");
+  f->readInt32(&component);
+  if (f->filerStatus() == Zelv::eOk && (component < 0 || component > 3))
+    f->setError(Zelv::eBadDwgFile, L"expected a grip component from 0 to 3");
+  if (f->filerStatus() == Zelv::eOk) component_ = component;
   return f->filerStatus();
 }
+
+// ---- Action kinds -----------------------------------------------------------------------------
+
+namespace {
+
+using T = KyDbEvalValueType;
+
+}  // namespace
+
+#define KY_ACTION_KIND(NAME, ENTITY, ...)                  \
+  std::vector<KyDbEvalPort> NAME::inputPorts() const {     \
+    return {__VA_ARGS__};                                  \
+  }                                                        \
+  KyDbBlockElementEntity* NAME::newElementEntity() const { \
+    return new ENTITY();                                   \
+  }
+KY_ACTION_KIND(KyDbBlockMoveAction, KyDbBlockMoveActionEntity, {L"DeltaX", T::kReal},
+               {L"DeltaY", T::kReal})
+KY_ACTION_KIND(KyDbBlockStretchAction, KyDbBlockStretchActionEntity, {L"DeltaX", T::kReal},
+               {L"DeltaY", T::kReal})
+KY_ACTION_KIND(KyDbBlockPolarStretchAction, KyDbBlockPolarStretchActionEntity, {L"Base", T::kPoint},
+               {L"End", T::kPoint}, {L"UpdatedBase", T::kPoint}, {L"UpdatedEnd", T::kPoint},
+               {L"DeltaX", T::kReal}, {L"DeltaY", T::kReal})
+KY_ACTION_KIND(KyDbBlockScaleAction, KyDbBlockScaleActionEntity, {L"BaseX", T::kReal},
+               {L"BaseY", T::kReal}, {L"Scale", T::kReal}, {L"XScale", T::kReal},
+               {L"YScale", T::kReal})
+KY_ACTION_KIND(KyDbBlockRotateAction, KyDbBlockRotateActionEntity, {L"BaseX", T::kReal},
+               {L"BaseY", T::kReal}, {L"DeltaRotation", T::kReal})
+KY_ACTION_KIND(KyDbBlockFlipAction, KyDbBlockFlipActionEntity, {L"Flip", T::kInt},
+               {L"UpdatedFlip", T::kInt}, {L"Base", T::kPoint}, {L"End", T::kPoint})
+KY_ACTION_KIND(KyDbBlockArrayAction, KyDbBlockArrayActionEntity, {L"Base", T::kPoint},
+               {L"End", T::kPoint}, {L"UpdatedBase", T::kPoint}, {L"UpdatedEnd", T::kPoint})
+#undef KY_ACTION_KIND
+
+std::vector<KyDbEvalPort> KyDbBlockLookupAction::inputPorts() const {
+  return {};
+}
+KyDbBlockElementEntity* KyDbBlockLookupAction::newElementEntity() const {
+  return new KyDbBlockLookupActionEntity();
+}
+
+// ---- Parameter kinds' entities ----------------------------------------------------------------
+
+#define KY_PARAMETER_ENTITY(NAME, ENTITY)                  \
+  KyDbBlockElementEntity* NAME::newElementEntity() const { \
+    return new ENTITY();                                   \
+  }
+KY_PARAMETER_ENTITY(KyDbBlockPointParameter, KyDbBlockPointParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockBasepointParameter, KyDbBlockBasepointParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockVisibilityParameter, KyDbBlockVisibilityParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockLookupParameter, KyDbBlockLookupParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockPropertiesTable, KyDbBlockPropertiesTableEntity)
+KY_PARAMETER_ENTITY(KyDbBlockLinearParameter, KyDbBlockLinearParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockPolarParameter, KyDbBlockPolarParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockXYParameter, KyDbBlockXYParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockRotationParameter, KyDbBlockRotationParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockFlipParameter, KyDbBlockFlipParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockAlignmentParameter, KyDbBlockAlignmentParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockConstraintParameter, KyDbBlockConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockLinearConstraintParameter, KyDbBlockLinearConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockHorizontalConstraintParameter,
+                    KyDbBlockHorizontalConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockVerticalConstraintParameter,
+                    KyDbBlockVerticalConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockAlignedConstraintParameter, KyDbBlockAlignedConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockAngularConstraintParameter, KyDbBlockAngularConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockRadialConstraintParameter, KyDbBlockRadialConstraintParameterEntity)
+KY_PARAMETER_ENTITY(KyDbBlockDiametricConstraintParameter,
+                    KyDbBlockDiametricConstraintParameterEntity)
+#undef KY_PARAMETER_ENTITY
 
 // ---- Action entities --------------------------------------------------------------------------
 
@@ -399,33 +474,73 @@ struct ClassDef {
 // Parents before their children.
 const ClassDef kClasses[] = {
     KY_FAMILY_CLASS(KyDbBlockUserParameter, KyDbBlockParameter),
+    KY_FAMILY_CLASS(KyDbBlock1PtParameter, KyDbBlockParameter),
+    KY_FAMILY_CLASS(KyDbBlock2PtParameter, KyDbBlockParameter),
+    KY_FAMILY_CLASS(KyDbBlockPointParameter, KyDbBlock1PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockBasepointParameter, KyDbBlock1PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockVisibilityParameter, KyDbBlock1PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockLookupParameter, KyDbBlock1PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockPropertiesTable, KyDbBlock1PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockLinearParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockPolarParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockXYParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockRotationParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockFlipParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockAlignmentParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockConstraintParameter, KyDbBlock2PtParameter),
+    KY_FAMILY_CLASS(KyDbBlockLinearConstraintParameter, KyDbBlockConstraintParameter),
+    KY_FAMILY_CLASS(KyDbBlockHorizontalConstraintParameter, KyDbBlockLinearConstraintParameter),
+    KY_FAMILY_CLASS(KyDbBlockVerticalConstraintParameter, KyDbBlockLinearConstraintParameter),
+    KY_FAMILY_CLASS(KyDbBlockAlignedConstraintParameter, KyDbBlockLinearConstraintParameter),
+    KY_FAMILY_CLASS(KyDbBlockAngularConstraintParameter, KyDbBlockConstraintParameter),
+    KY_FAMILY_CLASS(KyDbBlockRadialConstraintParameter, KyDbBlockConstraintParameter),
+    KY_FAMILY_CLASS(KyDbBlockDiametricConstraintParameter, KyDbBlockConstraintParameter),
     KY_FAMILY_CLASS(KyDbBlockGrip, KyDbBlockElement),
     KY_FAMILY_CLASS(KyDbBlockAction, KyDbBlockElement),
+    KY_FAMILY_CLASS(KyDbBlockActionWithBasePt, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockMoveAction, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockStretchAction, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockPolarStretchAction, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockArrayAction, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockFlipAction, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockLookupAction, KyDbBlockAction),
+    KY_FAMILY_CLASS(KyDbBlockRotateAction, KyDbBlockActionWithBasePt),
+    KY_FAMILY_CLASS(KyDbBlockScaleAction, KyDbBlockActionWithBasePt),
     KY_FAMILY_CLASS(KyDbBlockParameterEntity, KyDbBlockElementEntity),
-    KY_FAMILY_CLASS(KyDbBlockXYParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockLinearParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockPolarParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockPointParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockRotationParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockLookupParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockFlipParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockAlignmentParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockVisibilityParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockBasepointParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockAlignedConstraintParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockHorizontalConstraintParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockVerticalConstraintParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockAngularConstraintParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockRadialConstraintParameterEntity, KyDbBlockParameterEntity),
-    KY_FAMILY_CLASS(KyDbBlockDiametricConstraintParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlock1PtParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlock2PtParameterEntity, KyDbBlockParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockPointParameterEntity, KyDbBlock1PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockBasepointParameterEntity, KyDbBlock1PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockVisibilityParameterEntity, KyDbBlock1PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockLookupParameterEntity, KyDbBlock1PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockPropertiesTableEntity, KyDbBlock1PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockXYParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockLinearParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockPolarParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockRotationParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockFlipParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockAlignmentParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockConstraintParameterEntity, KyDbBlock2PtParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockLinearConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockAlignedConstraintParameterEntity,
+                    KyDbBlockLinearConstraintParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockHorizontalConstraintParameterEntity,
+                    KyDbBlockLinearConstraintParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockVerticalConstraintParameterEntity,
+                    KyDbBlockLinearConstraintParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockAngularConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockRadialConstraintParameterEntity, KyDbBlockConstraintParameterEntity),
+    KY_FAMILY_CLASS(KyDbBlockDiametricConstraintParameterEntity,
+                    KyDbBlockConstraintParameterEntity),
     KY_FAMILY_CLASS(KyDbBlockGripEntity, KyDbBlockElementEntity),
     KY_FAMILY_CLASS(KyDbBlockActionEntity, KyDbBlockElementEntity),
+    KY_FAMILY_CLASS(KyDbBlockActionEntityWithBasePt, KyDbBlockActionEntity),
     KY_FAMILY_CLASS(KyDbBlockArrayActionEntity, KyDbBlockActionEntity),
     KY_FAMILY_CLASS(KyDbBlockLookupActionEntity, KyDbBlockActionEntity),
     KY_FAMILY_CLASS(KyDbBlockFlipActionEntity, KyDbBlockActionEntity),
     KY_FAMILY_CLASS(KyDbBlockMoveActionEntity, KyDbBlockActionEntity),
-    KY_FAMILY_CLASS(KyDbBlockRotateActionEntity, KyDbBlockActionEntity),
-    KY_FAMILY_CLASS(KyDbBlockScaleActionEntity, KyDbBlockActionEntity),
+    KY_FAMILY_CLASS(KyDbBlockRotateActionEntity, KyDbBlockActionEntityWithBasePt),
+    KY_FAMILY_CLASS(KyDbBlockScaleActionEntity, KyDbBlockActionEntityWithBasePt),
     KY_FAMILY_CLASS(KyDbBlockStretchActionEntity, KyDbBlockActionEntity),
     KY_FAMILY_CLASS(KyDbBlockPolarStretchActionEntity, KyDbBlockActionEntity),
     KY_FAMILY_CLASS(KyDbProxyEntity, KyDbEntity),

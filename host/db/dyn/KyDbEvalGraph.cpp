@@ -5,13 +5,66 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
+#include <tuple>
 
 #include "db/KyDbInternal.h"
+#include "db/dyn/KyDbDynInternal.h"
 #include "kyhost/kydbfault.h"
+#include "kyhost/kydbundoctl.h"
 #include "kyhost/kyhost.h"
 
 KY_RX_DEFINE_MEMBERS(KyDbEvalExpr)
+KY_RX_DEFINE_MEMBERS(KyDbEvalConnectable)
 KY_RX_DEFINE_MEMBERS(KyDbEvalGraph)
+
+using kydbdyn::InternalWrite;
+
+struct KyDbEvalGraphAccess {
+  static Zelv::ErrorStatus changeEdge(KyDbEvalGraph* g, KyDbEvalNodeId from, KyDbEvalNodeId to,
+                                      KyDbEvalEdgeKind kind, int delta) {
+    return g->changeEdge(from, to, kind, delta, false);
+  }
+};
+
+// ---- Internal updates -------------------------------------------------------------------------
+
+kydbdyn::InternalWrite::~InternalWrite() {
+  if (opened_) obj_->close();
+}
+
+Zelv::ErrorStatus kydbdyn::InternalWrite::open(KyDbObjectId id, bool strict) {
+  obj_ = kydbi::peek(id);
+  if (!obj_) return Zelv::eNullObjectId;
+  if (obj_->isWriteEnabled()) return Zelv::eOk;
+  KyDbObject* o = nullptr;
+  Zelv::ErrorStatus es = kydbOpenKyDbObject(o, id, KyDb::kForWrite, true);
+  if (es == Zelv::eOk) {
+    opened_ = true;
+    obj_ = o;
+    return es;
+  }
+  if (strict) return es;
+  kydbHostUndoController(obj_->database())->recordImage(obj_);
+  bypass_ = true;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus kydbdyn::addNode(KyDbObjectId graph, KyDbEvalExpr* node, KyDbEvalNodeId& id) {
+  InternalWrite w;
+  if (Zelv::ErrorStatus es = w.open(graph, true); es != Zelv::eOk) return es;
+  auto* g = KyDbEvalGraph::cast(w.get());
+  return g ? g->addNode(node, id) : Zelv::eWrongObjectType;
+}
+
+Zelv::ErrorStatus kydbdyn::addEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeId to,
+                                   KyDbEvalEdgeKind kind) {
+  InternalWrite w;
+  if (Zelv::ErrorStatus es = w.open(graph, false); es != Zelv::eOk) return es;
+  auto* g = KyDbEvalGraph::cast(w.get());
+  if (!g) return Zelv::eWrongObjectType;
+  return KyDbEvalGraphAccess::changeEdge(g, from, to, kind, 1);
+}
 
 namespace {
 
@@ -23,54 +76,152 @@ bool badKey(const wchar_t* key) {
   return !key || !*key;
 }
 
-// A node opened for write for the length of an edit of its connections. A node its caller
-// holds open for write already is used in place: the caller closes it.
-class NodeForWrite {
- public:
-  NodeForWrite() = default;
-  NodeForWrite(const NodeForWrite&) = delete;
-  NodeForWrite& operator=(const NodeForWrite&) = delete;
-  ~NodeForWrite() {
-    if (opened_) node_->close();
-  }
-  Zelv::ErrorStatus open(KyDbObjectId id) {
-    KyDbObject* inPlace = id.isValid() ? id.stub()->obj : nullptr;
-    if (inPlace && inPlace->isWriteEnabled() && !inPlace->isNewObject()) {
-      node_ = KyDbEvalExpr::cast(inPlace);
-      return node_ ? Zelv::eOk : Zelv::eWrongObjectType;
-    }
-    Zelv::ErrorStatus es = kydbOpenObject(node_, id, KyDb::kForWrite);
-    opened_ = es == Zelv::eOk;
-    return es;
-  }
-  KyDbEvalExpr* operator->() const { return node_; }
-  KyDbEvalExpr* get() const { return node_; }
-
- private:
-  KyDbEvalExpr* node_ = nullptr;
-  bool opened_ = false;
-};
+const KyDbEvalGraph* graphOf(const KyDbEvalExpr* node) {
+  KyDbObjectId owner = node->ownerId();
+  return owner.isValid() ? KyDbEvalGraph::cast(kydbi::peek(owner)) : nullptr;
+}
 
 }  // namespace
 
 // ---- KyDbEvalExpr -----------------------------------------------------------------------------
 
 KyDbObjectId KyDbEvalExpr::graphId() const {
-  KyDbObjectId owner = ownerId();
-  if (!owner.isValid() || !owner.stub()->obj) return KyDbObjectId::kNull;
-  const KyDbEvalGraph* g = KyDbEvalGraph::cast(owner.stub()->obj);
-  return g && g->nodeIdOf(objectId()) != kKyDbEvalNullNodeId ? owner : KyDbObjectId::kNull;
+  const KyDbEvalGraph* g = graphOf(this);
+  return g && g->nodeIdOf(objectId()) != kKyDbEvalNullNodeId ? g->objectId() : KyDbObjectId::kNull;
 }
 
 KyDbEvalNodeId KyDbEvalExpr::nodeId() const {
-  KyDbObjectId owner = ownerId();
-  if (!owner.isValid() || !owner.stub()->obj) return kKyDbEvalNullNodeId;
-  const KyDbEvalGraph* g = KyDbEvalGraph::cast(owner.stub()->obj);
+  const KyDbEvalGraph* g = graphOf(this);
   return g ? g->nodeIdOf(objectId()) : kKyDbEvalNullNodeId;
+}
+
+Zelv::ErrorStatus KyDbEvalExpr::getGraph(KyDbEvalGraph*& graph, KyDb::OpenMode mode) const {
+  graph = nullptr;
+  KyDbObjectId id = graphId();
+  if (id.isNull()) return Zelv::eKeyNotFound;
+  return kydbOpenObject(graph, id, mode);
 }
 
 void KyDbEvalExpr::connectionChanged() {
   recordCertainChange();
+}
+
+// A node erased while it is one of its graph's nodes leaves the graph first; undo brings the
+// graph's state back with the node's.
+Zelv::ErrorStatus KyDbEvalExpr::subErase(bool erasing) {
+  if (Zelv::ErrorStatus es = KyDbObject::subErase(erasing); es != Zelv::eOk) return es;
+  if (!erasing) return Zelv::eOk;
+  const KyDbEvalNodeId id = nodeId();
+  if (id == kKyDbEvalNullNodeId) return Zelv::eOk;
+  InternalWrite graph;
+  if (Zelv::ErrorStatus es = graph.open(ownerId(), false); es != Zelv::eOk) return es;
+  auto* g = static_cast<KyDbEvalGraph*>(graph.get());
+  return g->dropNode(id, false, true);
+}
+
+// ---- KyDbEvalConnectable ----------------------------------------------------------------------
+
+namespace {
+
+const KyDbEvalPort* findPort(const std::vector<KyDbEvalPort>& ports, const wchar_t* name,
+                             KyDbEvalPort& out) {
+  if (!name) return nullptr;
+  for (const KyDbEvalPort& p : ports)
+    if (kydbi::sameNoCase(p.name, name)) {
+      out = p;
+      return &out;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+bool KyDbEvalConnectable::canConnectTo(const wchar_t* input, KyDbEvalNodeId source,
+                                       const wchar_t* output) const {
+  const KyDbEvalGraph* g = graphOf(this);
+  const KyDbEvalNodeId self = nodeId();
+  if (!g || self == kKyDbEvalNullNodeId || source == self || !g->hasNode(source)) return false;
+  KyDbEvalPort in{}, out{};
+  if (!findPort(inputPorts(), input, in)) return false;
+  for (const KyDbEvalConnection& c : connections_)
+    if (kydbi::sameNoCase(c.input, input)) return false;
+  const auto* src = KyDbEvalConnectable::cast(kydbi::peek(g->nodeObjectId(source)));
+  if (!src || g->nodeObjectId(source).isErased()) return false;
+  return findPort(src->outputPorts(), output, out) && out.type == in.type;
+}
+
+Zelv::ErrorStatus KyDbEvalConnectable::connectTo(const wchar_t* input, KyDbEvalNodeId source,
+                                                 const wchar_t* output) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  if (!canConnectTo(input, source, output)) return Zelv::eInvalidInput;
+  KyDbEvalPort in{}, out{};
+  findPort(inputPorts(), input, in);
+  const auto* src = KyDbEvalConnectable::cast(kydbi::peek(graphOf(this)->nodeObjectId(source)));
+  findPort(src->outputPorts(), output, out);
+  InternalWrite graph;
+  if (Zelv::ErrorStatus es = graph.open(ownerId(), false); es != Zelv::eOk) return es;
+  auto* g = static_cast<KyDbEvalGraph*>(graph.get());
+  Zelv::ErrorStatus es = g->changeEdge(source, nodeId(), KyDbEvalEdgeKind::kConnection, 1, false);
+  if (es != Zelv::eOk) return es;
+  connectionChanged();
+  connections_.push_back({in.name, source, out.name});
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbEvalConnectable::disconnect(const wchar_t* input) {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  auto it = std::find_if(connections_.begin(), connections_.end(),
+                         [&](const auto& c) { return input && kydbi::sameNoCase(c.input, input); });
+  if (it == connections_.end()) return Zelv::eKeyNotFound;
+  if (graphOf(this) && nodeId() != kKyDbEvalNullNodeId) {
+    InternalWrite graph;
+    if (Zelv::ErrorStatus es = graph.open(ownerId(), false); es != Zelv::eOk) return es;
+    auto* g = static_cast<KyDbEvalGraph*>(graph.get());
+    g->changeEdge(it->source, nodeId(), KyDbEvalEdgeKind::kConnection, -1, false);
+  }
+  connectionChanged();
+  connections_.erase(it);
+  return Zelv::eOk;
+}
+
+void KyDbEvalConnectable::dropConnectionsFrom(KyDbEvalNodeId source) {
+  std::erase_if(connections_, [source](const auto& c) { return c.source == source; });
+}
+
+Zelv::ErrorStatus KyDbEvalConnectable::dwgOutFields(KyDbDwgFiler* f) const {
+  KyDbEvalExpr::dwgOutFields(f);
+  f->setFieldName("connections");
+  f->writeInt32(static_cast<std::int32_t>(connections_.size()));
+  for (const KyDbEvalConnection& c : connections_) {
+    f->setFieldName("input");
+    f->writeString(c.input);
+    f->setFieldName("source");
+    f->writeInt32(static_cast<std::int32_t>(c.source));
+    f->setFieldName("output");
+    f->writeString(c.output);
+  }
+  return f->filerStatus();
+}
+
+Zelv::ErrorStatus KyDbEvalConnectable::dwgInFields(KyDbDwgFiler* f) {
+  KyDbEvalExpr::dwgInFields(f);
+  assertWriteEnabled();
+  std::vector<KyDbEvalConnection> read;
+  kydbi::readList(f, read, "connections", kMaxFiledItems, [&](KyDbEvalConnection& c) {
+    std::int32_t src = 0;
+    f->setFieldName("input");
+    f->readString(&c.input);
+    f->setFieldName("source");
+    f->readInt32(&src);
+    f->setFieldName("output");
+    f->readString(&c.output);
+    if (f->filerStatus() == Zelv::eOk && (src < 1 || c.input.empty() || c.output.empty()))
+      f->setError(Zelv::eBadDwgFile, L"expected a connection from a node to a named input");
+    c.source = static_cast<KyDbEvalNodeId>(src);
+  });
+  if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
+  connections_ = std::move(read);
+  return Zelv::eOk;
 }
 
 // ---- Reaching a graph -------------------------------------------------------------------------
@@ -164,10 +315,11 @@ Zelv::ErrorStatus KyDbEvalGraph::removeGraph(KyDbObject* owner, const wchar_t* k
   if (es != Zelv::eOk) return es;
   // Every node is opened first, so that a node held elsewhere leaves the graph whole.
   std::vector<KyDbObject*> nodes;
-  for (const auto& n : g->nodes_) {
-    if (n.second.isErased()) continue;
+  for (KyDbEvalNodeId id : g->order_) {
+    const KyDbObjectId obj = g->nodeObjectId(id);
+    if (obj.isErased()) continue;
     KyDbObject* node = nullptr;
-    es = kydbOpenKyDbObject(node, n.second, KyDb::kForWrite);
+    es = kydbOpenKyDbObject(node, obj, KyDb::kForWrite);
     if (es != Zelv::eOk) break;
     nodes.push_back(node);
   }
@@ -190,10 +342,12 @@ Zelv::ErrorStatus KyDbEvalGraph::removeGraph(KyDbObjectId owner, const wchar_t* 
 
 // ---- Nodes ------------------------------------------------------------------------------------
 
-long KyDbEvalGraph::find(KyDbEvalNodeId id) const {
-  auto it = std::lower_bound(nodes_.begin(), nodes_.end(), id,
-                             [](const auto& n, KyDbEvalNodeId v) { return n.first < v; });
-  return it != nodes_.end() && it->first == id ? static_cast<long>(it - nodes_.begin()) : -1;
+const KyDbEvalGraph::Node* KyDbEvalGraph::find(KyDbEvalNodeId id) const {
+  return id < nodes_.size() && !nodes_[id].object.isNull() ? &nodes_[id] : nullptr;
+}
+
+KyDbEvalGraph::Node* KyDbEvalGraph::find(KyDbEvalNodeId id) {
+  return id < nodes_.size() && !nodes_[id].object.isNull() ? &nodes_[id] : nullptr;
 }
 
 Zelv::ErrorStatus KyDbEvalGraph::addNode(KyDbEvalExpr* node, KyDbEvalNodeId& id) {
@@ -206,230 +360,486 @@ Zelv::ErrorStatus KyDbEvalGraph::addNode(KyDbEvalExpr* node, KyDbEvalNodeId& id)
   KyDbObjectId objId;
   Zelv::ErrorStatus es = database()->addKyDbObject(objId, node, objectId());
   if (es != Zelv::eOk) return es;
-  assertWriteEnabled();
+  recordCertainChange();
   id = nextId_++;
-  nodes_.emplace_back(id, objId);
+  order_.push_back(id);
+  if (nodes_.size() <= id) nodes_.resize(id + 1);
+  nodes_[id].object = objId;
+  indexObject(objId, id);
   return Zelv::eOk;
 }
 
 Zelv::ErrorStatus KyDbEvalGraph::removeNode(KyDbEvalNodeId id) {
   assertReadEnabled();
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  long at = find(id);
-  if (at < 0) return Zelv::eKeyNotFound;
-  std::set<KyDbEvalNodeId> neighbours;
-  for (const auto& e : edges_) {
-    if (e.first == id) neighbours.insert(e.second);
-    if (e.second == id) neighbours.insert(e.first);
-  }
-  // A node erased by other means leaves only its entry to drop.
-  const KyDbObjectId nodeObj = nodes_[static_cast<size_t>(at)].second;
-  const bool live = !nodeObj.isErased();
-  NodeForWrite self;
-  Zelv::ErrorStatus es = live ? self.open(nodeObj) : Zelv::eOk;
-  if (es != Zelv::eOk) return es;
-  std::vector<std::unique_ptr<NodeForWrite>> others;
+  if (!find(id)) return Zelv::eKeyNotFound;
+  return dropNode(id, true, false);
+}
+
+Zelv::ErrorStatus KyDbEvalGraph::dropNode(KyDbEvalNodeId id, bool strict, bool erasing) {
+  const Node* node = find(id);
+  if (!node) return Zelv::eKeyNotFound;
+  std::vector<KyDbEvalNodeId> neighbours;
+  for (const auto* side : {&node->out, &node->in})
+    for (const Adjacent& a : *side)
+      if (a.other != id &&
+          std::find(neighbours.begin(), neighbours.end(), a.other) == neighbours.end())
+        neighbours.push_back(a.other);
+  // Every neighbour is made writable before anything changes, so that a refusal changes nothing.
+  std::vector<std::unique_ptr<InternalWrite>> others;
   for (KyDbEvalNodeId n : neighbours) {
-    if (nodeObjectId(n).isErased()) continue;
-    others.push_back(std::make_unique<NodeForWrite>());
-    es = others.back()->open(nodeObjectId(n));
-    if (es != Zelv::eOk) return es;
+    const KyDbObjectId obj = nodeObjectId(n);
+    if (obj.isErased()) continue;
+    others.push_back(std::make_unique<InternalWrite>());
+    if (Zelv::ErrorStatus es = others.back()->open(obj, strict); es != Zelv::eOk) return es;
   }
-  // The graph keeps its state before the node goes: its filed state leaves erased nodes out.
-  assertWriteEnabled();
-  if (live && (es = self->erase()) != Zelv::eOk) return es;
-  for (auto& o : others) o->get()->connectionChanged();
-  std::erase_if(edges_, [id](const auto& e) { return e.first == id || e.second == id; });
-  nodes_.erase(nodes_.begin() + at);
+  if (isWriteEnabled()) recordCertainChange();
+  for (auto& o : others) {
+    auto* expr = KyDbEvalExpr::cast(o->get());
+    if (!expr) continue;
+    if (!o->bypassed()) expr->connectionChanged();
+    expr->dropConnectionsFrom(id);
+  }
+  const Node gone = std::move(nodes_[id]);
+  for (const Adjacent& a : gone.out)
+    if (Node* n = find(a.other); n && a.other != id)
+      std::erase_if(n->in, [id](const Adjacent& b) { return b.other == id; });
+  for (const Adjacent& a : gone.in)
+    if (Node* n = find(a.other); n && a.other != id)
+      std::erase_if(n->out, [id](const Adjacent& b) { return b.other == id; });
+  nodes_[id] = Node();
+  unindexObject(gone.object);
+  order_.erase(std::lower_bound(order_.begin(), order_.end(), id));
+  if (!erasing && !gone.object.isErased()) detached_.push_back(gone.object);
   return Zelv::eOk;
 }
 
 Zelv::ErrorStatus KyDbEvalGraph::getNode(KyDbEvalNodeId id, KyDbEvalExpr*& node,
                                          KyDb::OpenMode mode) const {
   node = nullptr;
-  long at = find(id);
-  if (at < 0) return Zelv::eKeyNotFound;
-  return kydbOpenObject(node, nodes_[static_cast<size_t>(at)].second, mode);
+  const Node* n = find(id);
+  if (!n) return Zelv::eKeyNotFound;
+  return kydbOpenObject(node, n->object, mode);
 }
 
 KyDbObjectId KyDbEvalGraph::nodeObjectId(KyDbEvalNodeId id) const {
-  long at = find(id);
-  return at < 0 ? KyDbObjectId::kNull : nodes_[static_cast<size_t>(at)].second;
+  const Node* n = find(id);
+  return n ? n->object : KyDbObjectId::kNull;
 }
 
 KyDbEvalNodeId KyDbEvalGraph::nodeIdOf(KyDbObjectId nodeObject) const {
-  if (nodeObject.isNull()) return kKyDbEvalNullNodeId;
-  for (const auto& n : nodes_)
-    if (n.second == nodeObject) return n.first;
-  return kKyDbEvalNullNodeId;
+  if (byObject_.empty() || nodeObject.isNull()) return kKyDbEvalNullNodeId;
+  const size_t mask = byObject_.size() - 1;
+  for (size_t i = KyDbObjectIdHash()(nodeObject) & mask;; i = (i + 1) & mask) {
+    const ObjectSlot& slot = byObject_[i];
+    if (slot.object == nodeObject) return slot.node;
+    if (slot.object.isNull()) return kKyDbEvalNullNodeId;
+  }
+}
+
+void KyDbEvalGraph::indexObject(KyDbObjectId object, KyDbEvalNodeId node) {
+  if (2 * (byObjectCount_ + 1) > byObject_.size()) {
+    std::vector<ObjectSlot> old = std::move(byObject_);
+    byObject_.assign(std::max<size_t>(16, 2 * old.size()), ObjectSlot());
+    byObjectCount_ = 0;
+    for (const ObjectSlot& s : old)
+      if (!s.object.isNull()) indexObject(s.object, s.node);
+  }
+  const size_t mask = byObject_.size() - 1;
+  size_t i = KyDbObjectIdHash()(object) & mask;
+  while (!byObject_[i].object.isNull() && byObject_[i].object != object) i = (i + 1) & mask;
+  if (byObject_[i].object.isNull()) ++byObjectCount_;
+  byObject_[i] = {object, node};
+}
+
+// Removal shifts the later members of the probe run back, so that no run is broken.
+void KyDbEvalGraph::unindexObject(KyDbObjectId object) {
+  if (byObject_.empty()) return;
+  const size_t mask = byObject_.size() - 1;
+  size_t i = KyDbObjectIdHash()(object) & mask;
+  while (byObject_[i].object != object) {
+    if (byObject_[i].object.isNull()) return;
+    i = (i + 1) & mask;
+  }
+  byObject_[i] = ObjectSlot();
+  --byObjectCount_;
+  for (size_t j = (i + 1) & mask; !byObject_[j].object.isNull(); j = (j + 1) & mask) {
+    const size_t home = KyDbObjectIdHash()(byObject_[j].object) & mask;
+    // The member at j may move to the hole at i when its home does not lie in (i, j].
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    byObject_[i] = byObject_[j];
+    byObject_[j] = ObjectSlot();
+    i = j;
+  }
 }
 
 bool KyDbEvalGraph::hasNode(KyDbEvalNodeId id) const {
-  return find(id) >= 0;
+  return find(id) != nullptr;
 }
 
 void KyDbEvalGraph::getAllNodes(KyDbEvalNodeIdArray& ids) const {
   ids.setLogicalLength(0);
-  for (const auto& n : nodes_) ids.append(n.first);
+  for (KyDbEvalNodeId id : order_) ids.append(id);
 }
 
 int KyDbEvalGraph::nodeCount() const {
-  return static_cast<int>(nodes_.size());
+  return static_cast<int>(order_.size());
 }
 
 // ---- Edges ------------------------------------------------------------------------------------
 
-bool KyDbEvalGraph::reaches(KyDbEvalNodeId from, KyDbEvalNodeId to) const {
-  std::set<KyDbEvalNodeId> seen{from};
-  std::vector<KyDbEvalNodeId> stack{from};
-  while (!stack.empty()) {
-    KyDbEvalNodeId n = stack.back();
-    stack.pop_back();
-    if (n == to) return true;
-    for (const auto& e : edges_)
-      if (e.first == n && seen.insert(e.second).second) stack.push_back(e.second);
+void KyDbEvalGraph::linkEdge(KyDbEvalNodeId from, KyDbEvalNodeId to, KyDbEvalEdgeKind kind,
+                             int delta) {
+  Node& a = nodes_[from];
+  auto out = std::find_if(a.out.begin(), a.out.end(),
+                          [&](const Adjacent& e) { return e.other == to && e.kind == kind; });
+  if (out != a.out.end()) {
+    out->refs += delta;
+    if (out->refs > 0) return;
+    a.out.erase(out);
+    std::erase_if(nodes_[to].in,
+                  [&](const Adjacent& e) { return e.other == from && e.kind == kind; });
+    return;
   }
-  return false;
+  if (delta <= 0) return;
+  const std::uint32_t seq = nextSeq_++;
+  a.out.push_back({to, kind, seq, delta});
+  nodes_[to].in.push_back({from, kind, seq, 0});
 }
 
-Zelv::ErrorStatus KyDbEvalGraph::addEdge(KyDbEvalNodeId from, KyDbEvalNodeId to) {
-  assertReadEnabled();
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+Zelv::ErrorStatus KyDbEvalGraph::changeEdge(KyDbEvalNodeId from, KyDbEvalNodeId to,
+                                            KyDbEvalEdgeKind kind, int delta, bool strict) {
   if (!hasNode(from) || !hasNode(to)) return Zelv::eKeyNotFound;
-  if (hasEdge(from, to)) return Zelv::eDuplicateKey;
-  if (reaches(to, from)) return Zelv::eCyclicDependency;
-  NodeForWrite a, b;
-  Zelv::ErrorStatus es = a.open(nodeObjectId(from));
-  if (es == Zelv::eOk) es = b.open(nodeObjectId(to));
+  if (delta < 0 && !hasEdge(from, to, kind)) return Zelv::eKeyNotFound;
+  InternalWrite a, b;
+  Zelv::ErrorStatus es = a.open(nodeObjectId(from), strict);
+  if (es == Zelv::eOk && to != from) es = b.open(nodeObjectId(to), strict);
   if (es != Zelv::eOk) return es;
-  a->connectionChanged();
-  b->connectionChanged();
-  assertWriteEnabled();
-  edges_.emplace_back(from, to);
+  for (InternalWrite* w : {&a, &b})
+    if (w->get() && !w->bypassed())
+      if (auto* expr = KyDbEvalExpr::cast(w->get())) expr->connectionChanged();
+  if (isWriteEnabled()) recordCertainChange();
+  linkEdge(from, to, kind, delta);
   return Zelv::eOk;
 }
 
-Zelv::ErrorStatus KyDbEvalGraph::removeEdge(KyDbEvalNodeId from, KyDbEvalNodeId to) {
+Zelv::ErrorStatus KyDbEvalGraph::addEdge(KyDbEvalNodeId from, KyDbEvalNodeId to,
+                                         KyDbEvalEdgeKind kind) {
   assertReadEnabled();
   if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  auto it = std::find(edges_.begin(), edges_.end(), std::make_pair(from, to));
-  if (it == edges_.end()) return Zelv::eKeyNotFound;
-  NodeForWrite a, b;
-  Zelv::ErrorStatus es = a.open(nodeObjectId(from));
-  if (es == Zelv::eOk) es = b.open(nodeObjectId(to));
-  if (es != Zelv::eOk) return es;
-  a->connectionChanged();
-  b->connectionChanged();
-  assertWriteEnabled();
-  edges_.erase(it);
-  return Zelv::eOk;
+  return changeEdge(from, to, kind, 1, true);
+}
+
+Zelv::ErrorStatus KyDbEvalGraph::removeEdge(KyDbEvalNodeId from, KyDbEvalNodeId to,
+                                            KyDbEvalEdgeKind kind) {
+  assertReadEnabled();
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  return changeEdge(from, to, kind, -1, true);
 }
 
 bool KyDbEvalGraph::hasEdge(KyDbEvalNodeId from, KyDbEvalNodeId to) const {
-  return std::find(edges_.begin(), edges_.end(), std::make_pair(from, to)) != edges_.end();
+  const Node* a = find(from);
+  return a && std::any_of(a->out.begin(), a->out.end(),
+                          [to](const Adjacent& e) { return e.other == to; });
 }
 
-std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>> KyDbEvalGraph::edges() const {
-  return edges_;
+bool KyDbEvalGraph::hasEdge(KyDbEvalNodeId from, KyDbEvalNodeId to, KyDbEvalEdgeKind kind) const {
+  const Node* a = find(from);
+  return a && std::any_of(a->out.begin(), a->out.end(),
+                          [&](const Adjacent& e) { return e.other == to && e.kind == kind; });
 }
 
 int KyDbEvalGraph::edgeCount() const {
-  return static_cast<int>(edges_.size());
+  size_t n = 0;
+  for (KyDbEvalNodeId id : order_) n += nodes_[id].out.size();
+  return static_cast<int>(n);
 }
+
+namespace {
+
+std::unique_ptr<KyDbEvalEdgeInfo> info(KyDbEvalNodeId from, const KyDbEvalGraph::Adjacent& e,
+                                       int refs) {
+  return std::make_unique<KyDbEvalEdgeInfo>(from, e.other, e.kind, refs);
+}
+
+}  // namespace
+
+KyDbEvalEdgeInfoArray KyDbEvalGraph::edges() const {
+  std::vector<std::pair<std::uint32_t, std::unique_ptr<KyDbEvalEdgeInfo>>> all;
+  for (KyDbEvalNodeId id : order_)
+    for (const Adjacent& e : nodes_[id].out) all.emplace_back(e.seq, info(id, e, e.refs));
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  KyDbEvalEdgeInfoArray out;
+  for (auto& [seq, e] : all) out.push_back(std::move(e));
+  return out;
+}
+
+Zelv::ErrorStatus KyDbEvalGraph::getOutgoingEdges(KyDbEvalNodeId id,
+                                                  KyDbEvalEdgeInfoArray& edges) const {
+  edges.clear();
+  const Node* n = find(id);
+  if (!n) return Zelv::eGraphNodeNotFound;
+  for (const Adjacent& e : n->out) edges.push_back(info(id, e, e.refs));
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbEvalGraph::getIncomingEdges(KyDbEvalNodeId id,
+                                                  KyDbEvalEdgeInfoArray& edges) const {
+  edges.clear();
+  const Node* n = find(id);
+  if (!n) return Zelv::eGraphNodeNotFound;
+  for (const Adjacent& e : n->in) {
+    const Node* src = find(e.other);
+    int refs = 0;
+    for (const Adjacent& o : src->out)
+      if (o.other == id && o.kind == e.kind) refs = o.refs;
+    edges.push_back(std::make_unique<KyDbEvalEdgeInfo>(e.other, id, e.kind, refs));
+  }
+  return Zelv::eOk;
+}
+
+namespace {
+
+void appendOnce(KyDbEvalNodeIdArray& ids, KyDbEvalNodeId id) {
+  int at = 0;
+  if (!ids.find(id, at)) ids.append(id);
+}
+
+}  // namespace
 
 Zelv::ErrorStatus KyDbEvalGraph::getOutgoing(KyDbEvalNodeId id, KyDbEvalNodeIdArray& to) const {
   to.setLogicalLength(0);
-  if (!hasNode(id)) return Zelv::eKeyNotFound;
-  for (const auto& e : edges_)
-    if (e.first == id) to.append(e.second);
+  const Node* n = find(id);
+  if (!n) return Zelv::eGraphNodeNotFound;
+  for (const Adjacent& e : n->out) appendOnce(to, e.other);
   return Zelv::eOk;
 }
 
 Zelv::ErrorStatus KyDbEvalGraph::getIncoming(KyDbEvalNodeId id, KyDbEvalNodeIdArray& from) const {
   from.setLogicalLength(0);
-  if (!hasNode(id)) return Zelv::eKeyNotFound;
-  for (const auto& e : edges_)
-    if (e.second == id) from.append(e.first);
+  const Node* n = find(id);
+  if (!n) return Zelv::eGraphNodeNotFound;
+  for (const Adjacent& e : n->in) appendOnce(from, e.other);
   return Zelv::eOk;
 }
 
-Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& from,
-                                          KyDbEvalNodeIdArray& order) const {
-  order.setLogicalLength(0);
-  std::vector<KyDbEvalNodeId> starts;
-  if (from.isEmpty())
-    for (const auto& n : nodes_) starts.push_back(n.first);
-  for (KyDbEvalNodeId id : from) {
-    if (!hasNode(id)) return Zelv::eKeyNotFound;
-    starts.push_back(id);
+// ---- Activation -------------------------------------------------------------------------------
+
+Zelv::ErrorStatus KyDbEvalGraph::activate(const KyDbEvalNodeIdArray& initial,
+                                          KyDbEvalNodeIdArray* activeSubgraph,
+                                          KyDbEvalNodeIdArray* cycleNodes) const {
+  if (activeSubgraph) activeSubgraph->setLogicalLength(0);
+  if (cycleNodes) cycleNodes->setLogicalLength(0);
+  active_.clear();
+  if (initial.isEmpty()) return Zelv::eOk;
+  for (KyDbEvalNodeId id : initial)
+    if (!hasNode(id)) return Zelv::eGraphNodeNotFound;
+
+  // Breadth first; `indexOf` numbers the reached nodes in the order they were reached. The
+  // numbering lives in a scratch table by node number, stamped per activation, so that an
+  // activation costs what it reaches, not what the graph holds.
+  if (scratch_.size() < nodes_.size()) scratch_.resize(nodes_.size());
+  if (++generation_ == 0) {
+    std::fill(scratch_.begin(), scratch_.end(), std::make_pair(0u, 0));
+    generation_ = 1;
   }
-  // Depth first with an explicit stack: a node is placed once all it leads to is placed, and
-  // meeting a node still on the path is a cycle. The order is reversed at the end.
-  enum : char { kNew, kOnPath, kDone };
-  std::map<KyDbEvalNodeId, char> state;
-  std::vector<KyDbEvalNodeId> post;
-  for (KyDbEvalNodeId s : starts) {
-    if (state[s] != kNew) continue;
-    std::vector<std::pair<KyDbEvalNodeId, size_t>> path{{s, 0}};
-    state[s] = kOnPath;
-    while (!path.empty()) {
-      auto& [n, next] = path.back();
-      bool descended = false;
-      while (next < edges_.size()) {
-        const auto& e = edges_[next++];
-        if (e.first != n) continue;
-        char& st = state[e.second];
-        if (st == kOnPath) return Zelv::eCyclicDependency;
-        if (st == kDone) continue;
-        st = kOnPath;
-        path.emplace_back(e.second, 0);
-        descended = true;
-        break;
+  auto indexOf = [&](KyDbEvalNodeId id) {
+    const auto& slot = scratch_[id];
+    return slot.first == generation_ ? slot.second : -1;
+  };
+  std::vector<KyDbEvalNodeId> reached;
+  std::vector<char> isStart;
+  reached.reserve(static_cast<size_t>(initial.length()) * 4);
+  isStart.reserve(reached.capacity());
+  auto reach = [&](KyDbEvalNodeId id, bool start) {
+    const int at = indexOf(id);
+    if (at < 0) {
+      scratch_[id] = {generation_, static_cast<int>(reached.size())};
+      reached.push_back(id);
+      isStart.push_back(start);
+    } else if (start) {
+      isStart[static_cast<size_t>(at)] = 1;
+    }
+  };
+  for (KyDbEvalNodeId id : initial) reach(id, true);
+  for (size_t i = 0; i < reached.size(); ++i) {
+    const Node& n = *find(reached[i]);
+    for (const Adjacent& e : n.out)
+      if (e.kind != KyDbEvalEdgeKind::kFeedback || isStart[i]) reach(e.other, false);
+  }
+  const int count = static_cast<int>(reached.size());
+  // Out-edges among the reached nodes that count for dependency (no feedback), by index, each
+  // node's in one run of `succ` from `first[i]` to `first[i + 1]`.
+  std::vector<int> succ, first(static_cast<size_t>(count) + 1, 0);
+  bool selfEdge = false;
+  std::vector<char> onSelf(static_cast<size_t>(count), 0);
+  for (int i = 0; i < count; ++i) {
+    first[static_cast<size_t>(i)] = static_cast<int>(succ.size());
+    for (const Adjacent& e : find(reached[static_cast<size_t>(i)])->out) {
+      if (e.kind == KyDbEvalEdgeKind::kFeedback) continue;
+      const int j = indexOf(e.other);
+      if (j < 0) continue;
+      if (j == i) {
+        selfEdge = true;
+        onSelf[static_cast<size_t>(i)] = 1;
+        continue;
       }
-      if (descended) continue;
-      state[n] = kDone;
-      post.push_back(n);
-      path.pop_back();
+      succ.push_back(j);
     }
   }
-  for (auto it = post.rbegin(); it != post.rend(); ++it) order.append(*it);
+  first[static_cast<size_t>(count)] = static_cast<int>(succ.size());
+  auto successors = [&](int i) {
+    return std::span<const int>(succ.data() + first[static_cast<size_t>(i)],
+                                succ.data() + first[static_cast<size_t>(i) + 1]);
+  };
+
+  // Kahn's order, seeded and tied in the order of reaching; what it cannot place lies on or
+  // behind a cycle.
+  std::vector<int> indegree(static_cast<size_t>(count), 0);
+  for (int j : succ) ++indegree[static_cast<size_t>(j)];
+  std::vector<int> queue;
+  for (int i = 0; i < count; ++i)
+    if (indegree[static_cast<size_t>(i)] == 0) queue.push_back(i);
+  std::vector<int> topo;
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const int i = queue[q];
+    topo.push_back(i);
+    for (int j : successors(i))
+      if (--indegree[static_cast<size_t>(j)] == 0) queue.push_back(j);
+  }
+
+  if (static_cast<int>(topo.size()) < count || selfEdge) {
+    // Strongly connected components (Tarjan, without recursion) name the nodes on cycles.
+    std::vector<int> low(static_cast<size_t>(count)), num(static_cast<size_t>(count), -1);
+    std::vector<char> onStack(static_cast<size_t>(count), 0);
+    std::vector<int> stack;
+    std::vector<std::pair<int, size_t>> path;
+    std::vector<KyDbEvalNodeId> cycle;
+    int counter = 0;
+    for (int root = 0; root < count; ++root) {
+      if (num[static_cast<size_t>(root)] >= 0) continue;
+      path.emplace_back(root, 0);
+      while (!path.empty()) {
+        auto& [v, next] = path.back();
+        const size_t vi = static_cast<size_t>(v);
+        if (next == 0 && num[vi] < 0) {
+          num[vi] = low[vi] = counter++;
+          stack.push_back(v);
+          onStack[vi] = 1;
+        }
+        if (next < successors(v).size()) {
+          const int w = successors(v)[next++];
+          const size_t wi = static_cast<size_t>(w);
+          if (num[wi] < 0)
+            path.emplace_back(w, 0);
+          else if (onStack[wi])
+            low[vi] = std::min(low[vi], num[wi]);
+          continue;
+        }
+        if (low[vi] == num[vi]) {
+          std::vector<int> component;
+          int w = -1;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            onStack[static_cast<size_t>(w)] = 0;
+            component.push_back(w);
+          } while (w != v);
+          if (component.size() > 1 || onSelf[vi])
+            for (int c : component) cycle.push_back(reached[static_cast<size_t>(c)]);
+        }
+        const int done = v;
+        path.pop_back();
+        if (!path.empty()) {
+          const size_t pi = static_cast<size_t>(path.back().first);
+          low[pi] = std::min(low[pi], low[static_cast<size_t>(done)]);
+        }
+      }
+    }
+    std::sort(cycle.begin(), cycle.end());
+    if (cycleNodes)
+      for (KyDbEvalNodeId id : cycle) cycleNodes->append(id);
+    if (activeSubgraph)
+      for (KyDbEvalNodeId id : reached) activeSubgraph->append(id);
+    active_ = reached;
+    return Zelv::eCyclicDependency;
+  }
+
+  // The initial nodes first, as the callers read "the start node, then what it drives".
+  std::vector<char> placed(static_cast<size_t>(count), 0);
+  for (KyDbEvalNodeId id : initial) {
+    char& p = placed[static_cast<size_t>(indexOf(id))];
+    if (!p) active_.push_back(id);
+    p = 1;
+  }
+  for (int i : topo)
+    if (!isStart[static_cast<size_t>(i)]) active_.push_back(reached[static_cast<size_t>(i)]);
+  if (activeSubgraph)
+    for (KyDbEvalNodeId id : active_) activeSubgraph->append(id);
   return Zelv::eOk;
+}
+
+void KyDbEvalGraph::getActiveNodes(KyDbEvalNodeIdArray& ids) const {
+  ids.setLogicalLength(0);
+  for (KyDbEvalNodeId id : active_) ids.append(id);
 }
 
 // ---- Filing -----------------------------------------------------------------------------------
 
+namespace {
+
+bool validKind(std::int32_t k) {
+  return k >= static_cast<std::int32_t>(KyDbEvalEdgeKind::kConnection) &&
+         k <= static_cast<std::int32_t>(KyDbEvalEdgeKind::kLookupColumn);
+}
+
+struct FiledEdge {
+  KyDbEvalNodeId from = 0, to = 0;
+  std::int32_t kind = 0, refs = 0;
+};
+
+}  // namespace
+
 Zelv::ErrorStatus KyDbEvalGraph::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbObject::dwgOutFields(f);
-  // A file holds live nodes only; the undo history keeps erased ones in place for an undone
+  // A file holds live objects only; the undo history keeps erased ones in place for an undone
   // erase, as a dictionary does.
   const bool all = f->filerType() == KyDb::kUndoFiler;
-  std::vector<std::pair<KyDbEvalNodeId, KyDbObjectId>> nodes;
-  for (const auto& n : nodes_)
-    if (all || !n.second.isEffectivelyErased()) nodes.push_back(n);
-  auto kept = [&](KyDbEvalNodeId id) {
-    return std::any_of(nodes.begin(), nodes.end(), [id](const auto& n) { return n.first == id; });
-  };
-  std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>> edges;
-  for (const auto& e : edges_)
-    if (all || (kept(e.first) && kept(e.second))) edges.push_back(e);
+  auto kept = [&](KyDbEvalNodeId id) { return all || !find(id)->object.isEffectivelyErased(); };
+  std::vector<KyDbEvalNodeId> nodes;
+  for (KyDbEvalNodeId id : order_)
+    if (kept(id)) nodes.push_back(id);
   f->setFieldName("next node id");
   f->writeInt32(static_cast<std::int32_t>(nextId_));
   f->setFieldName("nodes");
   f->writeInt32(static_cast<std::int32_t>(nodes.size()));
-  for (const auto& n : nodes) {
+  for (KyDbEvalNodeId id : nodes) {
     f->setFieldName("node id");
-    f->writeInt32(static_cast<std::int32_t>(n.first));
+    f->writeInt32(static_cast<std::int32_t>(id));
     f->setFieldName("node");
-    f->writeHardOwnershipId(n.second);
+    f->writeHardOwnershipId(find(id)->object);
   }
+  KyDbEvalEdgeInfoArray edges = this->edges();
+  std::erase_if(edges, [&](const auto& e) { return !kept(e->from()) || !kept(e->to()); });
   f->setFieldName("edges");
   f->writeInt32(static_cast<std::int32_t>(edges.size()));
   for (const auto& e : edges) {
     f->setFieldName("from");
-    f->writeInt32(static_cast<std::int32_t>(e.first));
+    f->writeInt32(static_cast<std::int32_t>(e->from()));
     f->setFieldName("to");
-    f->writeInt32(static_cast<std::int32_t>(e.second));
+    f->writeInt32(static_cast<std::int32_t>(e->to()));
+    f->setFieldName("kind");
+    f->writeInt32(static_cast<std::int32_t>(e->kind()));
+    f->setFieldName("references");
+    f->writeInt32(e->refCount());
   }
+  std::vector<KyDbObjectId> detached;
+  for (const KyDbObjectId& id : detached_)
+    if (all || !id.isEffectivelyErased()) detached.push_back(id);
+  f->setFieldName("detached");
+  f->writeInt32(static_cast<std::int32_t>(detached.size()));
+  for (const KyDbObjectId& id : detached) f->writeHardOwnershipId(id);
   return f->filerStatus();
 }
 
@@ -457,31 +867,54 @@ Zelv::ErrorStatus KyDbEvalGraph::dwgInFields(KyDbDwgFiler* f) {
   });
   std::set<KyDbEvalNodeId> known;
   for (const auto& n : nodes) known.insert(n.first);
-  std::set<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>> seen;
-  std::vector<std::pair<KyDbEvalNodeId, KyDbEvalNodeId>> edges;
-  kydbi::readList(f, edges, "edges", kMaxFiledItems, [&](auto& edge) {
+  std::set<std::tuple<KyDbEvalNodeId, KyDbEvalNodeId, std::int32_t>> seen;
+  std::vector<FiledEdge> edges;
+  kydbi::readList(f, edges, "edges", kMaxFiledItems, [&](FiledEdge& edge) {
     std::int32_t a = 0, b = 0;
     f->setFieldName("from");
     f->readInt32(&a);
     f->setFieldName("to");
     f->readInt32(&b);
-    edge = {static_cast<KyDbEvalNodeId>(a), static_cast<KyDbEvalNodeId>(b)};
+    f->setFieldName("kind");
+    f->readInt32(&edge.kind);
+    f->setFieldName("references");
+    f->readInt32(&edge.refs);
+    edge.from = static_cast<KyDbEvalNodeId>(a);
+    edge.to = static_cast<KyDbEvalNodeId>(b);
     if (f->filerStatus() != Zelv::eOk) return;
-    if (a < 1 || b < 1 || !known.count(edge.first) || !known.count(edge.second))
+    if (a < 1 || b < 1 || !known.count(edge.from) || !known.count(edge.to))
       f->setError(Zelv::eBadDwgFile, L"expected an edge between nodes of the graph");
-    else if (!seen.insert(edge).second)
+    else if (!validKind(edge.kind) || edge.refs < 1)
+      f->setError(Zelv::eBadDwgFile, L"expected an edge kind from 1 to 5 and a count of 1 or more");
+    else if (!seen.insert({edge.from, edge.to, edge.kind}).second)
       f->setError(Zelv::eBadDwgFile, L"expected each edge once");
   });
+  std::vector<KyDbObjectId> detached;
+  kydbi::readList(f, detached, "detached", kMaxFiledItems,
+                  [&](KyDbObjectId& id) { kydbi::readOwnedId(f, id, L"a detached node"); });
   if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
   nextId_ = static_cast<KyDbEvalNodeId>(next);
-  nodes_ = std::move(nodes);
-  edges_ = std::move(edges);
+  nextSeq_ = 1;
+  order_.clear();
+  nodes_.assign(nodes.empty() ? 0 : nodes.back().first + 1, Node());
+  byObject_.clear();
+  byObjectCount_ = 0;
+  for (const auto& [id, obj] : nodes) {
+    order_.push_back(id);
+    nodes_[id].object = obj;
+    indexObject(obj, id);
+  }
+  for (const FiledEdge& e : edges)
+    linkEdge(e.from, e.to, static_cast<KyDbEvalEdgeKind>(e.kind), e.refs);
+  detached_ = std::move(detached);
   return Zelv::eOk;
 }
 
 void KyDbEvalGraph::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
   KyDbObject::getOwnedIds(ids);
-  for (const auto& n : nodes_) ids.push_back(n.second);
+  for (KyDbEvalNodeId id : order_) ids.push_back(find(id)->object);
+  for (const KyDbObjectId& id : detached_)
+    if (!id.isErased()) ids.push_back(id);
 }
 
 // ---- Classes ----------------------------------------------------------------------------------
@@ -496,13 +929,16 @@ KyRxObject* make() {
 void graphInit() {
   KyDbEvalExpr::gpDesc =
       newKyRxClass(L"KyDbEvalExpr", L"KyDbObject", 0, 0, 0, &make<KyDbEvalExpr>, nullptr, nullptr);
+  KyDbEvalConnectable::gpDesc = newKyRxClass(L"KyDbEvalConnectable", L"KyDbEvalExpr", 0, 0, 0,
+                                             &make<KyDbEvalConnectable>, nullptr, nullptr);
   KyDbEvalGraph::gpDesc = newKyRxClass(L"KyDbEvalGraph", L"KyDbObject", 0, 0, 0,
                                        &make<KyDbEvalGraph>, nullptr, nullptr);
   kyrxBuildClassHierarchy();
 }
 
 void graphTerm() {
-  for (KyRxClass** slot : {&KyDbEvalGraph::gpDesc, &KyDbEvalExpr::gpDesc}) {
+  for (KyRxClass** slot :
+       {&KyDbEvalGraph::gpDesc, &KyDbEvalConnectable::gpDesc, &KyDbEvalExpr::gpDesc}) {
     if (*slot) deleteKyRxClass(*slot);
     *slot = nullptr;
   }

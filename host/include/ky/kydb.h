@@ -388,6 +388,9 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   bool getHeaderVar(const wchar_t* name, KyHostValue& out) const;
   void setHeaderVar(const wchar_t* name, const KyHostValue& value);
   std::vector<std::wstring> headerVarNames() const;  // upper case, sorted
+  // ANGDIR (0 anticlockwise, 1 clockwise) and LTSCALE of the header; 0 and 1.0 when unset.
+  int angdir() const;
+  double ltscale() const;
 
   // Drawing files of the stand-in (one versioned JSON document). Reading is all or nothing:
   // on failure errorText says where and what was expected and the database is unchanged.

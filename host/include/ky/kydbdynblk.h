@@ -11,6 +11,7 @@
 #include "ky/kydb.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbdyn.h"
+#include "ky/kydbdynparam.h"
 #include "ky/kydbevalgraph.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyrx.h"
@@ -50,12 +51,16 @@ KY_HOST_API Zelv::ErrorStatus kydbiCreateBriskBlockRoundTripData(KyDbBlockTableR
 KY_HOST_API Zelv::ErrorStatus kydbBlockRepresentationTagBlockEntities(KyDbObjectId blockId);
 
 // ---- Properties table ------------------------------------------------------------------------
-// The node of a block's graph that holds its properties table. Auditing finds nothing wrong in
-// the stand-in: it records "tableAudit <node handle>" and answers no errors.
-class KY_HOST_API KyDbBlockPropertiesTable : public KyDbBlockParameter {
+// The node of a block's graph that holds its properties table, placed as a one-point parameter.
+// Auditing finds nothing wrong in the stand-in: it records "tableAudit <node handle>" and
+// answers no errors.
+class KY_HOST_API KyDbBlockPropertiesTable : public KyDbBlock1PtParameter {
   KY_RX_DECLARE_MEMBERS(KyDbBlockPropertiesTable);
 
  public:
+  const std::wstring& tableName() const { return data().tableName; }
+  Zelv::ErrorStatus setTableName(const wchar_t* name);        // open for write
+  KyDbBlockElementEntity* newElementEntity() const override;  // a KyDbBlockPropertiesTableEntity
   // The number of the graph's first properties-table node; 0 when it has none.
   static KyDbEvalNodeId bptNodeId(const KyDbEvalGraph* graph);
   // The node must be open for write; errors is emptied.

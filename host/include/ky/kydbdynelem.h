@@ -1,7 +1,24 @@
-// The block element family as far as the editor tells its members apart: parameters, grips and
-// actions, and the authoring entity classes of each kind. Each kind is its own runtime class,
-// compared exactly by callers; the kinds carry no behaviour of their own beyond what is declared
-// here. All of them are filed and travel in drawing files.
+// The block element family: grips, actions and their authoring entities (the parameters are in
+// ky/kydbdynparam.h), proxies and the constraint group. Each kind is its own runtime class,
+// compared exactly by callers. All of them are filed and travel in drawing files.
+//
+//   KyDbBlockAction
+//     KyDbBlockActionWithBasePt: Rotate, Scale
+//     Move, Stretch, PolarStretch (no stretch action), Array, Flip, Lookup
+//   KyDbBlockActionEntity
+//     KyDbBlockActionEntityWithBasePt: Rotate, Scale entities
+//     Move, Stretch, PolarStretch, Array, Flip, Lookup entities
+//
+// Ports (the inputs an action takes; reals unless marked), the connection vocabulary:
+//   Move, Stretch: DeltaX, DeltaY
+//   PolarStretch: Base, End, UpdatedBase, UpdatedEnd (points); DeltaX, DeltaY
+//   Scale: BaseX, BaseY, Scale, XScale, YScale
+//   Rotate: BaseX, BaseY, DeltaRotation
+//   Flip: Flip, UpdatedFlip (integers); Base, End (points)
+//   Array: Base, End, UpdatedBase, UpdatedEnd (points)
+//   Lookup: none (its table's columns make its edges)
+// The actions' data (selection sets, frames, base points, offsets, tables) arrives with the
+// action commands; until then the selection set stays on the action's entity.
 #pragma once
 
 #include <string>
@@ -9,6 +26,7 @@
 
 #include "ky/kydbdyn.h"
 #include "ky/kydbdynblk.h"
+#include "ky/kydbdynparam.h"
 
 // ---- Elements --------------------------------------------------------------------------------
 
@@ -17,11 +35,15 @@ class KY_HOST_API KyDbBlockUserParameter : public KyDbBlockParameter {
   KY_RX_DECLARE_MEMBERS(KyDbBlockUserParameter);
 };
 
-// A grip belongs to one parameter; the link is filed as a soft reference.
+// A grip belongs to one parameter and stands for one of its components
+// (KyDbBlockParameter::ParameterComponent); the parameter makes and erases its grips. The link
+// is filed as a soft reference.
 class KY_HOST_API KyDbBlockGrip : public KyDbBlockElement {
   KY_RX_DECLARE_MEMBERS(KyDbBlockGrip);
 
  public:
+  int component() const { return component_; }
+  Zelv::ErrorStatus setComponent(int component);  // 0 to 3
   // 22 when the grip has no parameter, or its parameter is erased or no longer a parameter.
   Zelv::ErrorStatus getAssociatedParameter(KyDbObjectId& parameterId) const;
   // The grip must be open for write; 3 unless the id is a parameter of the grip's database
@@ -34,6 +56,7 @@ class KY_HOST_API KyDbBlockGrip : public KyDbBlockElement {
 
  private:
   KyDbObjectId parameter_;
+  int component_ = 0;
 };
 
 // Base of every action of a block's graph.
@@ -44,34 +67,29 @@ class KY_HOST_API KyDbBlockAction : public KyDbBlockElement {
   KyDbBlockElementEntity* newElementEntity() const override;  // a KyDbBlockActionEntity
 };
 
-// ---- Authoring entities ----------------------------------------------------------------------
-
-class KY_HOST_API KyDbBlockParameterEntity : public KyDbBlockElementEntity {
-  KY_RX_DECLARE_MEMBERS(KyDbBlockParameterEntity);
+class KY_HOST_API KyDbBlockActionWithBasePt : public KyDbBlockAction {
+  KY_RX_DECLARE_MEMBERS(KyDbBlockActionWithBasePt);
 };
 
-// The parameter entity classes, one per kind; none adds a member.
-#define KY_DB_PARAMETER_ENTITY_CLASS(NAME)                   \
-  class KY_HOST_API NAME : public KyDbBlockParameterEntity { \
-    KY_RX_DECLARE_MEMBERS(NAME);                             \
+#define KY_DB_ACTION_KIND(NAME, BASE)                          \
+  class KY_HOST_API NAME : public BASE {                       \
+    KY_RX_DECLARE_MEMBERS(NAME);                               \
+                                                               \
+   public:                                                     \
+    std::vector<KyDbEvalPort> inputPorts() const override;     \
+    KyDbBlockElementEntity* newElementEntity() const override; \
   }
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockXYParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockLinearParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockPolarParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockPointParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockRotationParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockLookupParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockFlipParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockAlignmentParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockVisibilityParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockBasepointParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockAlignedConstraintParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockHorizontalConstraintParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockVerticalConstraintParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockAngularConstraintParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockRadialConstraintParameterEntity);
-KY_DB_PARAMETER_ENTITY_CLASS(KyDbBlockDiametricConstraintParameterEntity);
-#undef KY_DB_PARAMETER_ENTITY_CLASS
+KY_DB_ACTION_KIND(KyDbBlockMoveAction, KyDbBlockAction);
+KY_DB_ACTION_KIND(KyDbBlockStretchAction, KyDbBlockAction);
+KY_DB_ACTION_KIND(KyDbBlockPolarStretchAction, KyDbBlockAction);
+KY_DB_ACTION_KIND(KyDbBlockArrayAction, KyDbBlockAction);
+KY_DB_ACTION_KIND(KyDbBlockFlipAction, KyDbBlockAction);
+KY_DB_ACTION_KIND(KyDbBlockLookupAction, KyDbBlockAction);
+KY_DB_ACTION_KIND(KyDbBlockRotateAction, KyDbBlockActionWithBasePt);
+KY_DB_ACTION_KIND(KyDbBlockScaleAction, KyDbBlockActionWithBasePt);
+#undef KY_DB_ACTION_KIND
+
+// ---- Authoring entities ----------------------------------------------------------------------
 
 class KY_HOST_API KyDbBlockGripEntity : public KyDbBlockElementEntity {
   KY_RX_DECLARE_MEMBERS(KyDbBlockGripEntity);
@@ -95,16 +113,17 @@ class KY_HOST_API KyDbBlockActionEntity : public KyDbBlockElementEntity {
   std::vector<KyDbObjectId> selection_;
 };
 
-#define KY_DB_ACTION_ENTITY_CLASS(NAME)                   \
-  class KY_HOST_API NAME : public KyDbBlockActionEntity { \
-    KY_RX_DECLARE_MEMBERS(NAME);                          \
+#define KY_DB_ACTION_ENTITY_CLASS(NAME, BASE) \
+  class KY_HOST_API NAME : public BASE {      \
+    KY_RX_DECLARE_MEMBERS(NAME);              \
   }
-KY_DB_ACTION_ENTITY_CLASS(KyDbBlockArrayActionEntity);
-KY_DB_ACTION_ENTITY_CLASS(KyDbBlockLookupActionEntity);
-KY_DB_ACTION_ENTITY_CLASS(KyDbBlockFlipActionEntity);
-KY_DB_ACTION_ENTITY_CLASS(KyDbBlockMoveActionEntity);
-KY_DB_ACTION_ENTITY_CLASS(KyDbBlockRotateActionEntity);
-KY_DB_ACTION_ENTITY_CLASS(KyDbBlockScaleActionEntity);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockArrayActionEntity, KyDbBlockActionEntity);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockLookupActionEntity, KyDbBlockActionEntity);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockFlipActionEntity, KyDbBlockActionEntity);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockMoveActionEntity, KyDbBlockActionEntity);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockActionEntityWithBasePt, KyDbBlockActionEntity);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockRotateActionEntity, KyDbBlockActionEntityWithBasePt);
+KY_DB_ACTION_ENTITY_CLASS(KyDbBlockScaleActionEntity, KyDbBlockActionEntityWithBasePt);
 #undef KY_DB_ACTION_ENTITY_CLASS
 
 // The two stretch actions draw a frame around their stretch area when asked. The flag is part

@@ -57,6 +57,7 @@ enum ErrorStatus : int {
   eCannotEvaluate = 402,  // unknown name, division by zero, domain error
   eLockViolation = 457,
   eNoEditorState = 506,
+  eGraphNodeNotFound = 20054,  // an edge or activation query named no node of the graph
   eCyclicDependency = 20057,
   eNotAnEnhancedBlock = 20059,
   eCyclicExpression = 20080,
