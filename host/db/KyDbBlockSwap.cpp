@@ -8,14 +8,9 @@
 #include "ky/kydbsymtb.h"
 #include "kyhost/kydbundoctl.h"
 
-struct KyDbBlockSwapAccess {
-  static std::vector<KyDbObjectId>& entities(KyDbBlockTableRecord* r) { return r->entities_; }
-  static std::wstring& comments(KyDbBlockTableRecord* r) { return r->comments_; }
-};
-
 namespace {
 
-using Access = KyDbBlockSwapAccess;
+using Access = KyDbBlockRecordAccess;
 
 // Owners live beside the objects, not in their filed state, so an undo that reads the two
 // records back would leave the entities naming their old owners: this puts each entity under
@@ -68,7 +63,7 @@ Zelv::ErrorStatus kydbSwapBlockEntities(KyDbObjectId a, KyDbObjectId b) {
   adoptListedEntities(db, a, b);  // runs last on undo
   ra->assertWriteEnabled();
   rb->assertWriteEnabled();
-  std::swap(Access::entities(ra), Access::entities(rb));
+  Access::swapEntities(ra, rb);
   std::swap(Access::comments(ra), Access::comments(rb));
   std::swap(KyDbOpenAccess::implOf(ra).xdata, KyDbOpenAccess::implOf(rb).xdata);
   adoptListedEntities(db, a, b);  // the swap's own ownership, and the first on undo

@@ -28,14 +28,14 @@ Zelv::ErrorStatus KyDbDwgFiler::readCount(std::int32_t* n, std::int32_t max) {
 
 namespace kydbi {
 
-std::vector<KyDbObjectId> liveIds(const std::vector<KyDbObjectId>& ids, bool includeErased) {
+std::vector<KyDbObjectId> liveIds(std::span<const KyDbObjectId> ids, bool includeErased) {
   std::vector<KyDbObjectId> v;
   for (const KyDbObjectId& id : ids)
     if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
   return v;
 }
 
-Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids,
+Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, std::span<const KyDbObjectId> ids,
                                 const char* countName) {
   // The undo history keeps erased members in place, so that an undone erase finds its member.
   const bool all = f->filerType() == KyDb::kUndoFiler;

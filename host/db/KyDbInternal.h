@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "ky/kydb.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbfiler.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "kyhost/kydbundoctl.h"
 
@@ -28,14 +30,59 @@ class KyDbStub {
   std::int32_t loadIndex = -1;
   char colour = 0;
   bool listed = false;
+  // Where the entity was last put in a block's list; a hint, checked against the list.
+  std::uint32_t listPos = 0;
+};
+
+// A block's entity list. Filed images share its log: an image keeps the log and a length, and
+// the list appends to the log in place as long as no view reaches past its own end, so a
+// history of appends to a block holds one log. Any other change gives the list a log of its own.
+struct KyDbBlockRecordAccess {
+  using List = KyDbBlockTableRecord::EntityList;
+  static const List& list(const KyDbBlockTableRecord* r) { return r->entities_; }
+  static std::span<const KyDbObjectId> ids(const List& l) {
+    return l.log ? std::span<const KyDbObjectId>(l.log->data(), l.count)
+                 : std::span<const KyDbObjectId>();
+  }
+  static std::span<const KyDbObjectId> entities(const KyDbBlockTableRecord* r) {
+    return ids(r->entities_);
+  }
+  static void append(KyDbBlockTableRecord* r, KyDbObjectId id);
+  static void assign(KyDbBlockTableRecord* r, std::vector<KyDbObjectId> ids);
+  static void restore(KyDbBlockTableRecord* r, const List& l) { r->entities_ = l; }
+  static void swapEntities(KyDbBlockTableRecord* a, KyDbBlockTableRecord* b) {
+    std::swap(a->entities_, b->entities_);
+  }
+  static std::wstring& comments(KyDbBlockTableRecord* r) { return r->comments_; }
+};
+
+// The filed state that the undo history and a write session keep of an object. A block files its
+// entity list into it as a view of the list's log, so keeping a block's state costs the same
+// whatever the block holds.
+class KyDbImageFiler : public KyDbMemoryFiler {
+ public:
+  using List = KyDbBlockRecordAccess::List;
+  using KyDbMemoryFiler::KyDbMemoryFiler;
+  void rewindAll() {
+    rewind();
+    nextList_ = 0;
+  }
+  void putList(const List& l) { lists_.push_back(l); }
+  bool takeList(List& l);  // false when every list was taken
+  // The same values, and lists with the same live members: what copy filers would have compared.
+  bool sameAs(const KyDbImageFiler& o) const;
+
+ private:
+  std::vector<List> lists_;
+  size_t nextList_ = 0;
 };
 
 struct KyDbObject::Impl {
   std::vector<KyDbObjectReactor*> reactors;
   std::vector<std::pair<std::wstring, std::vector<KyDbGroup>>> xdata;
   KyDbObjectId extDict;
-  std::unique_ptr<KyDbMemoryFiler> before;  // filed state at the first write of a session
-  bool undoFiled = false;                   // this write session's state is in the undo group
+  std::unique_ptr<KyDbImageFiler> before;  // filed state at the first write of a session
+  bool undoFiled = false;                  // this write session's state is in the undo group
 };
 
 struct KyDbDatabase::Impl {
@@ -84,6 +131,8 @@ struct KyDbOpenAccess {
   static void fireModifyUndone(KyDbObject* o);
   static void fireUnappended(KyDbObject* o, bool reappended);
   static void setErasedByUndo(KyDbObject* o, bool erased);
+  // Every change of an erased flag goes through this.
+  static void setErased(KyDbObject* o, bool erased);
 };
 
 namespace kydbi {
@@ -113,11 +162,11 @@ Zelv::ErrorStatus setField(KyDbObject* o, T& field, V&& value, bool valid = true
 bool fromUtf8(const char* p, size_t n, std::wstring& out, size_t* badAt = nullptr);
 KyDbDatabase* databaseOrWorking(const KyDbObject* o);
 // The ids of a container, erased ones left out unless asked for.
-std::vector<KyDbObjectId> liveIds(const std::vector<KyDbObjectId>& ids, bool includeErased);
+std::vector<KyDbObjectId> liveIds(std::span<const KyDbObjectId> ids, bool includeErased);
 
 // Lists a container files: a count, then the items. Erased members are not written (their
 // objects are not either).
-Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids,
+Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, std::span<const KyDbObjectId> ids,
                                 const char* countName);
 // Reads a count of at most max, then as many items while the filer is sound; the container
 // takes the list only when all of it read.

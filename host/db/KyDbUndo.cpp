@@ -14,10 +14,10 @@ struct Record {
       : kind(k), id(i), wasErased(erased) {}
   Kind kind;
   KyDbObjectId id;
-  std::unique_ptr<KyDbMemoryFiler> image;  // kImage: the object's state before its change
-  bool wasErased = false;                  // kErase: the flag the undo puts back
-  std::function<void()> revert;            // kRevert
-  std::wstring what;                       // kRevert
+  std::unique_ptr<KyDbImageFiler> image;  // kImage: the object's state before its change
+  bool wasErased = false;                 // kErase: the flag the undo puts back
+  std::function<void()> revert;           // kRevert
+  std::wstring what;                      // kRevert
 };
 
 struct Group {
@@ -70,6 +70,25 @@ std::wstring describe(const Group& g) {
 
 }  // namespace
 
+bool KyDbImageFiler::takeList(List& l) {
+  if (nextList_ >= lists_.size()) return false;
+  l = lists_[nextList_++];
+  return true;
+}
+
+bool KyDbImageFiler::sameAs(const KyDbImageFiler& o) const {
+  if (!(*this == o) || lists_.size() != o.lists_.size()) return false;
+  for (size_t i = 0; i < lists_.size(); ++i) {
+    const List& a = lists_[i];
+    const List& b = o.lists_[i];
+    if (a.log == b.log && a.count == b.count) continue;
+    if (kydbi::liveIds(KyDbBlockRecordAccess::ids(a), false) !=
+        kydbi::liveIds(KyDbBlockRecordAccess::ids(b), false))
+      return false;
+  }
+  return true;
+}
+
 struct KyDbUndoController::Impl {
   bool recording = true;
   int depth = 0;       // group nesting of the commands and their nested groups
@@ -114,7 +133,7 @@ void KyDbUndoController::Impl::replayOne(Record& r) {
       }
       KyDbOpenAccess::open(o, KyDb::kForWrite);
       o->assertWriteEnabled();  // its present state, for the reverse step
-      r.image->rewind();
+      r.image->rewindAll();
       Zelv::ErrorStatus es = o->dwgInFields(r.image.get());
       if (es != Zelv::eOk)
         kyHostDiag(KyDiag::kOther, L"undo read back " + kydbi::describe(o) + L" with status " +
@@ -355,7 +374,7 @@ std::vector<std::wstring> KyDbUndoController::describeRedo() const {
 bool KyDbUndoController::recordImage(const KyDbObject* obj) {
   Group* g = impl_->recording ? impl_->target() : nullptr;
   if (!g || !obj) return false;
-  auto image = std::make_unique<KyDbMemoryFiler>(obj->database(), KyDb::kUndoFiler);
+  auto image = std::make_unique<KyDbImageFiler>(obj->database(), KyDb::kUndoFiler);
   obj->dwgOutFields(image.get());
   g->records.emplace_back(Record::kImage, obj->objectId()).image = std::move(image);
   return true;
