@@ -17,10 +17,12 @@ using Access = KyDbBlockRecordAccess;
 // the record that lists it, and records itself again so that the reverse step does the same.
 // It is recorded on both sides of the records' images, since a replay runs from the last
 // record to the first and it must run after the images have been read back, either way.
-void adoptListedEntities(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b) {
+// Before the swap itself there is nothing to adopt: the swap's own adoption covers every entity
+// of both lists.
+void adoptListedEntities(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b, bool adopt = true) {
   for (KyDbObjectId id : {a, b}) {
     auto* rec = kydbi::peekAs<KyDbBlockTableRecord>(id);
-    if (!rec || !id.stub()) continue;
+    if (!adopt || !rec || !id.stub()) continue;
     for (const KyDbObjectId& e : Access::entities(rec))
       if (e.stub()) e.stub()->owner = id.stub();
   }
@@ -60,7 +62,7 @@ Zelv::ErrorStatus kydbSwapBlockEntities(KyDbObjectId a, KyDbObjectId b) {
   KyDbObjectPointer<KyDbBlockTableRecord> ra, rb;
   if (Zelv::ErrorStatus es = openPair(a, KyDb::kForWrite, b, ra, rb); es != Zelv::eOk) return es;
   KyDbDatabase* db = a.database();
-  adoptListedEntities(db, a, b);  // runs last on undo
+  adoptListedEntities(db, a, b, false);  // runs last on undo
   ra->assertWriteEnabled();
   rb->assertWriteEnabled();
   Access::swapEntities(ra, rb);

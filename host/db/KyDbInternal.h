@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "kyhost/kydbundoctl.h"
+
+class KyDbBlockReference;
 
 class KyDbStub {
  public:
@@ -96,6 +99,9 @@ struct KyDbDatabase::Impl {
   std::wstring filename;
   KyDbUndoController undo;
   std::vector<KyDbDatabaseReactor*> reactors;
+  // The references of each block record, by the record's stub: every reference of this database
+  // that names the record and is not erased. Kept by kydbi::indexReference.
+  std::unordered_map<KyDbStub*, std::unordered_set<KyDbStub*>> references;
 
   KyDbStub* newStub(std::uint64_t handle);
   void destroyObjects();  // goodbye to every object, then deletes them
@@ -200,6 +206,10 @@ void forgetRegen(KyDbDatabase* db);
 // File reading and writing (KyDbFileReader.cpp, KyDbFileWriter.cpp).
 Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, std::wstring* err);
 Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& out, std::wstring* err);
+// Puts a block reference in the index of the record it names, or takes it out when it is erased
+// or names none; `was` is the record it named before the change (KyDbBlockReferenceIds.cpp).
+// Every change of a reference's record or erased flag goes through it.
+void indexReference(const KyDbBlockReference* ref, KyDbObjectId was);
 // Builds the default content of a new drawing.
 void buildDefaultDrawing(KyDbDatabase* db);
 // The clone engine: copies ids of src into owner (of src or of another database) with one

@@ -169,6 +169,7 @@ void KyDbOpenAccess::fireModifyUndone(KyDbObject* o) {
 void KyDbOpenAccess::setErased(KyDbObject* o, bool erased) {
   KyDbStub* s = o->stub_;
   s->erased = erased;
+  if (auto* ref = KyDbBlockReference::cast(o)) kydbi::indexReference(ref, ref->blockTableRecord());
   KyDbObject* owner = s->owner ? s->owner->obj : nullptr;
   if (owner && owner->writer_ && owner->impl_ && owner->impl_->before &&
       KyDbBlockTableRecord::cast(owner))

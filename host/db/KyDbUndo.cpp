@@ -70,6 +70,17 @@ std::wstring describe(const Group& g) {
 
 }  // namespace
 
+// Compared as far as they agree, so that two different lists cost what their common start does.
+static bool sameLiveIds(std::span<const KyDbObjectId> a, std::span<const KyDbObjectId> b) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && a[i].isEffectivelyErased()) ++i;
+    while (j < b.size() && b[j].isEffectivelyErased()) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
+}
+
 bool KyDbImageFiler::takeList(List& l) {
   if (nextList_ >= lists_.size()) return false;
   l = lists_[nextList_++];
@@ -82,9 +93,7 @@ bool KyDbImageFiler::sameAs(const KyDbImageFiler& o) const {
     const List& a = lists_[i];
     const List& b = o.lists_[i];
     if (a.log == b.log && a.count == b.count) continue;
-    if (kydbi::liveIds(KyDbBlockRecordAccess::ids(a), false) !=
-        kydbi::liveIds(KyDbBlockRecordAccess::ids(b), false))
-      return false;
+    if (!sameLiveIds(KyDbBlockRecordAccess::ids(a), KyDbBlockRecordAccess::ids(b))) return false;
   }
   return true;
 }
