@@ -37,6 +37,32 @@ class KyDbStub {
   std::uint32_t listPos = 0;
 };
 
+class KyDbIdMapping;
+struct KyDbIdMappingAccess {
+  static void reserve(KyDbIdMapping& map, size_t n);
+};
+
+// Whether members of a container are erased, themselves or through their owners, for a walk
+// over the container: members share their owner, so the chain above it is walked once per
+// owner met, not once per member. Only for a walk during which nothing is erased.
+class KyDbErasedTest {
+ public:
+  bool operator()(const KyDbObjectId& id) {
+    const KyDbStub* s = id.stub();
+    if (!s) return false;
+    if (s->erased) return true;
+    if (s->owner != owner_) {
+      owner_ = s->owner;
+      ownerErased_ = KyDbObjectId(owner_).isEffectivelyErased();
+    }
+    return ownerErased_;
+  }
+
+ private:
+  KyDbStub* owner_ = nullptr;
+  bool ownerErased_ = false;
+};
+
 // A block's entity list. Filed images share its log: an image keeps the log and a length, and
 // the list appends to the log in place as long as no view reaches past its own end, so a
 // history of appends to a block holds one log. Any other change gives the list a log of its own.

@@ -330,8 +330,9 @@ std::vector<KyDbObjectId> KyDbBlockTableRecord::entityIds(bool includeErased) co
 }
 
 bool KyDbBlockTableRecord::hasEntities() const {
+  KyDbErasedTest erased;
   for (const KyDbObjectId& id : KyDbBlockRecordAccess::entities(this))
-    if (!id.isEffectivelyErased()) return true;
+    if (!erased(id)) return true;
   return false;
 }
 

@@ -73,9 +73,10 @@ std::wstring describe(const Group& g) {
 // Compared as far as they agree, so that two different lists cost what their common start does.
 static bool sameLiveIds(std::span<const KyDbObjectId> a, std::span<const KyDbObjectId> b) {
   size_t i = 0, j = 0;
+  KyDbErasedTest erasedA, erasedB;
   for (;;) {
-    while (i < a.size() && a[i].isEffectivelyErased()) ++i;
-    while (j < b.size() && b[j].isEffectivelyErased()) ++j;
+    while (i < a.size() && erasedA(a[i])) ++i;
+    while (j < b.size() && erasedB(b[j])) ++j;
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
     if (a[i++] != b[j++]) return false;
   }
