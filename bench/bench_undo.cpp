@@ -54,8 +54,10 @@ void type(KyApDocument* doc, const std::wstring& text) {
   kyedHostRunUntilIdle();
 }
 
+// Large blocks are mapped apart from the heap's arena: both count.
 size_t heapInUse() {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
 // n LINE commands, each drawing one segment, as a script types them.
