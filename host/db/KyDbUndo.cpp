@@ -8,16 +8,21 @@
 
 namespace {
 
+// A command that draws or copies many objects makes a record per object: a record holds what
+// every kind needs inline and what only a revert needs apart.
 struct Record {
-  enum Kind { kImage, kAppend, kUnappend, kErase, kRevert, kBegin, kEnd, kMark };
+  enum Kind : unsigned char { kImage, kAppend, kUnappend, kErase, kRevert, kBegin, kEnd, kMark };
   explicit Record(Kind k, KyDbObjectId i = KyDbObjectId(), bool erased = false)
-      : kind(k), id(i), wasErased(erased) {}
+      : kind(k), wasErased(erased), id(i) {}
+  struct Revert {
+    std::function<void()> run;
+    std::wstring what;
+  };
   Kind kind;
+  bool wasErased = false;  // kErase: the flag the undo puts back
   KyDbObjectId id;
   std::unique_ptr<KyDbImageFiler> image;  // kImage: the object's state before its change
-  bool wasErased = false;                 // kErase: the flag the undo puts back
-  std::function<void()> revert;           // kRevert
-  std::wstring what;                      // kRevert
+  std::unique_ptr<Revert> revert;         // kRevert
 };
 
 struct Group {
@@ -44,7 +49,7 @@ const wchar_t* kindName(const Record& r) {
     case Record::kErase:
       return r.wasErased ? L"unerase" : L"erase";
     case Record::kRevert:
-      return r.what.c_str();
+      return r.revert->what.c_str();
     case Record::kBegin:
       return L"begin";
     case Record::kEnd:
@@ -129,7 +134,7 @@ struct KyDbUndoController::Impl {
 
 void KyDbUndoController::Impl::replayOne(Record& r) {
   if (r.kind == Record::kRevert) {
-    r.revert();
+    r.revert->run();
     return;
   }
   KyDbObject* o = kydbi::peek(r.id);
@@ -282,6 +287,7 @@ Zelv::ErrorStatus KyDbUndoController::endGroup() {
   Group g = std::move(impl_->open);
   impl_->open = Group{};
   if (g.changesSomething()) {
+    g.records.shrink_to_fit();  // the history keeps it for good: without the growth's slack
     impl_->undo.push_back(std::move(g));
     impl_->redo.clear();
   }
@@ -402,8 +408,7 @@ bool KyDbUndoController::recordRevert(const std::wstring& what, std::function<vo
   Group* g = impl_->recording ? impl_->target() : nullptr;
   if (!g || !revert) return false;
   Record& r = g->records.emplace_back(Record::kRevert);
-  r.revert = std::move(revert);
-  r.what = what;
+  r.revert = std::make_unique<Record::Revert>(Record::Revert{std::move(revert), what});
   return true;
 }
 
