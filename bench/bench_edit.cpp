@@ -2,12 +2,18 @@
 // (BSAVE) and leaving (BCLOSE) a block of n entities, typed as a user types them, each beside a
 // plain deep clone of the same n entities timed in the same iteration. The counter "ratio" is
 // the editor step's time over the clone's: it stays flat when the editor's cost grows as the
-// clone's does, linearly with the block.
+// clone's does, linearly with the block. The whole cycle is set against two clones, as it
+// copies the block in and out once each.
+//
+// Against the size of the rest of the drawing: BSAVE and BCLOSE of a block of 1000 entities
+// while model space holds m others; they stay flat when the editor's checks cost what the
+// block's references cost, not what the drawing holds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "ky/kyap.h"
@@ -25,14 +31,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One host with the module loaded and one document, for the whole run.
+// One host with the module loaded for the whole run. The benchmarks by block size share one
+// document; those by drawing size have one of their own per size.
+KyApDocument*& current() {
+  static KyApDocument* doc = nullptr;
+  return doc;
+}
+
 KyApDocument* document() {
-  static KyApDocument* doc = [] {
+  static bool started = [] {
     kyHostStart();
     kyrxLoadModule(L"KyAuthEnviron.kyx", false);
-    return kyDocManagerPtr()->newDocument();
+    current() = kyDocManagerPtr()->newDocument();
+    return true;
   }();
-  return doc;
+  (void)started;
+  return current();
+}
+
+void useDocument(KyApDocument* doc) {
+  current() = doc;
+  kyDocManagerPtr()->activateDocument(doc);
 }
 
 KyDbDatabase* database() {
@@ -51,10 +70,10 @@ KyDbObjectId addBlock(const std::wstring& name) {
   return id;
 }
 
-// Block "B<n>" of n entities of five kinds, made once per size.
+// Block "B<n>" of n entities of five kinds, made once per size and drawing.
 KyDbObjectId block(int n) {
-  static std::map<int, KyDbObjectId> made;
-  KyDbObjectId& id = made[n];
+  static std::map<std::pair<KyDbDatabase*, int>, KyDbObjectId> made;
+  KyDbObjectId& id = made[{database(), n}];
   if (!id.isNull()) return id;
   id = addBlock(L"B" + std::to_wstring(n));
   KyDbBlockTableRecord* b = nullptr;
@@ -115,12 +134,11 @@ double cloneSeconds(KyDbObjectId source) {
   return s;
 }
 
-enum class Step { kEnter, kSave, kLeave };
+enum class Step { kEnter, kSave, kLeave, kCycle };
 
 // Each iteration enters, saves and leaves; only the measured step counts as the iteration's
-// time. The clone is timed in the same iteration on the same entities.
-void run(benchmark::State& state, Step step) {
-  int n = static_cast<int>(state.range(0));
+// time. The clone is timed in the same iteration on the same entities, twice for the cycle.
+void runOn(benchmark::State& state, Step step, int n) {
   KyDbObjectId b = block(n);
   std::wstring name = L"B" + std::to_wstring(n);
   double editTotal = 0, cloneTotal = 0;
@@ -142,8 +160,12 @@ void run(benchmark::State& state, Step step) {
       state.SkipWithError("BCLOSE did not leave the editor");
       break;
     }
-    double s = step == Step::kEnter ? enter : step == Step::kSave ? save : leave;
+    double s = step == Step::kEnter   ? enter
+               : step == Step::kSave  ? save
+               : step == Step::kLeave ? leave
+                                      : enter + save + leave;
     double c = cloneSeconds(b);
+    if (step == Step::kCycle) c += cloneSeconds(b);
     editTotal += s;
     cloneTotal += c;
     state.SetIterationTime(s);
@@ -151,6 +173,36 @@ void run(benchmark::State& state, Step step) {
   state.SetComplexityN(n);
   state.counters["clone_s"] = benchmark::Counter(cloneTotal, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = cloneTotal > 0 ? editTotal / cloneTotal : 0;
+  state.counters["ns_per_entity"] =
+      benchmark::Counter(editTotal * 1e9 / n, benchmark::Counter::kAvgIterations);
+}
+
+void run(benchmark::State& state, Step step) {
+  runOn(state, step, static_cast<int>(state.range(0)));
+}
+
+// A drawing whose model space holds m entities of the bench mix, made once per size.
+KyApDocument* drawingOf(int m) {
+  static std::map<int, KyApDocument*> made;
+  KyApDocument*& doc = made[m];
+  if (doc) return doc;
+  KyApDocument* shared = document();
+  doc = kyDocManagerPtr()->newDocument();
+  useDocument(doc);
+  KyDbBlockTableRecord* ms = nullptr;
+  kydbOpenObject(ms, database()->modelSpaceId(), KyDb::kForWrite);
+  appendBenchEntities(ms, m);
+  ms->close();
+  useDocument(shared);
+  return doc;
+}
+
+void runAmong(benchmark::State& state, Step step) {
+  KyApDocument* shared = document();
+  useDocument(drawingOf(static_cast<int>(state.range(0))));
+  runOn(state, step, 1000);
+  state.counters.erase("ns_per_entity");
+  useDocument(shared);
 }
 
 void BM_BEdit(benchmark::State& state) {
@@ -161,6 +213,16 @@ void BM_BSave(benchmark::State& state) {
 }
 void BM_BClose(benchmark::State& state) {
   run(state, Step::kLeave);
+}
+
+void BM_EditCycle(benchmark::State& state) {
+  run(state, Step::kCycle);
+}
+void BM_BSaveAmong(benchmark::State& state) {
+  runAmong(state, Step::kSave);
+}
+void BM_BCloseAmong(benchmark::State& state) {
+  runAmong(state, Step::kLeave);
 }
 
 void BM_DeepClone(benchmark::State& state) {
@@ -176,6 +238,9 @@ BENCHMARK(BM_DeepClone)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime
 BENCHMARK(BM_BEdit)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
 BENCHMARK(BM_BSave)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
 BENCHMARK(BM_BClose)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+BENCHMARK(BM_EditCycle)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+BENCHMARK(BM_BSaveAmong)->Arg(0)->Arg(400000)->UseManualTime();
+BENCHMARK(BM_BCloseAmong)->Arg(0)->Arg(400000)->UseManualTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -8,24 +8,21 @@
 #include "ky/kydbsymtb.h"
 #include "kyhost/kydbundoctl.h"
 
-struct KyDbBlockSwapAccess {
-  static std::vector<KyDbObjectId>& entities(KyDbBlockTableRecord* r) { return r->entities_; }
-  static std::wstring& comments(KyDbBlockTableRecord* r) { return r->comments_; }
-};
-
 namespace {
 
-using Access = KyDbBlockSwapAccess;
+using Access = KyDbBlockRecordAccess;
 
 // Owners live beside the objects, not in their filed state, so an undo that reads the two
 // records back would leave the entities naming their old owners: this puts each entity under
 // the record that lists it, and records itself again so that the reverse step does the same.
 // It is recorded on both sides of the records' images, since a replay runs from the last
 // record to the first and it must run after the images have been read back, either way.
-void adoptListedEntities(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b) {
+// Before the swap itself there is nothing to adopt: the swap's own adoption covers every entity
+// of both lists.
+void adoptListedEntities(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b, bool adopt = true) {
   for (KyDbObjectId id : {a, b}) {
     auto* rec = kydbi::peekAs<KyDbBlockTableRecord>(id);
-    if (!rec || !id.stub()) continue;
+    if (!adopt || !rec || !id.stub()) continue;
     for (const KyDbObjectId& e : Access::entities(rec))
       if (e.stub()) e.stub()->owner = id.stub();
   }
@@ -65,10 +62,10 @@ Zelv::ErrorStatus kydbSwapBlockEntities(KyDbObjectId a, KyDbObjectId b) {
   KyDbObjectPointer<KyDbBlockTableRecord> ra, rb;
   if (Zelv::ErrorStatus es = openPair(a, KyDb::kForWrite, b, ra, rb); es != Zelv::eOk) return es;
   KyDbDatabase* db = a.database();
-  adoptListedEntities(db, a, b);  // runs last on undo
+  adoptListedEntities(db, a, b, false);  // runs last on undo
   ra->assertWriteEnabled();
   rb->assertWriteEnabled();
-  std::swap(Access::entities(ra), Access::entities(rb));
+  Access::swapEntities(ra, rb);
   std::swap(Access::comments(ra), Access::comments(rb));
   std::swap(KyDbOpenAccess::implOf(ra).xdata, KyDbOpenAccess::implOf(rb).xdata);
   adoptListedEntities(db, a, b);  // the swap's own ownership, and the first on undo

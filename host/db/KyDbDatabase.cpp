@@ -145,6 +145,7 @@ void KyDbDatabase::Impl::destroyObjects() {
   }
   stubs.clear();
   byHandle.clear();
+  references.clear();
 }
 
 KyDbDatabase::KyDbDatabase(bool buildDefaultDrawing) : impl_(new Impl()) {
@@ -184,6 +185,7 @@ Zelv::ErrorStatus KyDbDatabase::addKyDbObject(KyDbObjectId& id, KyDbObject* obj,
   obj->pendingOwner_ = KyDbObjectId();
   KyDbOpenAccess::setWriter(obj);
   id = KyDbObjectId(s);
+  if (auto* ref = KyDbBlockReference::cast(obj)) kydbi::indexReference(ref, KyDbObjectId());
   KyDbOpenAccess::fireAppended(obj);
   return Zelv::eOk;
 }

@@ -1,5 +1,6 @@
 // Deep clone: copies through the copy filer, an id map per call, references translated through
 // the map once everything is copied.
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 
@@ -13,6 +14,14 @@
 #include "kyhost/kyhost.h"
 
 // ---- Id map ----------------------------------------------------------------------------------
+
+// A map that serves call after call grows geometrically, as it would without being sized.
+void KyDbIdMappingAccess::reserve(KyDbIdMapping& map, size_t n) {
+  const size_t grown = std::max(n, 2 * map.pairs_.size());
+  if (n > map.pairs_.capacity()) map.pairs_.reserve(grown);
+  if (static_cast<float>(n) > map.index_.bucket_count() * map.index_.max_load_factor())
+    map.index_.reserve(grown);
+}
 
 Zelv::ErrorStatus KyDbIdMapping::setDestDb(KyDbDatabase* db) {
   if (!db) return Zelv::eNullObjectPointer;
@@ -190,11 +199,12 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
   if (idMap.destDb() && idMap.destDb() != this) return Zelv::eInvalidInput;
   const bool ownerIsBlock =
       owner.objectClass() && owner.objectClass()->isDerivedFrom(KyDbBlockTableRecord::desc());
+  KyDbErasedTest erased;
   for (int i = 0; i < ids.length(); ++i) {
     const KyDbObjectId& id = ids[i];
     if (id.isNull()) return Zelv::eNullObjectId;
     if (id.database() != this || !id.isValid()) return Zelv::eInvalidInput;
-    if (id.isEffectivelyErased()) return Zelv::eWasErased;
+    if (erased(id)) return Zelv::eWasErased;
     KyRxClass* cls = id.objectClass();
     if (!copyable(cls)) return Zelv::eNotApplicable;
     if (cls && cls->isDerivedFrom(KyDbEntity::desc()) && !ownerIsBlock)
@@ -214,6 +224,8 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
   KyDbDatabase* dest = owner.database();
   idMap.setDestDb(dest);
   idMap.setOrigDb(src);
+  // Sized once for the primary objects, so that the map does not rehash as it fills.
+  KyDbIdMappingAccess::reserve(idMap, static_cast<size_t>(idMap.size() + ids.length()));
 
   KyEditor* ed = kyedEditor();
   std::vector<KyDbObjectId> made;
@@ -243,6 +255,7 @@ Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray
 
   if (es == Zelv::eOk) {
     HandleXlate byHandle;
+    byHandle.reserve(idMap.pairs().size());
     const bool across = dest != src;
     for (const KyDbIdPair& p : idMap.pairs())
       if (p.isCloned() && !p.value().isNull()) byHandle[p.key().handle().value()] = p.value();

@@ -773,7 +773,10 @@ KyDbBlockReference::KyDbBlockReference(const KyGePoint3d& position, KyDbObjectId
 
 Zelv::ErrorStatus KyDbBlockReference::setBlockTableRecord(KyDbObjectId block) {
   if (!kydbi::peekAs<KyDbBlockTableRecord>(block)) return Zelv::eWrongObjectType;
-  return kydbi::setField(this, block_, block);
+  const KyDbObjectId was = block_;
+  const Zelv::ErrorStatus es = kydbi::setField(this, block_, block);
+  kydbi::indexReference(this, was);
+  return es;
 }
 
 Zelv::ErrorStatus KyDbBlockReference::setPosition(const KyGePoint3d& p) {
@@ -892,8 +895,10 @@ Zelv::ErrorStatus KyDbBlockReference::dwgOutFields(KyDbDwgFiler* f) const {
 
 Zelv::ErrorStatus KyDbBlockReference::dwgInFields(KyDbDwgFiler* f) {
   KyDbEntity::dwgInFields(f);
+  const KyDbObjectId was = block_;
   f->setFieldName("block");
   f->readHardPointerId(&block_);
+  kydbi::indexReference(this, was);
   f->setFieldName("position");
   f->readPoint3d(&position_);
   f->setFieldName("scale");

@@ -28,24 +28,27 @@ Zelv::ErrorStatus KyDbDwgFiler::readCount(std::int32_t* n, std::int32_t max) {
 
 namespace kydbi {
 
-std::vector<KyDbObjectId> liveIds(const std::vector<KyDbObjectId>& ids, bool includeErased) {
+std::vector<KyDbObjectId> liveIds(std::span<const KyDbObjectId> ids, bool includeErased) {
   std::vector<KyDbObjectId> v;
+  v.reserve(ids.size());
+  KyDbErasedTest erased;
   for (const KyDbObjectId& id : ids)
-    if (includeErased || !id.isEffectivelyErased()) v.push_back(id);
+    if (includeErased || !erased(id)) v.push_back(id);
   return v;
 }
 
-Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids,
+Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, std::span<const KyDbObjectId> ids,
                                 const char* countName) {
   // The undo history keeps erased members in place, so that an undone erase finds its member.
   const bool all = f->filerType() == KyDb::kUndoFiler;
+  KyDbErasedTest erased;
   std::int32_t n = 0;
   for (const KyDbObjectId& id : ids)
-    if (all || !id.isEffectivelyErased()) ++n;
+    if (all || !erased(id)) ++n;
   f->setFieldName(countName);
   f->writeInt32(n);
   for (const KyDbObjectId& id : ids)
-    if (all || !id.isEffectivelyErased()) f->writeHardOwnershipId(id);
+    if (all || !erased(id)) f->writeHardOwnershipId(id);
   return f->filerStatus();
 }
 

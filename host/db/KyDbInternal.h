@@ -5,16 +5,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
 #include "ky/kydbdict.h"
 #include "ky/kydbfiler.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
 #include "kyhost/kydbundoctl.h"
+
+class KyDbBlockReference;
 
 class KyDbStub {
  public:
@@ -28,14 +33,85 @@ class KyDbStub {
   std::int32_t loadIndex = -1;
   char colour = 0;
   bool listed = false;
+  // Where the entity was last put in a block's list; a hint, checked against the list.
+  std::uint32_t listPos = 0;
+};
+
+class KyDbIdMapping;
+struct KyDbIdMappingAccess {
+  static void reserve(KyDbIdMapping& map, size_t n);
+};
+
+// Whether members of a container are erased, themselves or through their owners, for a walk
+// over the container: members share their owner, so the chain above it is walked once per
+// owner met, not once per member. Only for a walk during which nothing is erased.
+class KyDbErasedTest {
+ public:
+  bool operator()(const KyDbObjectId& id) {
+    const KyDbStub* s = id.stub();
+    if (!s) return false;
+    if (s->erased) return true;
+    if (s->owner != owner_) {
+      owner_ = s->owner;
+      ownerErased_ = KyDbObjectId(owner_).isEffectivelyErased();
+    }
+    return ownerErased_;
+  }
+
+ private:
+  KyDbStub* owner_ = nullptr;
+  bool ownerErased_ = false;
+};
+
+// A block's entity list. Filed images share its log: an image keeps the log and a length, and
+// the list appends to the log in place as long as no view reaches past its own end, so a
+// history of appends to a block holds one log. Any other change gives the list a log of its own.
+struct KyDbBlockRecordAccess {
+  using List = KyDbBlockTableRecord::EntityList;
+  static const List& list(const KyDbBlockTableRecord* r) { return r->entities_; }
+  static std::span<const KyDbObjectId> ids(const List& l) {
+    return l.log ? std::span<const KyDbObjectId>(l.log->data(), l.count)
+                 : std::span<const KyDbObjectId>();
+  }
+  static std::span<const KyDbObjectId> entities(const KyDbBlockTableRecord* r) {
+    return ids(r->entities_);
+  }
+  static void append(KyDbBlockTableRecord* r, KyDbObjectId id);
+  static void assign(KyDbBlockTableRecord* r, std::vector<KyDbObjectId> ids);
+  static void restore(KyDbBlockTableRecord* r, const List& l) { r->entities_ = l; }
+  static void swapEntities(KyDbBlockTableRecord* a, KyDbBlockTableRecord* b) {
+    std::swap(a->entities_, b->entities_);
+  }
+  static std::wstring& comments(KyDbBlockTableRecord* r) { return r->comments_; }
+};
+
+// The filed state that the undo history and a write session keep of an object. A block files its
+// entity list into it as a view of the list's log, so keeping a block's state costs the same
+// whatever the block holds.
+class KyDbImageFiler : public KyDbMemoryFiler {
+ public:
+  using List = KyDbBlockRecordAccess::List;
+  using KyDbMemoryFiler::KyDbMemoryFiler;
+  void rewindAll() {
+    rewind();
+    nextList_ = 0;
+  }
+  void putList(const List& l) { lists_.push_back(l); }
+  bool takeList(List& l);  // false when every list was taken
+  // The same values, and lists with the same live members: what copy filers would have compared.
+  bool sameAs(const KyDbImageFiler& o) const;
+
+ private:
+  std::vector<List> lists_;
+  size_t nextList_ = 0;
 };
 
 struct KyDbObject::Impl {
   std::vector<KyDbObjectReactor*> reactors;
   std::vector<std::pair<std::wstring, std::vector<KyDbGroup>>> xdata;
   KyDbObjectId extDict;
-  std::unique_ptr<KyDbMemoryFiler> before;  // filed state at the first write of a session
-  bool undoFiled = false;                   // this write session's state is in the undo group
+  std::unique_ptr<KyDbImageFiler> before;  // filed state at the first write of a session
+  bool undoFiled = false;                  // this write session's state is in the undo group
 };
 
 struct KyDbDatabase::Impl {
@@ -49,6 +125,9 @@ struct KyDbDatabase::Impl {
   std::wstring filename;
   KyDbUndoController undo;
   std::vector<KyDbDatabaseReactor*> reactors;
+  // The references of each block record, by the record's stub: every reference of this database
+  // that names the record and is not erased. Kept by kydbi::indexReference.
+  std::unordered_map<KyDbStub*, std::unordered_set<KyDbStub*>> references;
 
   KyDbStub* newStub(std::uint64_t handle);
   void destroyObjects();  // goodbye to every object, then deletes them
@@ -84,6 +163,8 @@ struct KyDbOpenAccess {
   static void fireModifyUndone(KyDbObject* o);
   static void fireUnappended(KyDbObject* o, bool reappended);
   static void setErasedByUndo(KyDbObject* o, bool erased);
+  // Every change of an erased flag goes through this.
+  static void setErased(KyDbObject* o, bool erased);
 };
 
 namespace kydbi {
@@ -113,11 +194,11 @@ Zelv::ErrorStatus setField(KyDbObject* o, T& field, V&& value, bool valid = true
 bool fromUtf8(const char* p, size_t n, std::wstring& out, size_t* badAt = nullptr);
 KyDbDatabase* databaseOrWorking(const KyDbObject* o);
 // The ids of a container, erased ones left out unless asked for.
-std::vector<KyDbObjectId> liveIds(const std::vector<KyDbObjectId>& ids, bool includeErased);
+std::vector<KyDbObjectId> liveIds(std::span<const KyDbObjectId> ids, bool includeErased);
 
 // Lists a container files: a count, then the items. Erased members are not written (their
 // objects are not either).
-Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids,
+Zelv::ErrorStatus writeOwnedIds(KyDbDwgFiler* f, std::span<const KyDbObjectId> ids,
                                 const char* countName);
 // Reads a count of at most max, then as many items while the filer is sound; the container
 // takes the list only when all of it read.
@@ -156,6 +237,10 @@ Zelv::ErrorStatus writeDrawing(const KyDbDatabase* db, std::string& out, std::ws
 // the target in messages.
 Zelv::ErrorStatus saveDrawing(const KyDbDatabase* db, const std::string& target,
                               const std::wstring& shown, std::wstring* err);
+// Puts a block reference in the index of the record it names, or takes it out when it is erased
+// or names none; `was` is the record it named before the change (KyDbBlockReferenceIds.cpp).
+// Every change of a reference's record or erased flag goes through it.
+void indexReference(const KyDbBlockReference* ref, KyDbObjectId was);
 // Builds the default content of a new drawing.
 void buildDefaultDrawing(KyDbDatabase* db);
 // The clone engine: copies ids of src into owner (of src or of another database) with one

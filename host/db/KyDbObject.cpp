@@ -163,8 +163,21 @@ void KyDbOpenAccess::fireModifyUndone(KyDbObject* o) {
   notify(o, L"modifyUndone", [&](KyDbObjectReactor* r) { r->modifyUndone(o); });
 }
 
+// A block open for write compares its members at close as a copy filer files them, erased ones
+// left out, while its kept state shares their list: a member whose flag changes meanwhile makes
+// a change of the block.
+void KyDbOpenAccess::setErased(KyDbObject* o, bool erased) {
+  KyDbStub* s = o->stub_;
+  s->erased = erased;
+  if (auto* ref = KyDbBlockReference::cast(o)) kydbi::indexReference(ref, ref->blockTableRecord());
+  KyDbObject* owner = s->owner ? s->owner->obj : nullptr;
+  if (owner && owner->writer_ && owner->impl_ && owner->impl_->before &&
+      KyDbBlockTableRecord::cast(owner))
+    owner->impl_->before.reset();
+}
+
 void KyDbOpenAccess::fireUnappended(KyDbObject* o, bool reappended) {
-  o->stub_->erased = !reappended;
+  setErased(o, !reappended);
   if (reappended)
     notify(o, L"reappended", [&](KyDbObjectReactor* r) { r->reappended(o); });
   else
@@ -178,7 +191,7 @@ void KyDbOpenAccess::fireUnappended(KyDbObject* o, bool reappended) {
 void KyDbOpenAccess::setErasedByUndo(KyDbObject* o, bool erased) {
   if (o->stub_->erased == erased) return;
   kydbHostUndoController(o->stub_->db)->recordErase(o, o->stub_->erased);
-  o->stub_->erased = erased;
+  setErased(o, erased);
   notify(o, erased ? L"erased" : L"unerased", [&](KyDbObjectReactor* r) { r->erased(o, erased); });
   KyDbDatabase* db = o->stub_->db;
   notifyDatabase(db, [&](KyDbDatabaseReactor* r) { r->objectErased(db, o, erased); });
@@ -341,7 +354,7 @@ void KyDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
   if (autoUndo) fileForUndo(this, impl());
   if (recordModified && !dirty_) {
     dirty_ = true;
-    auto before = std::make_unique<KyDbMemoryFiler>(stub_->db);
+    auto before = std::make_unique<KyDbImageFiler>(stub_->db);
     dwgOutFields(before.get());
     impl().before = std::move(before);
   }
@@ -368,9 +381,9 @@ static void endWriteSession(KyDbObject* o, bool& dirty, KyDbObject::Impl* im) {
   dirty = false;
   bool changed = true;
   if (im && im->before) {
-    KyDbMemoryFiler after(o->database());
+    KyDbImageFiler after(o->database());
     o->dwgOutFields(&after);
-    changed = !(after == *im->before);
+    changed = !after.sameAs(*im->before);
     im->before.reset();
   }
   if (!changed) return;
@@ -430,7 +443,7 @@ Zelv::ErrorStatus KyDbObject::erase(bool erasing) {
   Zelv::ErrorStatus es = subErase(erasing);
   if (es != Zelv::eOk) return es;
   kydbHostUndoController(stub_->db)->recordErase(this, stub_->erased);
-  stub_->erased = erasing;
+  KyDbOpenAccess::setErased(this, erasing);
   notify(this, erasing ? L"erased" : L"unerased",
          [&](KyDbObjectReactor* r) { r->erased(this, erasing); });
   KyDbDatabase* db = stub_->db;

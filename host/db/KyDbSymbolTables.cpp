@@ -313,24 +313,26 @@ Zelv::ErrorStatus KyDbBlockTableRecord::appendKyDbEntity(KyDbObjectId& id, KyDbE
   ent->setDatabaseDefaults(database());
   Zelv::ErrorStatus es = database()->addKyDbObject(id, ent, objectId());
   if (es != Zelv::eOk) return es;
-  entities_.push_back(id);
+  KyDbBlockRecordAccess::append(this, id);
   return Zelv::eOk;
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::newIterator(KyDbBlockTableRecordIterator*& it,
                                                     bool atBeginning, bool skipErased) const {
-  it = new KyDbBlockTableRecordIterator(entities_, skipErased);
+  const std::span<const KyDbObjectId> ids = KyDbBlockRecordAccess::entities(this);
+  it = new KyDbBlockTableRecordIterator({ids.begin(), ids.end()}, skipErased);
   it->start(atBeginning);
   return Zelv::eOk;
 }
 
 std::vector<KyDbObjectId> KyDbBlockTableRecord::entityIds(bool includeErased) const {
-  return kydbi::liveIds(entities_, includeErased);
+  return kydbi::liveIds(KyDbBlockRecordAccess::entities(this), includeErased);
 }
 
 bool KyDbBlockTableRecord::hasEntities() const {
-  for (const KyDbObjectId& id : entities_)
-    if (!id.isEffectivelyErased()) return true;
+  KyDbErasedTest erased;
+  for (const KyDbObjectId& id : KyDbBlockRecordAccess::entities(this))
+    if (!erased(id)) return true;
   return false;
 }
 
@@ -343,7 +345,11 @@ Zelv::ErrorStatus KyDbBlockTableRecord::dwgOutFields(KyDbDwgFiler* f) const {
   f->setFieldName("comments");
   f->writeString(comments_);
   if (f->filerType() != KyDb::kFileFiler) kydbi::writePreviewIcon(f, previewIcon_);
-  return kydbi::writeOwnedIds(f, entities_, "entities");
+  if (auto* image = dynamic_cast<KyDbImageFiler*>(f)) {
+    image->putList(entities_);
+    return f->filerStatus();
+  }
+  return kydbi::writeOwnedIds(f, KyDbBlockRecordAccess::entities(this), "entities");
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::dwgInFields(KyDbDwgFiler* f) {
@@ -356,12 +362,48 @@ Zelv::ErrorStatus KyDbBlockTableRecord::dwgInFields(KyDbDwgFiler* f) {
   f->setFieldName("comments");
   f->readString(&comments_);
   if (f->filerType() != KyDb::kFileFiler) kydbi::readPreviewIcon(f, previewIcon_);
-  return kydbi::readOwnedIds(f, entities_, "entities", 1 << 26, nullptr, L"a member");
+  if (auto* image = dynamic_cast<KyDbImageFiler*>(f)) {
+    EntityList list;
+    if (!image->takeList(list))
+      f->setError(Zelv::eBadDwgFile, L"expected the entity list of the record's image");
+    else if (f->filerStatus() == Zelv::eOk)
+      KyDbBlockRecordAccess::restore(this, list);
+    return f->filerStatus();
+  }
+  std::vector<KyDbObjectId> ids;
+  if (kydbi::readOwnedIds(f, ids, "entities", 1 << 26, nullptr, L"a member") == Zelv::eOk)
+    KyDbBlockRecordAccess::assign(this, std::move(ids));
+  return f->filerStatus();
 }
 
 void KyDbBlockTableRecord::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
   KyDbObject::getOwnedIds(ids);
-  ids.insert(ids.end(), entities_.begin(), entities_.end());
+  const std::span<const KyDbObjectId> own = KyDbBlockRecordAccess::entities(this);
+  ids.insert(ids.end(), own.begin(), own.end());
+}
+
+void KyDbBlockRecordAccess::append(KyDbBlockTableRecord* r, KyDbObjectId id) {
+  List& l = r->entities_;
+  if (!l.log) {
+    l.log = std::make_shared<std::vector<KyDbObjectId>>();
+  } else if (l.log->size() != l.count) {
+    // Past the end lie ids that an image of a later state may still show: those stay, and the
+    // list goes on in a log of its own. Unshared, they are nobody's and go.
+    if (l.log.use_count() == 1)
+      l.log->resize(l.count);
+    else
+      l.log = std::make_shared<std::vector<KyDbObjectId>>(l.log->begin(), l.log->begin() + l.count);
+  }
+  l.log->push_back(id);
+  if (id.stub()) id.stub()->listPos = static_cast<std::uint32_t>(l.count);
+  ++l.count;
+}
+
+void KyDbBlockRecordAccess::assign(KyDbBlockTableRecord* r, std::vector<KyDbObjectId> ids) {
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (ids[i].stub()) ids[i].stub()->listPos = static_cast<std::uint32_t>(i);
+  r->entities_.count = ids.size();
+  r->entities_.log = std::make_shared<std::vector<KyDbObjectId>>(std::move(ids));
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {

@@ -8,16 +8,21 @@
 
 namespace {
 
+// A command that draws or copies many objects makes a record per object: a record holds what
+// every kind needs inline and what only a revert needs apart.
 struct Record {
-  enum Kind { kImage, kAppend, kUnappend, kErase, kRevert, kBegin, kEnd, kMark };
+  enum Kind : unsigned char { kImage, kAppend, kUnappend, kErase, kRevert, kBegin, kEnd, kMark };
   explicit Record(Kind k, KyDbObjectId i = KyDbObjectId(), bool erased = false)
-      : kind(k), id(i), wasErased(erased) {}
+      : kind(k), wasErased(erased), id(i) {}
+  struct Revert {
+    std::function<void()> run;
+    std::wstring what;
+  };
   Kind kind;
+  bool wasErased = false;  // kErase: the flag the undo puts back
   KyDbObjectId id;
-  std::unique_ptr<KyDbMemoryFiler> image;  // kImage: the object's state before its change
-  bool wasErased = false;                  // kErase: the flag the undo puts back
-  std::function<void()> revert;            // kRevert
-  std::wstring what;                       // kRevert
+  std::unique_ptr<KyDbImageFiler> image;  // kImage: the object's state before its change
+  std::unique_ptr<Revert> revert;         // kRevert
 };
 
 struct Group {
@@ -44,7 +49,7 @@ const wchar_t* kindName(const Record& r) {
     case Record::kErase:
       return r.wasErased ? L"unerase" : L"erase";
     case Record::kRevert:
-      return r.what.c_str();
+      return r.revert->what.c_str();
     case Record::kBegin:
       return L"begin";
     case Record::kEnd:
@@ -69,6 +74,35 @@ std::wstring describe(const Group& g) {
 }
 
 }  // namespace
+
+// Compared as far as they agree, so that two different lists cost what their common start does.
+static bool sameLiveIds(std::span<const KyDbObjectId> a, std::span<const KyDbObjectId> b) {
+  size_t i = 0, j = 0;
+  KyDbErasedTest erasedA, erasedB;
+  for (;;) {
+    while (i < a.size() && erasedA(a[i])) ++i;
+    while (j < b.size() && erasedB(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
+}
+
+bool KyDbImageFiler::takeList(List& l) {
+  if (nextList_ >= lists_.size()) return false;
+  l = lists_[nextList_++];
+  return true;
+}
+
+bool KyDbImageFiler::sameAs(const KyDbImageFiler& o) const {
+  if (!(*this == o) || lists_.size() != o.lists_.size()) return false;
+  for (size_t i = 0; i < lists_.size(); ++i) {
+    const List& a = lists_[i];
+    const List& b = o.lists_[i];
+    if (a.log == b.log && a.count == b.count) continue;
+    if (!sameLiveIds(KyDbBlockRecordAccess::ids(a), KyDbBlockRecordAccess::ids(b))) return false;
+  }
+  return true;
+}
 
 struct KyDbUndoController::Impl {
   bool recording = true;
@@ -100,7 +134,7 @@ struct KyDbUndoController::Impl {
 
 void KyDbUndoController::Impl::replayOne(Record& r) {
   if (r.kind == Record::kRevert) {
-    r.revert();
+    r.revert->run();
     return;
   }
   KyDbObject* o = kydbi::peek(r.id);
@@ -114,7 +148,7 @@ void KyDbUndoController::Impl::replayOne(Record& r) {
       }
       KyDbOpenAccess::open(o, KyDb::kForWrite);
       o->assertWriteEnabled();  // its present state, for the reverse step
-      r.image->rewind();
+      r.image->rewindAll();
       Zelv::ErrorStatus es = o->dwgInFields(r.image.get());
       if (es != Zelv::eOk)
         kyHostDiag(KyDiag::kOther, L"undo read back " + kydbi::describe(o) + L" with status " +
@@ -253,6 +287,7 @@ Zelv::ErrorStatus KyDbUndoController::endGroup() {
   Group g = std::move(impl_->open);
   impl_->open = Group{};
   if (g.changesSomething()) {
+    g.records.shrink_to_fit();  // the history keeps it for good: without the growth's slack
     impl_->undo.push_back(std::move(g));
     impl_->redo.clear();
   }
@@ -355,7 +390,7 @@ std::vector<std::wstring> KyDbUndoController::describeRedo() const {
 bool KyDbUndoController::recordImage(const KyDbObject* obj) {
   Group* g = impl_->recording ? impl_->target() : nullptr;
   if (!g || !obj) return false;
-  auto image = std::make_unique<KyDbMemoryFiler>(obj->database(), KyDb::kUndoFiler);
+  auto image = std::make_unique<KyDbImageFiler>(obj->database(), KyDb::kUndoFiler);
   obj->dwgOutFields(image.get());
   g->records.emplace_back(Record::kImage, obj->objectId()).image = std::move(image);
   return true;
@@ -373,8 +408,7 @@ bool KyDbUndoController::recordRevert(const std::wstring& what, std::function<vo
   Group* g = impl_->recording ? impl_->target() : nullptr;
   if (!g || !revert) return false;
   Record& r = g->records.emplace_back(Record::kRevert);
-  r.revert = std::move(revert);
-  r.what = what;
+  r.revert = std::make_unique<Record::Revert>(Record::Revert{std::move(revert), what});
   return true;
 }
 

@@ -59,6 +59,7 @@ class KY_HOST_API KyDbIdMapping {
   void clear();
 
  private:
+  friend struct KyDbIdMappingAccess;  // the clone engine sizes the map for the clone it serves
   KyDbDatabase* dest_ = nullptr;
   KyDbDatabase* orig_ = nullptr;
   std::vector<KyDbIdPair> pairs_;

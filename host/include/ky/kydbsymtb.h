@@ -1,6 +1,7 @@
 // Symbol tables and their records: blocks, layers, linetypes and registered applications.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,10 +155,16 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
   Zelv::ErrorStatus subErase(bool erasing) override;  // layouts stay
 
  private:
-  friend struct KyDbBlockSwapAccess;  // the block swap moves the entity lists
+  friend struct KyDbBlockRecordAccess;  // the database's own code: the list and its images
+  // The entities: the first `count` ids of a log that the filed images of the record which the
+  // undo history keeps share with it, so that an image does not copy the list.
+  struct EntityList {
+    std::shared_ptr<std::vector<KyDbObjectId>> log;
+    size_t count = 0;
+  };
   KyGePoint3d origin_;
   std::wstring pathName_, comments_;
-  std::vector<KyDbObjectId> entities_;
+  EntityList entities_;
   std::vector<unsigned char> previewIcon_;
 };
 

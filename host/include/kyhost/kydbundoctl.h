@@ -23,8 +23,10 @@ constexpr int kEndGroup = 16;
 
 // Records, in the order they were made, in the group of the running command:
 // - the filed state of an object (its dwgOutFields through an undo filer, type 2), taken at
-//   its first change in each open for write, so that an object opened twice in one command
-//   comes back through both states;
+//   its first change in each open for write (not once per group), so that an object opened
+//   twice in one command comes back through both states and its reactors hear each; a block's
+//   entity list is held as a view of the list's shared log, not copied, so a block's state
+//   costs the same whatever the block holds;
 // - an object appended (undone by unappending it: it is erased and tells its reactors);
 // - an object erased or unerased;
 // - a change outside the objects, with the function that reverts it;
