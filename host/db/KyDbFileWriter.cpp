@@ -449,6 +449,11 @@ Zelv::ErrorStatus saveDrawing(const KyDbDatabase* db, const std::string& target,
     if (err) *err = L"cannot write beside " + shown;
     return Zelv::eFileAccessErr;
   }
+  // The file replaces the drawing, so it takes the drawing's permissions: a private drawing
+  // made readable by others by a save would be a leak.
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    (void)::fchmod(fd, existing.st_mode & 0777);
   std::string text;
   text.reserve(kChunkBytes + (kChunkBytes >> 2));
   FileSink sink(fd);

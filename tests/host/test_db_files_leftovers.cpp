@@ -121,6 +121,21 @@ TEST_F(DbSaveLeftovers, OwnTemporaryNameIsMadeAfreshNotWrittenThroughALink) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(tmp("plan.dwg", ::getpid())))));
 }
 
+// The temporary file replaces the drawing: it takes the drawing's permissions, so that a
+// private drawing stays private.
+TEST_F(DbSaveLeftovers, ASavedDrawingKeepsItsPermissions) {
+  for (const fs::perms mode :
+       {fs::perms::owner_read | fs::perms::owner_write,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+        fs::perms::owner_all | fs::perms::group_all}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    save();
+    fs::permissions(target, mode);
+    save();
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+  }
+}
+
 // A save killed while it writes leaves the target as it was, or as the save made it, and a
 // temporary file that the next save removes.
 TEST_F(DbSaveLeftovers, SaveKilledWhileWritingLeavesADrawingAndNoLeftoverAfterTheNextSave) {
