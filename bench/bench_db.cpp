@@ -20,6 +20,7 @@
 #include "ky/kydb.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbctl.h"
 #include "kyhost/kyhost.h"
 
 #include "bench_entities.h"
@@ -130,18 +131,21 @@ void BM_Save(benchmark::State& state) {
 
 // The counter kept_MiB is what the first read of a size leaves held once its drawing is gone
 // (the parser's buffers, for one), against what was held before it; later reads of the same size
-// would find it held already.
+// find it held already. idle_kept_MiB is what stays once the host has been idle.
 void BM_Read(benchmark::State& state) {
   Sample& s = sample(static_cast<int>(state.range(0)));
-  static std::map<int, double> kept;
+  static std::map<int, std::pair<double, double>> kept;
   if (!kept.count(static_cast<int>(state.range(0)))) {
+    kydbHostReleaseIdleMemory();
     const double before = residentMiB();
     {
       KyDbDatabase db(false);
       if (db.readDwgBuffer(s.text.data(), s.text.size()) != Zelv::eOk)
         state.SkipWithError("read failed");
     }
-    kept[static_cast<int>(state.range(0))] = residentMiB() - before;
+    const double afterRead = residentMiB() - before;
+    kydbHostReleaseIdleMemory();
+    kept[static_cast<int>(state.range(0))] = {afterRead, residentMiB() - before};
   }
   for (auto _ : state) {
     auto db = std::make_unique<KyDbDatabase>(false);
@@ -154,7 +158,8 @@ void BM_Read(benchmark::State& state) {
     db.reset();
     state.ResumeTiming();
   }
-  state.counters["kept_MiB"] = kept[static_cast<int>(state.range(0))];
+  state.counters["kept_MiB"] = kept[static_cast<int>(state.range(0))].first;
+  state.counters["idle_kept_MiB"] = kept[static_cast<int>(state.range(0))].second;
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.text.size()));
 }

@@ -5,9 +5,10 @@
 // clone's does, linearly with the block. The whole cycle is set against two clones, as it
 // copies the block in and out once each.
 //
-// Against the size of the rest of the drawing: BSAVE and BCLOSE of a block of 1000 entities
-// while model space holds m others; they stay flat when the editor's checks cost what the
-// block's references cost, not what the drawing holds.
+// Against the size of the rest of the drawing: -BEDIT, BSAVE and BCLOSE of a block of 1000
+// entities while model space holds m others; they stay flat when the editor's checks cost what
+// the block's references cost, and the swaps that set model space aside cost the same, whatever
+// the drawing holds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -218,6 +219,9 @@ void BM_BClose(benchmark::State& state) {
 void BM_EditCycle(benchmark::State& state) {
   run(state, Step::kCycle);
 }
+void BM_BEditAmong(benchmark::State& state) {
+  runAmong(state, Step::kEnter);
+}
 void BM_BSaveAmong(benchmark::State& state) {
   runAmong(state, Step::kSave);
 }
@@ -239,6 +243,7 @@ BENCHMARK(BM_BEdit)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->
 BENCHMARK(BM_BSave)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
 BENCHMARK(BM_BClose)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
 BENCHMARK(BM_EditCycle)->RangeMultiplier(10)->Range(1000, 100000)->UseManualTime()->Complexity();
+BENCHMARK(BM_BEditAmong)->Arg(0)->Arg(400000)->UseManualTime();
 BENCHMARK(BM_BSaveAmong)->Arg(0)->Arg(400000)->UseManualTime();
 BENCHMARK(BM_BCloseAmong)->Arg(0)->Arg(400000)->UseManualTime();
 

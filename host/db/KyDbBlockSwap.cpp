@@ -13,21 +13,26 @@ namespace {
 using Access = KyDbBlockRecordAccess;
 
 // Owners live beside the objects, not in their filed state, so an undo that reads the two
-// records back would leave the entities naming their old owners: this puts each entity under
-// the record that lists it, and records itself again so that the reverse step does the same.
-// It is recorded on both sides of the records' images, since a replay runs from the last
-// record to the first and it must run after the images have been read back, either way.
-// Before the swap itself there is nothing to adopt: the swap's own adoption covers every entity
-// of both lists.
-void adoptListedEntities(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b, bool adopt = true) {
-  for (KyDbObjectId id : {a, b}) {
-    auto* rec = kydbi::peekAs<KyDbBlockTableRecord>(id);
-    if (!adopt || !rec || !id.stub()) continue;
-    for (const KyDbObjectId& e : Access::entities(rec))
-      if (e.stub()) e.stub()->owner = id.stub();
-  }
+// records back would leave the entities naming their old owners. The entities of a list name
+// their owner through the list's cell (KyDbOwnerCell), and the records exchange cells with their
+// lists: the exchange is its own reverse, so it is recorded once and replayed once each way,
+// whatever the images around it, and costs the same whatever the lists hold.
+void exchangeOwners(KyDbDatabase* db, KyDbObjectId a, KyDbObjectId b) {
+  auto* ra = kydbi::peekAs<KyDbBlockTableRecord>(a);
+  auto* rb = kydbi::peekAs<KyDbBlockTableRecord>(b);
+  if (ra && rb) Access::exchangeCells(ra, rb);
   kydbHostUndoController(db)->recordRevert(L"block owners",
-                                           [db, a, b] { adoptListedEntities(db, a, b); });
+                                           [db, a, b] { exchangeOwners(db, a, b); });
+}
+
+// Has every entity of the record's list name its cell, so that the exchange carries them all;
+// once done, appends keep it so and only a list of another log (a file, an undone swap) undoes it.
+void completeCell(KyDbBlockTableRecord* r) {
+  KyDbOwnerCell* c = Access::cell(r);
+  if (!c || c->complete) return;
+  for (const KyDbObjectId& e : Access::entities(r))
+    if (e.stub()) e.stub()->owner.setCell(c);
+  c->complete = true;
 }
 
 // The checks both functions share; on success both records are open (first as firstMode,
@@ -61,14 +66,14 @@ Zelv::ErrorStatus kydbSwapBlockEntities(KyDbObjectId a, KyDbObjectId b) {
   if (kydbHostFaultFires(KyDbHostStep::kSwapBlockEntities)) return Zelv::eWasOpenForWrite;
   KyDbObjectPointer<KyDbBlockTableRecord> ra, rb;
   if (Zelv::ErrorStatus es = openPair(a, KyDb::kForWrite, b, ra, rb); es != Zelv::eOk) return es;
-  KyDbDatabase* db = a.database();
-  adoptListedEntities(db, a, b, false);  // runs last on undo
+  completeCell(ra.object());
+  completeCell(rb.object());
   ra->assertWriteEnabled();
   rb->assertWriteEnabled();
   Access::swapEntities(ra, rb);
   std::swap(Access::comments(ra), Access::comments(rb));
   std::swap(KyDbOpenAccess::implOf(ra).xdata, KyDbOpenAccess::implOf(rb).xdata);
-  adoptListedEntities(db, a, b);  // the swap's own ownership, and the first on undo
+  exchangeOwners(a.database(), a, b);
   return Zelv::eOk;
 }
 

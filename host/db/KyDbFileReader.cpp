@@ -16,6 +16,7 @@
 #include "ky/kydbents.h"
 #include "ky/kydbgroup.h"
 #include "ky/kydbsymtb.h"
+#include "kyhost/kydbctl.h"
 
 namespace od = simdjson::ondemand;
 
@@ -199,10 +200,12 @@ class JsonInFiler : public KyDbDwgFiler {
 };
 
 // The parser's buffers are about six times the size of the largest document it read; making
-// them anew for every drawing would cost more than reading a small one. Buffers grown for a
-// document of more than a megabyte are let go after the read, so that opening one large drawing
-// does not hold them for the life of the process.
+// them anew for every drawing would cost more than reading a small one, so the reader keeps them
+// between reads. Buffers grown for a document of more than a megabyte are let go when the host
+// is idle (kydbHostReleaseIdleMemory), so that opening one large drawing does not hold them for
+// the life of the process, or by a read whose document they exceed many times over.
 constexpr size_t kKeptParserCapacity = 1u << 20;
+constexpr size_t kOversizedFactor = 4;
 
 od::parser& sharedParser() {
   static thread_local od::parser parser;
@@ -211,6 +214,10 @@ od::parser& sharedParser() {
 
 void releaseLargeParser() {
   if (sharedParser().capacity() > kKeptParserCapacity) sharedParser() = od::parser();
+}
+
+void fitParserTo(size_t n) {
+  if (sharedParser().capacity() / kOversizedFactor > n) releaseLargeParser();
 }
 
 class Reader {
@@ -749,7 +756,8 @@ bool Reader::readObject(od::value v) {
       if (fv.get_string().get(s) || !reference(s, owner, -1, "owner"))
         return fail(L"the owner's handle in hexadecimal");
       if (owner.stub() == stub) return fail(L"an owner other than the object itself");
-      stub->owner = owner.stub();
+      // A block read before its entities has them name it through its list's cell already.
+      if (stub->owner.get() != owner.stub()) stub->owner = owner.stub();
     } else {
       od::array fields;
       if (fv.get_array().get(fields)) return fail(L"the fields as an array");
@@ -985,13 +993,17 @@ Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, st
   if (!data && n) return Zelv::eInvalidInput;
   // Buckets for the handles the file can hold at most, bounded by its size.
   into->impl()->byHandle.reserve(n / 64);
-  Zelv::ErrorStatus es;
-  {
-    Reader r(into, data ? data : "", n);
-    es = r.run(err);
-  }
-  releaseLargeParser();
-  return es;
+  fitParserTo(n);
+  Reader r(into, data ? data : "", n);
+  return r.run(err);
 }
 
 }  // namespace kydbi
+
+void kydbHostReleaseIdleMemory() {
+  releaseLargeParser();
+}
+
+size_t kydbHostReaderCapacity() {
+  return sharedParser().capacity();
+}

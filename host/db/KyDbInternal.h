@@ -1,6 +1,7 @@
 // What the database's translation units share and nobody else sees.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,12 +22,42 @@
 
 class KyDbBlockReference;
 
+class KyDbStub;
+
+// The owner that the entities of one block's list share: they name it through the cell, so a swap
+// of two blocks' lists exchanges the owners of all their entities by retargeting two cells.
+// Complete when every entity of the list names the cell; a swap completes it first.
+struct KyDbOwnerCell {
+  KyDbStub* owner = nullptr;
+  bool complete = false;
+};
+
+// An object's owner: a stub, or the cell of the block list that holds the object.
+class KyDbOwnerRef {
+ public:
+  KyDbOwnerRef& operator=(KyDbStub* s) {
+    bits_ = reinterpret_cast<std::uintptr_t>(s);
+    return *this;
+  }
+  void setCell(KyDbOwnerCell* c) { bits_ = reinterpret_cast<std::uintptr_t>(c) | kCell; }
+  KyDbStub* get() const {
+    return bits_ & kCell ? reinterpret_cast<KyDbOwnerCell*>(bits_ & ~kCell)->owner
+                         : reinterpret_cast<KyDbStub*>(bits_);
+  }
+  operator KyDbStub*() const { return get(); }
+  KyDbStub* operator->() const { return get(); }
+
+ private:
+  static constexpr std::uintptr_t kCell = 1;
+  std::uintptr_t bits_ = 0;
+};
+
 class KyDbStub {
  public:
   KyDbDatabase* db = nullptr;
   KyDbHandle handle;
   KyDbObject* obj = nullptr;
-  KyDbStub* owner = nullptr;
+  KyDbOwnerRef owner;
   bool erased = false;
   // Scratch of the file reader: where the object stands in the file and the marks of the
   // ownership checks.
@@ -78,10 +109,20 @@ struct KyDbBlockRecordAccess {
   }
   static void append(KyDbBlockTableRecord* r, KyDbObjectId id);
   static void assign(KyDbBlockTableRecord* r, std::vector<KyDbObjectId> ids);
-  static void restore(KyDbBlockTableRecord* r, const List& l) { r->entities_ = l; }
+  // A list of another log may hold entities that do not name the record's cell.
+  static void restore(KyDbBlockTableRecord* r, const List& l) {
+    if (r->ownerCell_ && l.log != r->entities_.log) r->ownerCell_->complete = false;
+    r->entities_ = l;
+  }
   static void swapEntities(KyDbBlockTableRecord* a, KyDbBlockTableRecord* b) {
     std::swap(a->entities_, b->entities_);
   }
+  // The record's cell, made on first use (complete while the list is empty); null for a record
+  // outside a database.
+  static KyDbOwnerCell* cell(KyDbBlockTableRecord* r);
+  // Each record takes the other's cell, which then names it: the owners of both lists change
+  // sides. Applied twice, it is undone.
+  static void exchangeCells(KyDbBlockTableRecord* a, KyDbBlockTableRecord* b);
   static std::wstring& comments(KyDbBlockTableRecord* r) { return r->comments_; }
 };
 
@@ -117,6 +158,7 @@ struct KyDbObject::Impl {
 struct KyDbDatabase::Impl {
   KyDbDatabase* self = nullptr;
   std::deque<KyDbStub> stubs;
+  std::deque<KyDbOwnerCell> ownerCells;  // the blocks' cells, alive as long as the stubs
   std::unordered_map<std::uint64_t, KyDbStub*> byHandle;
   std::uint64_t seed = 1;
   KyDbObjectId blockTable, layerTable, linetypeTable, regAppTable, nod;

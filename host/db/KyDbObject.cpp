@@ -301,7 +301,8 @@ Zelv::ErrorStatus KyDbObject::setOwnerId(KyDbObjectId owner) {
   int depth = 0;
   for (KyDbStub* s = owner.stub(); s && depth < kMaxOwnerDepth; s = s->owner, ++depth)
     if (s == stub_) return Zelv::eInvalidInput;
-  stub_->owner = owner.stub();
+  // The same owner named again keeps the block list's cell it may be named through.
+  if (stub_->owner.get() != owner.stub()) stub_->owner = owner.stub();
   return Zelv::eOk;
 }
 

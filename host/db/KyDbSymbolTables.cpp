@@ -394,16 +394,44 @@ void KyDbBlockRecordAccess::append(KyDbBlockTableRecord* r, KyDbObjectId id) {
     else
       l.log = std::make_shared<std::vector<KyDbObjectId>>(l.log->begin(), l.log->begin() + l.count);
   }
+  KyDbOwnerCell* c = cell(r);
   l.log->push_back(id);
-  if (id.stub()) id.stub()->listPos = static_cast<std::uint32_t>(l.count);
+  if (KyDbStub* s = id.stub()) {
+    s->listPos = static_cast<std::uint32_t>(l.count);
+    if (c) s->owner.setCell(c);
+  }
   ++l.count;
 }
 
 void KyDbBlockRecordAccess::assign(KyDbBlockTableRecord* r, std::vector<KyDbObjectId> ids) {
-  for (size_t i = 0; i < ids.size(); ++i)
-    if (ids[i].stub()) ids[i].stub()->listPos = static_cast<std::uint32_t>(i);
+  r->entities_.count = 0;  // the cell made now is made for an empty list
+  KyDbOwnerCell* c = cell(r);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (KyDbStub* s = ids[i].stub()) {
+      s->listPos = static_cast<std::uint32_t>(i);
+      if (c) s->owner.setCell(c);
+    }
+  }
+  if (c) c->complete = true;
   r->entities_.count = ids.size();
   r->entities_.log = std::make_shared<std::vector<KyDbObjectId>>(std::move(ids));
+}
+
+KyDbOwnerCell* KyDbBlockRecordAccess::cell(KyDbBlockTableRecord* r) {
+  if (!r->ownerCell_) {
+    KyDbStub* self = r->objectId().stub();
+    if (!self || !self->db) return nullptr;
+    std::deque<KyDbOwnerCell>& cells = self->db->impl()->ownerCells;
+    cells.push_back({self, r->entities_.count == 0});
+    r->ownerCell_ = &cells.back();
+  }
+  return r->ownerCell_;
+}
+
+void KyDbBlockRecordAccess::exchangeCells(KyDbBlockTableRecord* a, KyDbBlockTableRecord* b) {
+  std::swap(a->ownerCell_, b->ownerCell_);
+  for (KyDbBlockTableRecord* r : {a, b})
+    if (r->ownerCell_) r->ownerCell_->owner = r->objectId().stub();
 }
 
 Zelv::ErrorStatus KyDbBlockTableRecord::subErase(bool erasing) {

@@ -8,6 +8,7 @@
 #include "ed/peers.h"
 #include "ky/kyap.h"
 #include "ky/kydbundo.h"
+#include "kyhost/kydbctl.h"
 #include "kyhost/kydbundoctl.h"
 #include "ky/kyed.h"
 #include "ky/kyui.h"
@@ -123,6 +124,9 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   int open0 = kyedPeerOpenObjectCount();
   int sets0 = kyedPeerOpenSelectionSets();
 
+  // Between commands the host is idle however fast a script runs: what the database keeps only
+  // for speed (a large drawing's parser buffers) goes before the next command adds its own.
+  if (!nested) kydbHostReleaseIdleMemory();
   KyEdFire::commandWillStart(*s.editor, r.global.c_str());
   // Every command is an undo group, except those that replay groups; a transparent command
   // records into the group of the command it interrupts.
@@ -435,6 +439,7 @@ void kyedHostType(KyApDocument* doc, const wchar_t* text, bool fromScript) {
 
 // With a line source (a terminal or a pipe), an idle command line shows its prompt and waits
 // for the next line, until the end of input; without one it returns when the input is dry.
+// Before it waits and as it returns, the database lets go of what it keeps only for speed.
 void kyedHostRunUntilIdle() {
   KyEdState* s = kyedState();
   if (!s || s->runningUntilIdle) return;
@@ -461,6 +466,7 @@ void kyedHostRunUntilIdle() {
       if (after && kyedHostInputStream(after)->peekAvailable()) continue;
     }
     if (!KyEdInputStream::hasLineSource()) break;
+    kydbHostReleaseIdleMemory();
     KyHostTranscript::get().add(doc, KyHostTranscript::kPrompt, L"Command: ");
     s->commandPromptShown = doc;
     if (!in->waitForLine()) break;
@@ -468,6 +474,7 @@ void kyedHostRunUntilIdle() {
   }
   s->commandPromptShown = nullptr;
   s->runningUntilIdle = false;
+  kydbHostReleaseIdleMemory();
 }
 
 bool kyedHostTryTransparent(const wchar_t* token) {

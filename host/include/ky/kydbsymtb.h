@@ -10,6 +10,7 @@
 
 class KyDbEntity;
 class KyDbSymbolTableRecord;
+struct KyDbOwnerCell;
 
 // Iterates a snapshot of a table's record ids, so the table may change meanwhile.
 class KY_HOST_API KyDbSymbolTableIterator : public KyDbIdSnapshotIterator {
@@ -166,6 +167,7 @@ class KY_HOST_API KyDbBlockTableRecord : public KyDbSymbolTableRecord {
   std::wstring pathName_, comments_;
   EntityList entities_;
   std::vector<unsigned char> previewIcon_;
+  KyDbOwnerCell* ownerCell_ = nullptr;  // what the entities of the list name as their owner
 };
 
 // ---- Layers, linetypes, applications ----------------------------------------------------------

@@ -45,3 +45,10 @@ KY_HOST_API int kydbHostGlobalEvaluationCallbackCount();
 
 // Whether kydbiRegDynaBlockCloneReactor was called and not undone by the unregistration.
 KY_HOST_API bool kydbHostDynaBlockCloneReactorRegistered();
+
+// Lets go of what the database keeps between operations for speed but need not hold while the
+// host waits: the file reader's parser buffers grown for a drawing of more than a megabyte. The
+// command loop calls it when it runs dry or waits for a line.
+KY_HOST_API void kydbHostReleaseIdleMemory();
+// The size of the largest document the reader's kept buffers take without growing; 0 for none.
+KY_HOST_API size_t kydbHostReaderCapacity();
