@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "db_fixture.h"
+#include "host_session.h"
 #include "ky/kydbassoc.h"
 #include "kyhost/kydbcensus.h"
 #include "kyhost/kydbundoctl.h"
@@ -21,6 +22,50 @@ void PrintTo(const VarState& v, std::ostream* os) {
       << v.status;
 }
 
+// A variable added to the network, named, with its expression set (cycles checked).
+KyDbObjectId addVariable(KyDbObjectId network, const wchar_t* name, const wchar_t* expression) {
+  auto* v = new KyDbAssocVariable();
+  KyDbObjectId id;
+  EXPECT_EQ(network.database()->addKyDbObject(id, v), Zelv::eOk);
+  v->close();
+  {
+    KyDbObjectPointer<KyDbAssocNetwork> n(network, KyDb::kForWrite);
+    EXPECT_EQ(n->addAction(id, true), Zelv::eOk);
+  }
+  KyDbObjectPointer<KyDbAssocVariable> w(id, KyDb::kForWrite);
+  EXPECT_EQ(w->setName(name, true), Zelv::eOk);
+  EXPECT_EQ(w->setExpression(expression, KyDbAssocVariable::kEvaluatorId, true, true), Zelv::eOk);
+  return id;
+}
+
+// An action of the network with a dependency on the entity whose body takes its value from
+// the variable.
+KyDbObjectId addDrivenAction(KyDbObjectId network, KyDbObjectId entity, KyDbObjectId var) {
+  KyDbDatabase* db = network.database();
+  KyDbObjectId actionId, depId, bodyId;
+  auto* action = new KyDbAssocAction();
+  EXPECT_EQ(db->addKyDbObject(actionId, action), Zelv::eOk);
+  auto* dep = new KyDbAssocDependency();
+  EXPECT_EQ(db->addKyDbObject(depId, dep), Zelv::eOk);
+  auto* body = new KyDbAssocDimDependencyBody();
+  EXPECT_EQ(db->addKyDbObject(bodyId, body), Zelv::eOk);
+  EXPECT_EQ(body->setVariable(var), Zelv::eOk);
+  body->close();
+  EXPECT_EQ(dep->setDependencyBody(bodyId), Zelv::eOk);
+  KyDbObjectIdArray path;
+  path.append(entity);
+  KyDbCompoundObjectId object;
+  EXPECT_EQ(object.setFullPath(path), Zelv::eOk);
+  EXPECT_EQ(dep->attachToObject(object), Zelv::eOk);
+  EXPECT_EQ(dep->setIsObjectStateDependent(false), Zelv::eOk);
+  dep->close();
+  EXPECT_EQ(action->addDependency(depId, true), Zelv::eOk);
+  action->close();
+  KyDbObjectPointer<KyDbAssocNetwork> n(network, KyDb::kForWrite);
+  EXPECT_EQ(n->addAction(actionId, true), Zelv::eOk);
+  return actionId;
+}
+
 class AssocNet : public DbTest {
  protected:
   void SetUp() override {
@@ -29,22 +74,9 @@ class AssocNet : public DbTest {
     ASSERT_EQ(KyDbAssocNetwork::getInstanceFromObject(block, true, true, L"", net), Zelv::eOk);
   }
 
-  // A variable added to the network, named, with its expression set (cycles checked).
   KyDbObjectId addVariable(const wchar_t* name, const wchar_t* expression,
                            KyDbObjectId network = KyDbObjectId()) {
-    if (network.isNull()) network = net;
-    auto* v = new KyDbAssocVariable();
-    KyDbObjectId id;
-    EXPECT_EQ(network.database()->addKyDbObject(id, v), Zelv::eOk);
-    v->close();
-    {
-      KyDbObjectPointer<KyDbAssocNetwork> n(network, KyDb::kForWrite);
-      EXPECT_EQ(n->addAction(id, true), Zelv::eOk);
-    }
-    KyDbObjectPointer<KyDbAssocVariable> w(id, KyDb::kForWrite);
-    EXPECT_EQ(w->setName(name, true), Zelv::eOk);
-    EXPECT_EQ(w->setExpression(expression, KyDbAssocVariable::kEvaluatorId, true, true), Zelv::eOk);
-    return id;
+    return ::addVariable(network.isNull() ? net : network, name, expression);
   }
   Zelv::ErrorStatus setExpression(KyDbObjectId var, const wchar_t* text) {
     KyDbObjectPointer<KyDbAssocVariable> w(var, KyDb::kForWrite);
@@ -79,33 +111,9 @@ class AssocNet : public DbTest {
     EXPECT_EQ(KyDbAssocNetwork::getTopLevelNetwork(db, false, top), Zelv::eOk);
     return top;
   }
-  // An action of the network with a dependency on the entity whose body takes its value from
-  // the variable.
   KyDbObjectId addDrivenAction(KyDbObjectId entity, KyDbObjectId var,
                                KyDbObjectId network = KyDbObjectId()) {
-    if (network.isNull()) network = net;
-    KyDbObjectId actionId, depId, bodyId;
-    auto* action = new KyDbAssocAction();
-    EXPECT_EQ(db->addKyDbObject(actionId, action), Zelv::eOk);
-    auto* dep = new KyDbAssocDependency();
-    EXPECT_EQ(db->addKyDbObject(depId, dep), Zelv::eOk);
-    auto* body = new KyDbAssocDimDependencyBody();
-    EXPECT_EQ(db->addKyDbObject(bodyId, body), Zelv::eOk);
-    EXPECT_EQ(body->setVariable(var), Zelv::eOk);
-    body->close();
-    EXPECT_EQ(dep->setDependencyBody(bodyId), Zelv::eOk);
-    KyDbObjectIdArray path;
-    path.append(entity);
-    KyDbCompoundObjectId object;
-    EXPECT_EQ(object.setFullPath(path), Zelv::eOk);
-    EXPECT_EQ(dep->attachToObject(object), Zelv::eOk);
-    EXPECT_EQ(dep->setIsObjectStateDependent(false), Zelv::eOk);
-    dep->close();
-    EXPECT_EQ(action->addDependency(depId, true), Zelv::eOk);
-    action->close();
-    KyDbObjectPointer<KyDbAssocNetwork> n(network, KyDb::kForWrite);
-    EXPECT_EQ(n->addAction(actionId, true), Zelv::eOk);
-    return actionId;
+    return ::addDrivenAction(network.isNull() ? net : network, entity, var);
   }
 
   KyDbObjectId block, net;
@@ -591,6 +599,50 @@ TEST_F(AssocNet, ExternalDependenciesFollowTheMapAndTheRecordsOwnStay) {
             Zelv::eOk);
   EXPECT_EQ(drivenBy(msNet).first, copy);
   EXPECT_EQ(drivenBy(net).first, old);
+}
+
+class AssocEdit : public HostSession {};
+
+// The block editor: entering copies the block's network into model space with the block's
+// content (the drawing's own network steps aside with the drawing's content), and leaving without
+// a save drops the copy and gives the drawing's network back; the block's stays as it was.
+TEST_F(AssocEdit, TheEditWorksOnACopyOfTheBlocksNetwork) {
+  ASSERT_TRUE(loadModule());
+  const KyDbObjectId block = kyTestAddBlock(db(), L"B", 10);
+  const KyDbObjectId line = kytest::entitiesOf(block).at(0);
+  KyDbObjectId blockNet, ownNet;
+  ASSERT_EQ(KyDbAssocNetwork::getInstanceFromObject(block, true, true, L"", blockNet), Zelv::eOk);
+  ASSERT_EQ(KyDbAssocNetwork::getInstanceFromObject(db()->modelSpaceId(), true, true, L"", ownNet),
+            Zelv::eOk);
+  const KyDbObjectId d1 = addVariable(blockNet, L"d1", L"15");
+  addVariable(blockNet, L"d3", L"d1/3");
+  addDrivenAction(blockNet, line, d1);
+  addVariable(ownNet, L"own", L"1");
+  ASSERT_TRUE(KyDbAssocManager::evaluateTopLevelNetwork(db(), nullptr, 0));
+  const std::vector<std::wstring> blockBefore = describe(blockNet);
+
+  type(L"-BEDIT\nB\n");
+  const KyDbObjectId editNet = networkOf(db()->modelSpaceId());
+  ASSERT_FALSE(editNet.isNull());
+  EXPECT_NE(editNet, blockNet);
+  EXPECT_NE(editNet, ownNet);
+  EXPECT_EQ(describe(editNet), blockBefore);
+  const KyDbObjectId copiedLine = drivenBy(editNet).first;
+  EXPECT_NE(copiedLine, line);
+  EXPECT_EQ(copiedLine.objectClass(), line.objectClass());
+  KyDbObjectPointer<KyDbEntity> copied(copiedLine, KyDb::kForRead);
+  ASSERT_EQ(copied.openStatus(), Zelv::eOk);
+  EXPECT_EQ(copied->blockId(), db()->modelSpaceId());
+  copied.close();
+
+  type(L"BCLOSE\n");
+  EXPECT_EQ(networkOf(db()->modelSpaceId()), ownNet);
+  EXPECT_TRUE(editNet.isErased());
+  EXPECT_EQ(describe(blockNet), blockBefore);
+  KyDbObjectId top;
+  ASSERT_EQ(KyDbAssocNetwork::getTopLevelNetwork(db(), false, top), Zelv::eOk);
+  KyDbObjectPointer<KyDbAssocNetwork> t(top, KyDb::kForRead);
+  EXPECT_EQ(t->getActions(), (std::vector<KyDbObjectId>{blockNet, ownNet}));
 }
 
 }  // namespace
