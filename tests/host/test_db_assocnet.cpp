@@ -245,6 +245,18 @@ TEST_F(AssocNet, AValueFollowsItsExpressionInDependencyOrder) {
     EXPECT_EQ(kydbEvalVariantToString(value), L"4");
   }
 
+  // A reader held open by someone else does not fail the change, and still follows it.
+  {
+    KyDbObjectPointer<KyDbAssocVariable> held(d3, KyDb::kForRead);
+    EXPECT_EQ(setExpression(d1, L"6"), Zelv::eOk);
+    EXPECT_EQ(held->expression(), L"d1/3");
+  }
+  EXPECT_EQ(stateOf(d1).expression, L"6");
+  EXPECT_TRUE(evaluate());
+  EXPECT_EQ(stateOf(d3).value, L"2");
+  ASSERT_EQ(setExpression(d1, L"12"), Zelv::eOk);
+  EXPECT_TRUE(evaluate());
+
   // A name that is known nowhere fails d1 and what uses it; the values stay.
   ASSERT_EQ(setExpression(d1, L"x"), Zelv::eOk);
   Errors failed;

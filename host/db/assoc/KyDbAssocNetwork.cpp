@@ -131,6 +131,7 @@ Zelv::ErrorStatus KyDbAssocAction::setStatus(KyDbAssocStatus s, bool notifyOwnin
       (s != kChangedDirectlyAssocStatus && s != kChangedTransitivelyAssocStatus))
     return Zelv::eOk;
   // Readers and networks become changed transitively, each once; a cycle of readers ends.
+  // Marking the readers never fails the change.
   std::unordered_set<KyDbObjectId, KyDbObjectIdHash> seen{objectId()};
   std::vector<KyDbObjectId> work = readersOfResults();
   work.push_back(owningNetwork());
@@ -148,8 +149,10 @@ Zelv::ErrorStatus KyDbAssocAction::setStatus(KyDbAssocStatus s, bool notifyOwnin
       }
       return Zelv::eOk;
     });
-    if (es != Zelv::eOk) return es;
-    if (!marked) continue;
+    // A reader that someone else holds open keeps its status, so that the change already made
+    // stands alone rather than half done; what reads it is still told, and an evaluation
+    // recomputes every variable of a network that has a change.
+    if (es == Zelv::eOk && !marked) continue;
     for (const KyDbObjectId& r : a->readersOfResults()) work.push_back(r);
     work.push_back(a->owningNetwork());
     // A network held by the top-level network tells it too.

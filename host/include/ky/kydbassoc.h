@@ -132,7 +132,8 @@ class KY_HOST_API KyDbAssocAction : public KyDbObject {
  public:
   KyDbAssocStatus status() const;
   // Open for write; eInvalidInput for a status out of range. With notifyOwningNetwork a status
-  // of 1 or 2 marks the readers of this action and its network 2 (opened for write as needed);
+  // of 1 or 2 marks the readers of this action and its network 2 (opened for write as needed;
+  // one that another caller holds open is passed over, its own readers still marked);
   // with setInOwnedActions a network gives the status to its actions too.
   Zelv::ErrorStatus setStatus(KyDbAssocStatus status, bool notifyOwningNetwork = true,
                               bool setInOwnedActions = false);
