@@ -1,7 +1,9 @@
-// The associative framework's recorders.
+// The subentity cloners kept for callers, the clone notifications and the global evaluation
+// callbacks.
 #include <algorithm>
 
 #include "db/KyDbInternal.h"
+#include "db/assoc/KyDbAssocInternal.h"
 #include "ky/kydbassoc.h"
 #include "ky/kydbsymtb.h"
 #include "kyhost/kydbctl.h"
@@ -85,6 +87,8 @@ Zelv::ErrorStatus KyDbAssocDeepCloning::notifyAboutSourceAndDestinationBTR(KyDbO
                                                                            bool flag) {
   kyHostEvent(L"KyDbAssocDeepCloning::notifyAboutSourceAndDestinationBTR " + handleText(srcBtr) +
               L" " + handleText(dstBtr) + (flag ? L" 1" : L" 0"));
+  if (flag && (srcBtr.isNull() || dstBtr.isNull())) return Zelv::eNullObjectId;
+  kydbassoc::armClone(srcBtr, dstBtr, flag);
   return Zelv::eOk;
 }
 
@@ -93,7 +97,8 @@ KyDbAssocDeepCloning::remapExternalDependenciesOnSourceObjectsInIdMapToMappedObj
     const KyDbIdMapping& idMap, const IsExternalToBTR& isExternal) {
   kyHostEvent(L"KyDbAssocDeepCloning::remapExternalDependencies " + std::to_wstring(idMap.size()) +
               L" " + handleText(isExternal.blockTableRecordId()));
-  return Zelv::eOk;
+  int changed = 0;
+  return kydbassoc::remapExternal(idMap, isExternal, changed);
 }
 
 // ---- Evaluation ------------------------------------------------------------------------------
@@ -155,40 +160,6 @@ int kydbHostGlobalEvaluationCallbackCount() {
   return gCallbacks ? static_cast<int>(gCallbacks->size()) : 0;
 }
 
-bool KyDbAssocManager::evaluateTopLevelNetwork(KyDbDatabase* db, KyDbAssocEvaluationCallback* cb,
-                                               int flags) {
-  if (!db) return false;
-  std::vector<KyDbAssocEvaluationCallback*> all = gCallbacks ? *gCallbacks : decltype(all)();
-  if (cb) all.push_back(cb);
-  std::wstring keys;
-  for (const KyDbAssocEvaluationCallback* c : all)
-    if (const KyDbEvalContext* ctx = c->getAdditionalData())
-      for (const std::wstring& k : ctx->keys()) keys += L" " + k;
-  kyHostEvent(L"KyDbAssocManager::evaluateTopLevelNetwork " + std::to_wstring(all.size()) + L" " +
-              std::to_wstring(flags) + keys);
-  return true;
-}
-
-// ---- Networks --------------------------------------------------------------------------------
-
-Zelv::ErrorStatus KyDbAssocNetwork::removeInstanceFromObject(KyDbObjectId owner, bool alsoEraseIt,
-                                                             const wchar_t* key) {
-  if (owner.isNull()) return Zelv::eNullObjectId;
-  const wchar_t* k = key && *key ? key : kNetworkKey;
-  KyDbObjectPointer<KyDbObject> obj(owner, KyDb::kForRead);
-  if (obj.openStatus() != Zelv::eOk) return obj.openStatus();
-  KyDbObjectId dictId = obj->extensionDictionary();
-  obj.close();
-  if (dictId.isNull() || dictId.isEffectivelyErased()) return Zelv::eOk;
-  KyDbObjectPointer<KyDbDictionary> dict(dictId, KyDb::kForWrite);
-  if (dict.openStatus() != Zelv::eOk) return dict.openStatus();
-  KyDbObjectId netId;
-  if (dict->getAt(k, netId) != Zelv::eOk) return Zelv::eOk;
-  // Opened before the entry goes, so that a network held elsewhere stays in the dictionary.
-  KyDbObjectPointer<KyDbObject> net;
-  if (alsoEraseIt && net.open(netId, KyDb::kForWrite) != Zelv::eOk) return net.openStatus();
-  Zelv::ErrorStatus es = dict->remove(k);
-  if (es == Zelv::eOk && alsoEraseIt) es = net->erase();
-  kyHostEvent(L"KyDbAssocNetwork::removeInstanceFromObject " + handleText(owner) + L" " + k);
-  return es;
+std::vector<KyDbAssocEvaluationCallback*> kydbassoc::globalCallbacks() {
+  return gCallbacks ? *gCallbacks : std::vector<KyDbAssocEvaluationCallback*>();
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "db/KyDbInternal.h"
+#include "ky/kydbassoc.h"
 #include "ky/kydbdynelem.h"
 #include "ky/kydbents.h"
 #include "ky/kydbevalgraph.h"
@@ -150,6 +151,52 @@ void graphText(std::wstring& out, const KyDbEvalGraph* g) {
   out += connections;
 }
 
+// The associative network of a block: one line for the network, one per variable by name (case
+// ignored), then one per other action in network order with its dependencies' entities.
+void networkText(std::wstring& out, const KyDbDictionary* dict) {
+  KyDbObjectId netId;
+  if (dict->getAt(KyDbAssocNetwork::kNetworkKey, netId) != Zelv::eOk || netId.isEffectivelyErased())
+    return;
+  auto* net = kydbi::peekAs<KyDbAssocNetwork>(netId);
+  if (!net) return;
+  const std::vector<KyDbObjectId> actions = net->getActions();
+  out += L"  network actions " + std::to_wstring(actions.size()) + L" status " +
+         std::to_wstring(net->status()) + L"\n";
+  std::vector<std::pair<std::wstring, std::wstring>> variables;
+  std::wstring others;
+  for (const KyDbObjectId& id : actions) {
+    auto* a = kydbi::peekAs<KyDbAssocAction>(id);
+    if (!a) continue;
+    if (auto* v = KyDbAssocVariable::cast(a)) {
+      double real = 0;
+      const KyDbEvalVariant& value = v->value();
+      const std::wstring shown = value.type() == KyDbEvalVariant::kReal && value.getNumber(real)
+                                     ? kydbRoundedText(real)
+                                     : kydbEvalVariantToString(value);
+      variables.emplace_back(kyutUpper(v->name()), L"  variable " + quoted(v->name()) +
+                                                       L" expression " + quoted(v->expression()) +
+                                                       L" value " + shown + L" status " +
+                                                       std::to_wstring(v->status()) + L"\n");
+      continue;
+    }
+    others += L"  action " + std::wstring(a->isA()->name()) + L" status " +
+              std::to_wstring(a->status()) + L"\n";
+    for (const KyDbObjectId& d : a->getDependencies()) {
+      auto* dep = kydbi::peekAs<KyDbAssocDependency>(d);
+      if (!dep) continue;
+      auto* e = kydbi::peekAs<KyDbEntity>(dep->dependentOnObject().leafId());
+      auto* body = kydbi::peekAs<KyDbAssocDimDependencyBodyBase>(dep->dependencyBody());
+      auto* var = body ? kydbi::peekAs<KyDbAssocVariable>(body->variable()) : nullptr;
+      others += L"    dependency on " + (e ? L"<" + kydbEntityDigest(e) + L">" : L"<nothing>") +
+                (var ? L" variable " + quoted(var->name()) : L"") + L"\n";
+    }
+  }
+  std::stable_sort(variables.begin(), variables.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& v : variables) out += v.second;
+  out += others;
+}
+
 void blockText(std::wstring& out, const KyDbBlockTableRecord* b) {
   out += L"block " + quoted(b->name());
   if (!b->isLayout() && !(b->origin() == KyGePoint3d::kOrigin))
@@ -180,6 +227,7 @@ void blockText(std::wstring& out, const KyDbBlockTableRecord* b) {
     if (dict->getAt(KyDbEvalGraph::kEnhancedBlockKey, graphId) == Zelv::eOk)
       if (auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId); g && !graphId.isEffectivelyErased())
         graphText(out, g);
+    networkText(out, dict);
   }
 }
 

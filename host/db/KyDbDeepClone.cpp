@@ -213,8 +213,10 @@ Zelv::ErrorStatus KyDbDatabase::deepCloneObjects(const KyDbObjectIdArray& ids, K
     for (KyDbStub* s = owner.stub(); s; s = s->owner)
       if (s == id.stub()) return Zelv::eInvalidInput;
   }
-  return kydbi::runDeepClone(this, ids, owner, idMap,
-                             [&] { return kydbi::dynBlockCloneStep(owner, idMap); });
+  return kydbi::runDeepClone(this, ids, owner, idMap, [&] {
+    const Zelv::ErrorStatus es = kydbi::dynBlockCloneStep(owner, idMap);
+    return es == Zelv::eOk ? kydbi::assocCloneStep(owner, idMap) : es;
+  });
 }
 
 Zelv::ErrorStatus kydbi::runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray& ids,

@@ -294,6 +294,8 @@ Zelv::ErrorStatus runDeepClone(KyDbDatabase* src, const KyDbObjectIdArray& ids, 
 // The dynamic-block clone reactor's step inside deepCloneObjects, after the primary objects
 // are copied and before beginDeepCloneXlation (KyDbDynBlockClone.cpp).
 Zelv::ErrorStatus dynBlockCloneStep(KyDbObjectId owner, KyDbIdMapping& idMap);
+// The associative network's step at the same point (host/db/assoc).
+Zelv::ErrorStatus assocCloneStep(KyDbObjectId owner, KyDbIdMapping& idMap);
 
 // Translation of references (KyDbReferenceRemap.cpp), shared by the clone engine and
 // kydbTranslateReferences.
