@@ -24,7 +24,7 @@ constexpr double kAperture = 1.0;  // PICKBOX 5 at 0.2 drawing units a pixel
 class PointPicks : public HostSession {
  public:
   KyDbObjectId l1, tieFirst, tieLast, nearLine, farLine, offLine, behindOff, frozenLine,
-      invisibleLine, circle, arc;
+      invisibleLine, circle, arc, pline;
 
  protected:
   void SetUp() override {
@@ -48,6 +48,13 @@ class PointPicks : public HostSession {
     }
     circle = addCircle({}, {50, 0, 0}, 5);
     arc = append(new KyDbArc({80, 0, 0}, 5, 0, std::numbers::pi / 2));
+    // A half circle below its chord (bulge 1 turns anticlockwise from the first vertex), then a
+    // straight segment up.
+    auto* p = new KyDbPolyline;
+    ASSERT_EQ(p->addVertexAt(0, {0, 120}, 1), Zelv::eOk);
+    ASSERT_EQ(p->addVertexAt(1, {10, 120}), Zelv::eOk);
+    ASSERT_EQ(p->addVertexAt(2, {10, 130}), Zelv::eOk);
+    pline = append(p);
   }
 
   std::vector<KyDbObjectId> pickfirst() {
@@ -163,7 +170,7 @@ TEST_F(PointPicks, PicksAtTheCommandPromptGatherThePickFirstSetUntilACancel) {
   EXPECT_EQ(fired, 2);
   // A command that uses the pick-first set takes it without asking.
   type(L"ERASE\n");
-  EXPECT_EQ(entitiesOf(db()->currentSpaceId()).size(), 9u);
+  EXPECT_EQ(entitiesOf(db()->currentSpaceId()).size(), 10u);
   EXPECT_TRUE(pickfirst().empty());
   type(L"5,20\n^C\n");
   EXPECT_TRUE(pickfirst().empty());
