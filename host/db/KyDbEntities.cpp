@@ -187,6 +187,10 @@ Zelv::ErrorStatus KyDbEntity::setLinetype(KyDbObjectId lt) {
   return kydbi::setField(this, linetype_, lt);
 }
 
+Zelv::ErrorStatus KyDbEntity::setLinetypeScale(double scale, bool /*doSubents*/) {
+  return kydbi::setField(this, ltscale_, scale, std::isfinite(scale) && scale > 0);
+}
+
 Zelv::ErrorStatus KyDbEntity::setVisibility(bool visible) {
   return kydbi::setField(this, visible_, visible);
 }
@@ -225,6 +229,8 @@ Zelv::ErrorStatus KyDbEntity::dwgOutFields(KyDbDwgFiler* f) const {
   f->writeInt16(color_);
   f->setFieldName("visible");
   f->writeBool(visible_);
+  f->setFieldName("ltscale");
+  f->writeDouble(ltscale_);
   return f->filerStatus();
 }
 
@@ -241,6 +247,10 @@ Zelv::ErrorStatus KyDbEntity::dwgInFields(KyDbDwgFiler* f) {
     f->setError(Zelv::eBadDwgFile, L"expected a colour index from 0 to 256");
   f->setFieldName("visible");
   f->readBool(&visible_);
+  f->setFieldName("ltscale");
+  f->readDouble(&ltscale_);
+  if (f->filerStatus() == Zelv::eOk && !(std::isfinite(ltscale_) && ltscale_ > 0))
+    f->setError(Zelv::eBadDwgFile, L"expected a positive linetype scale");
   return f->filerStatus();
 }
 
@@ -251,6 +261,8 @@ std::wstring kydbEntityDigest(const KyDbEntity* ent) {
   s += L" layer=" + quoted(ent->layerName());
   if (ent->colorIndex() != 256) s += L" color=" + std::to_wstring(ent->colorIndex());
   if (!ent->visibility()) s += L" invisible";
+  // Only when set, so that digests of drawings that never set it stay as they were.
+  if (ent->linetypeScale() != 1.0) s += L" ltscale=" + kydbRoundedText(ent->linetypeScale());
   return s + L" " + ent->describeGeometry();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ed/edstate.h"
+#include "ed/input_engine.h"
 #include "ed/peers.h"
 #include "ky/kyap.h"
 #include "ky/kydbundo.h"
@@ -380,10 +381,15 @@ void dispatch(KyApDocument* doc, const Token& tok) {
   const bool promptShown = std::exchange(kyedState()->commandPromptShown, nullptr) == doc;
   if (!tok.cancelled && !t.empty() && t[0] == L'@') return directive(doc, tok);
   if (tok.echo && !promptShown) tr.add(doc, KyHostTranscript::kPrompt, L"Command: ");
-  if (tok.cancelled) return message(doc, L"*Cancel*");
+  if (tok.cancelled) {
+    // A cancel at the command prompt lets go of what was picked there.
+    kyedPeerClearPickFirst(kyedHostInputStream(doc));
+    return message(doc, L"*Cancel*");
+  }
   if (tok.echo) tr.add(doc, KyHostTranscript::kEcho, t);
   if (t.empty()) return repeatLast(doc, tok);
   if (t[0] == L'(') return expression(doc, tok);
+  if (KyEdInputEngine::pickAtCommandPrompt(t)) return;
   if (runNamed(doc, t, tok)) return;
   bool transparent, global, builtinFirst;
   std::wstring name = stripPrefixes(t, transparent, global, builtinFirst);

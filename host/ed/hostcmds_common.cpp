@@ -65,7 +65,8 @@ int askAngle(const wchar_t* prompt, const KyGePoint3d* base, double& radians, in
   setup(flags, nullptr);
   double b[3];
   if (base) toArray(*base, b);
-  return kyedGetAngle(base ? b : nullptr, prompt, &radians);
+  // Rotations are stored raw: the drawing's angle base and direction do not turn them.
+  return kyedGetOrient(base ? b : nullptr, prompt, &radians);
 }
 
 int askInt(const wchar_t* prompt, int& v, int flags) {

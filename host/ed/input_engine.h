@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ky/kyedinput.h"
 #include "kyhost/kyedctl.h"
@@ -51,6 +52,14 @@ void setLastInput(const std::wstring& text);
 
 // Selection-set names carry a tag in their second word; entity names carry 0 there.
 constexpr std::intptr_t kSetTag = 0x4b595353;
+
+// Of the entities given, the shown one nearest to a point within the aperture.
+bool nearestShown(const std::vector<KyDbObjectId>& ids, const double pt[3], KyDbObjectId& picked);
+// The entity the environment finds under a point typed at a pick.
+bool pickAt(Request& r, const double pt[3], KyDbObjectId& picked);
+// A pick typed at the command prompt ("#HEX", "#HEX@x,y", "x,y[,z]"): the entity joins the
+// pick-first set. False when the token is no pick; a pick that finds nothing is reported.
+bool pickAtCommandPrompt(const std::wstring& token);
 
 // The binding to the current document, when the editor has one.
 KyEdInputEnv* documentEnv();

@@ -126,6 +126,10 @@ class DocumentEnv : public KyEdInputEnv {
                   [](KyDbObjectId id) { return layerIs(id, &KyDbLayerTableRecord::isFrozen); });
     return ids;
   }
+  // The rule is the selection's: of what a user can see, the nearest within the aperture.
+  bool entityAt(const double pt[3], KyDbObjectId& id) override {
+    return KyEdInputEngine::nearestShown(selectableEntities(), pt, id);
+  }
   KyDbObjectId lastEntity() override {
     std::vector<KyDbObjectId> ids = selectableEntities();
     return ids.empty() ? KyDbObjectId::kNull : ids.back();

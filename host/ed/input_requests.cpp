@@ -315,9 +315,30 @@ int kyedGetDist(const double* base, const wchar_t* prompt, double* result) {
   });
 }
 
-// Degrees typed, radians answered, counter-clockwise from the X axis in [0, 2pi); the drawing's
-// angle base and direction are not applied.
-int kyedGetAngle(const double* base, const wchar_t* prompt, double* result) {
+namespace {
+
+// The drawing's angle convention: zero along ANGBASE (radians), positive clockwise when ANGDIR
+// is 1.
+struct AngleConvention {
+  double base = 0;
+  bool clockwise = false;
+};
+
+AngleConvention drawingConvention() {
+  AngleConvention c;
+  KyResBuf rb;
+  if (kyedGetVar(L"ANGBASE", &rb) == KyRt::kNorm && rb.restype == KyRb::kReal &&
+      std::isfinite(rb.resval.rreal))
+    c.base = rb.resval.rreal;
+  if (kyedGetVar(L"ANGDIR", &rb) == KyRt::kNorm && rb.restype == KyRb::kShort)
+    c.clockwise = rb.resval.rint == 1;
+  return c;
+}
+
+// Degrees typed, radians answered in [0, 2pi). A typed number is the angle itself; a direction
+// pointed is measured in the convention: from the X axis anticlockwise for the raw request.
+int angleRequest(const double* base, const wchar_t* prompt, double* result,
+                 const AngleConvention& conv) {
   return numberRequest(prompt, result, [&](Request& r, const std::wstring& t, double& v) {
     double deg;
     if (KyEdInput::parseReal(t, deg)) {
@@ -334,9 +355,23 @@ int kyedGetAngle(const double* base, const wchar_t* prompt, double* result) {
       int s2 = secondPoint(r, p);
       if (s2 != KyRt::kNorm) return s2;
     }
-    v = normalAngle(std::atan2(p[1] - from[1], p[0] - from[0]));
+    double a = std::atan2(p[1] - from[1], p[0] - from[0]) - conv.base;
+    v = normalAngle(conv.clockwise ? -a : a);
     return KyRt::kNorm;
   });
+}
+
+}  // namespace
+
+// The angle as the drawing reads angles: ANGBASE and ANGDIR apply to a direction pointed.
+int kyedGetAngle(const double* base, const wchar_t* prompt, double* result) {
+  return angleRequest(base, prompt, result, drawingConvention());
+}
+
+// The raw angle: from the X axis, anticlockwise, whatever ANGBASE and ANGDIR say; what a
+// direction stored in the drawing (a rotation, a value-set bound read this way) needs.
+int kyedGetOrient(const double* base, const wchar_t* prompt, double* result) {
+  return angleRequest(base, prompt, result, AngleConvention());
 }
 
 // The setup of kyedInitGet is taken and has no effect: any text is an answer, Enter the empty
@@ -358,4 +393,11 @@ int kyedGetStringB(int cronly, const wchar_t* prompt, wchar_t* result, int n) {
 
 int kyedGetString(int cronly, const wchar_t* prompt, wchar_t* result, int n) {
   return kyedGetStringB(cronly, prompt, result, n);
+}
+
+// A recorder: the stand-in has no dynamic-input tooltip for the override to change. Each call
+// is logged ("kyedSetDynInputOverrideType N") and taken.
+bool kyedSetDynInputOverrideType(int type) {
+  kyHostEvent(L"kyedSetDynInputOverrideType " + std::to_wstring(type));
+  return true;
 }

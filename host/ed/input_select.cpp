@@ -1,10 +1,18 @@
 // Entity picks and selection sets. Sets are host objects; the two-word name handed out holds
 // a serial number and a tag, so a freed or forged name is refused instead of followed.
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
+#include <numbers>
 
 #include "ed/input_engine.h"
+#include "ky/kydbdynsvc.h"
+#include "ky/kydbents.h"
+#include "ky/kydbsymtb.h"
+#include "ky/kygecurve.h"
 #include "kyhost/kyedctl.h"
+#include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
 
 using namespace KyEdInputEngine;
@@ -39,6 +47,77 @@ bool entityId(const KyEName ename, KyDbObjectId& id) {
   if (!ename || ename[1] != 0 || ename[0] == 0) return false;
   KyEdInputEnv* env = kyedHostInputEnv();
   return env && env->entityFromName(ename, id);
+}
+
+// ---- Picks by point ---------------------------------------------------------------------------
+// Picks are made in plan: entities and the point are flattened to Z = 0.
+
+KyGePoint3d flat(const KyGePoint3d& p) {
+  return {p.x, p.y, 0};
+}
+
+// A polyline segment: a line, or for a bulge b the arc through its ends whose included angle is
+// 4 atan(b), counter-clockwise from the first end for b > 0.
+std::unique_ptr<KyGeCurve3d> segmentCurve(const KyGePoint3d& a, const KyGePoint3d& b,
+                                          double bulge) {
+  const double c = a.distanceTo(b);
+  if (bulge == 0 || c == 0) return std::make_unique<KyGeLineSeg3d>(a, b);
+  KyGeVector3d d = (b - a) * (1 / c);
+  KyGeVector3d left{-d.y, d.x, 0};
+  KyGePoint3d mid = a + (b - a) * 0.5;
+  KyGePoint3d centre = mid + left * (c * (1 - bulge * bulge) / (4 * bulge));
+  double r = c * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+  double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
+  double a1 = std::atan2(b.y - centre.y, b.x - centre.x);
+  if (bulge < 0) std::swap(a0, a1);
+  return std::make_unique<KyGeCircArc3d>(centre, KyGeVector3d{0, 0, 1}, KyGeVector3d{1, 0, 0}, r,
+                                         a0, a1);
+}
+
+double distanceToBox(const KyDbExtents& ext, const KyGePoint3d& p) {
+  KyGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+  double dx = std::max({lo.x - p.x, 0.0, p.x - hi.x});
+  double dy = std::max({lo.y - p.y, 0.0, p.y - hi.y});
+  return std::hypot(dx, dy);
+}
+
+// How far the entity lies from the point: along its curves for lines, circles, arcs and
+// polylines, to its extents for every other kind; infinite for one without extents.
+double pickDistance(const KyDbEntity* ent, const KyGePoint3d& p) {
+  if (auto* l = KyDbLine::cast(ent))
+    return KyGeLineSeg3d(flat(l->startPoint()), flat(l->endPoint())).distanceTo(p);
+  if (auto* a = KyDbArc::cast(ent))
+    return KyGeCircArc3d(flat(a->center()), {0, 0, 1}, {1, 0, 0}, a->radius(), a->startAngle(),
+                         a->endAngle())
+        .distanceTo(p);
+  if (auto* c = KyDbCircle::cast(ent))
+    return KyGeCircArc3d(flat(c->center()), {0, 0, 1}, c->radius()).distanceTo(p);
+  if (auto* pl = KyDbPolyline::cast(ent); pl && pl->numVerts() > 0) {
+    const int n = pl->numVerts();
+    const int segments = pl->isClosed() ? n : n - 1;
+    KyGePoint3d first;
+    pl->getPointAt(0, first);
+    double best = p.distanceTo(flat(first));
+    for (int i = 0; i < segments; ++i) {
+      KyGePoint3d a, b;
+      double bulge = 0;
+      pl->getPointAt(i, a);
+      pl->getPointAt((i + 1) % n, b);
+      pl->getBulgeAt(i, bulge);
+      best = std::min(best, segmentCurve(flat(a), flat(b), bulge)->distanceTo(p));
+    }
+    return best;
+  }
+  KyDbExtents ext;
+  if (ent->getGeomExtents(ext) != Zelv::eOk || ext.isEmpty()) return INFINITY;
+  return distanceToBox(ext, p);
+}
+
+// Shown: visible itself, and its layer neither off nor frozen.
+bool shown(const KyDbEntity* ent) {
+  if (!ent->visibility()) return false;
+  KyDbObjectPointer<KyDbLayerTableRecord> layer(ent->layerId(), KyDb::kForRead);
+  return layer.openStatus() != Zelv::eOk || (!layer->isOff() && !layer->isFrozen());
 }
 
 bool equalNoCase(const std::wstring& a, const wchar_t* b) {
@@ -186,9 +265,13 @@ int ssget(const wchar_t* mode, const wchar_t* const* prompts, const wchar_t* kwL
     double pt[3];
     std::vector<KyDbObjectId> named;
     bool selecting = true;
+    double last[3];
     if (KyEdInput::parsePick(t, handle, hasPoint, pt)) {
       KyDbObjectId id;
       if (handle && r.env->entityByHandle(handle, id)) named.push_back(id);
+    } else if (KyEdInput::parsePoint(t, r.env->lastPoint(last) ? last : nullptr, pt)) {
+      KyDbObjectId id;
+      if (pickAt(r, pt, id)) named.push_back(id);
     } else if (equalNoCase(t, L"ALL")) {
       named = r.env->selectableEntities();
     } else if (equalNoCase(t, L"L")) {
@@ -233,12 +316,76 @@ void resetSelections() {
   gPickfirstHook = nullptr;
 }
 
+// The aperture is PICKBOX pixels, measured by the parameter scale's pixel size. Of the shown
+// entities of the current space within it the nearest is picked; of entities equally near, the
+// one drawn last (last in the space's order), as it lies on top.
+bool nearestShown(const std::vector<KyDbObjectId>& ids, const double pt[3], KyDbObjectId& picked) {
+  KyResBuf rb;
+  short box = 3;
+  if (kyedGetVar(L"PICKBOX", &rb) == KyRt::kNorm && rb.restype == KyRb::kShort)
+    box = rb.resval.rint;
+  const double aperture = kydbGetParamScale(box);
+  const KyGePoint3d p(pt[0], pt[1], 0);
+  double best = INFINITY;
+  picked = KyDbObjectId::kNull;
+  for (KyDbObjectId id : ids) {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk || !shown(ent.object())) continue;
+    double d = pickDistance(ent.object(), p);
+    if (!(d <= aperture)) continue;
+    if (picked.isNull() || d <= best + 1e-9 * std::max(1.0, aperture)) {
+      best = std::min(best, d);
+      picked = id;
+    }
+  }
+  return !picked.isNull();
+}
+
+bool pickAt(Request& r, const double pt[3], KyDbObjectId& picked) {
+  return r.env->entityAt(pt, picked);
+}
+
+bool pickAtCommandPrompt(const std::wstring& token) {
+  Request r;
+  r.env = kyedHostInputEnv();
+  r.stream = r.env ? r.env->stream() : nullptr;
+  if (!r.valid()) return false;
+  std::uint64_t handle = 0;
+  bool hasPoint = false;
+  double pt[3] = {0, 0, 0}, last[3];
+  KyDbObjectId id;
+  if (KyEdInput::parsePick(token, handle, hasPoint, pt)) {
+    if (!handle || !r.env->entityByHandle(handle, id)) {
+      message(r, L"No entity has the handle " + token.substr(1, token.find(L'@') - 1) + L".");
+      return true;
+    }
+  } else if (KyEdInput::parsePoint(token, r.env->lastPoint(last) ? last : nullptr, pt)) {
+    if (!pickAt(r, pt, id)) {
+      message(r, L"No object found at " + token + L".");
+      return true;
+    }
+  } else {
+    return false;
+  }
+  if (!r.env->inCurrentSpace(id)) {
+    message(r, L"1 was not in current space.");
+    return true;
+  }
+  KyDbObjectIdArray first = r.stream->pickfirst();
+  if (first.contains(id)) return true;
+  first.append(id);
+  r.stream->setPickfirst(first);
+  if (gPickfirstHook) gPickfirstHook();
+  return true;
+}
+
 }  // namespace KyEdInputEngine
 
 // ---- Picks -----------------------------------------------------------------------------------
 
 // The stand-in picks only top-level entities: the transform is the identity, there are no
-// containers and no graphics subentity marker. A point typed instead of a pick is no pick.
+// containers and no graphics subentity marker. A point typed picks the entity under it (see
+// pickAt) and is the pick point.
 int kyedNEntSelP(const wchar_t* prompt, KyEName ename, double* pt, int pickflag, double xform[4][4],
                  KyResBuf** refstkres, int* gsmarker) {
   if (!ename || !pt) return KyRt::kError;
@@ -254,13 +401,17 @@ int kyedNEntSelP(const wchar_t* prompt, KyEName ename, double* pt, int pickflag,
     std::uint64_t handle = 0;
     bool hasPoint = false;
     double p[3] = {0, 0, 0};
-    if (KyEdInput::parsePick(tok.text, handle, hasPoint, p)) {
+    double last[3];
+    const bool isHandle = KyEdInput::parsePick(tok.text, handle, hasPoint, p);
+    const bool isPoint =
+        !isHandle && KyEdInput::parsePoint(tok.text, r.env->lastPoint(last) ? last : nullptr, p);
+    if (isHandle || isPoint) {
       KyDbObjectId id;
-      if (!handle || !r.env->entityByHandle(handle, id)) {
+      if (isPoint ? !pickAt(r, p, id) : (!handle || !r.env->entityByHandle(handle, id))) {
         r.env->setErrnoValue(kErrnoMissedPick);
         return KyRt::kError;
       }
-      if (!hasPoint && !r.env->entityPoint(id, p)) p[0] = p[1] = p[2] = 0;
+      if (!hasPoint && !isPoint && !r.env->entityPoint(id, p)) p[0] = p[1] = p[2] = 0;
       entityName(id, ename);
       for (int i = 0; i < 3; ++i) pt[i] = p[i];
       if (xform)

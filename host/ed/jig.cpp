@@ -7,7 +7,11 @@
 
 #include "ed/input_engine.h"
 #include "ky/kyap.h"
+#include "ky/kydbdim.h"
+#include "ky/kydbdynsvc.h"
+#include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
+#include "kyhost/kydbcensus.h"
 #include "kyhost/kyedctl.h"
 #include "kyhost/kyedfire.h"
 #include "kyhost/kyhost.h"
@@ -36,7 +40,89 @@ int keywordIndex(const KyEdInput::KeywordList& list, const std::wstring& global)
   return 0;
 }
 
+bool dynamicInputOn() {
+  KyResBuf rb;
+  return kyedGetVar(L"DYNMODE", &rb) == KyRt::kNorm && rb.restype == KyRb::kShort &&
+         rb.resval.rint != 0;
+}
+
+// The pixel size the dimensions are laid out for: the one rule of the parameter scale.
+double pixelSize() {
+  return kydbGetParamScale(1.0);
+}
+
+std::wstring linetypeText(const KyDbEntity* ent) {
+  KyDbObjectPointer<KyDbLinetypeTableRecord> lt(ent->linetypeId(), KyDb::kForRead);
+  KyString name;
+  if (lt.openStatus() != Zelv::eOk || lt->getName(name) != Zelv::eOk) return L"";
+  return L" linetype=\"" + std::wstring(name) + L"\"";
+}
+
+std::wstring flagText(const KyDbDimData& dd) {
+  std::wstring s;
+  if (dd.isEditable()) s += L" editable";
+  if (dd.isInvisible()) s += L" invisible";
+  if (dd.isFocal()) s += L" focal";
+  return s;
+}
+
+bool isAngular(const KyDbDimension* dim) {
+  return KyDb3PointAngularDimension::cast(dim) || KyDb2LineAngularDimension::cast(dim);
+}
+
 }  // namespace
+
+// Previews are observable only through the log: the stand-in draws nothing.
+void KyEdJig::updateAndShow() {
+  if (!update()) return;
+  if (const KyDbEntity* ent = entity())
+    kyHostEvent(L"jig drew " + kydbEntityDigest(ent) + linetypeText(ent));
+  if (!dynamicInputOn()) return;
+  KyDbDimDataPtrArray* dims = dimData(pixelSize());
+  if (!dims) return;
+  for (int i = 0; i < dims->length(); ++i) {
+    const KyDbDimData* dd = (*dims)[i];
+    if (!dd || !dd->dimension()) continue;
+    kyHostEvent(L"jig dimension " + std::to_wstring(i + 1) + flagText(*dd) + L" " +
+                kydbEntityDigest(dd->dimension()));
+  }
+}
+
+// "=v" is the first editable dimension that is shown, "=N:v" the N-th of them; the value is
+// read in the drawing's units, an angle for angular dimensions.
+bool KyEdJig::enterDimension(const std::wstring& text, std::wstring& refusal) {
+  refusal = L"A dimension entry is =value or =N:value, N counting the editable dimensions from 1.";
+  std::wstring body = text.substr(1);
+  int n = 1;
+  if (size_t colon = body.find(L':'); colon != std::wstring::npos) {
+    if (!KyEdInput::parseInt(body.substr(0, colon), n) || n < 1) return false;
+    body.erase(0, colon + 1);
+  }
+  if (body.empty()) return false;
+  KyDbDimDataPtrArray* dims = dynamicInputOn() ? dimData(pixelSize()) : nullptr;
+  const KyDbDimData* target = nullptr;
+  for (int i = 0, seen = 0; dims && i < dims->length() && !target; ++i) {
+    const KyDbDimData* dd = (*dims)[i];
+    if (dd && dd->dimension() && dd->isEditable() && !dd->isInvisible() && ++seen == n) target = dd;
+  }
+  if (!target) {
+    refusal = n == 1 ? std::wstring(L"No dynamic dimension takes a value here.")
+                     : L"There is no editable dynamic dimension " + std::to_wstring(n) + L".";
+    return false;
+  }
+  double v = 0;
+  const bool angle = isAngular(target->dimension());
+  if ((angle ? kydbAngToF(body.c_str(), -1, &v) : kydbDisToF(body.c_str(), -1, &v)) !=
+      KyRt::kNorm) {
+    refusal = L"\"" + body + L"\" is not " + (angle ? L"an angle." : L"a distance.");
+    return false;
+  }
+  if (setDimValue(target, v) != Zelv::eOk) {
+    refusal = L"The dimension does not take " + body + L".";
+    return false;
+  }
+  return true;
+}
 
 KyEdJig::DragStatus KyEdJig::drag() {
   KyEdInputEnv* env = kyedHostInputEnv();
@@ -55,14 +141,24 @@ KyEdJig::DragStatus KyEdJig::drag() {
   for (;;) {
     sample_ = false;
     acquired_ = false;
+    dimEntered_ = false;
     DragStatus st = sampler();
     if (!acquired_) {
-      // A sampler that reads nothing would be asked forever.
-      kyHostDiag(KyDiag::kOther, L"a jig's sampler acquired no input; the drag was cancelled");
-      answer = kCancel;
+      if (st != kNormal && st != kNoChange) {
+        answer = st;
+        break;
+      }
+      if (st == kNormal) updateAndShow();
+      KyGePoint3d unused;
+      st = acquirePoint(unused);
+    } else if (st == kNormal && !dimEntered_) {
+      updateAndShow();
+    }
+    if (dimEntered_) {
+      updateAndShow();
+      answer = kNormal;
       break;
     }
-    if (st == kNormal) update();
     if (sample_ && (st == kNormal || st == kNoChange)) continue;
     answer = (sample_ || st != kNoChange) ? st : kNormal;
     break;
@@ -125,6 +221,16 @@ KyEdJig::DragStatus KyEdJig::acquire(Kind kind, const KyGePoint3d* base, KyGePoi
     std::wstring text = tok.text;
     const bool isSample = inDrag_ && text.size() > 1 && text[0] == L'~';
     if (isSample) text.erase(0, 1);
+    if (inDrag_ && !text.empty() && text[0] == L'=') {
+      std::wstring why;
+      if (enterDimension(text, why)) {
+        dimEntered_ = true;
+        return kNoChange;  // the sampler keeps its state; the drag ends after the update
+      }
+      message(r, why);
+      ask(r);
+      continue;
+    }
 
     if (text.empty() && !isSample) {
       if (controls_ & kNullResponseAccepted) return kNull;

@@ -53,10 +53,12 @@ const std::vector<VarDef>& table() {
       {L"ORTHOMODE", KyRb::kShort, kApp, false, short(0), 0, 1},
       {L"OSMODE", KyRb::kShort, kApp, false, short(4133), 0, 32767},
       {L"PARAMETERSSTATUS", KyRb::kShort, kApp, false, short(0), 0, 4},
+      {L"PICKBOX", KyRb::kShort, kApp, false, short(3), 0, 50},
       {L"SAVEFIDELITY", KyRb::kShort, kApp, false, short(1), 0, 1},
       {L"THUMBSAVE", KyRb::kShort, kApp, false, short(1), 0, 1},
       {L"XLOADCTL", KyRb::kShort, kApp, false, short(2), 0, 2},
       // Drawing scope: stored in the current drawing's header.
+      {L"ANGBASE", KyRb::kReal, kDrawing, false, 0.0},  // radians
       {L"ANGDIR", KyRb::kShort, kDrawing, false, short(0), 0, 1},
       {L"ANNOALLVISIBLE", KyRb::kShort, kDrawing, false, short(1), 0, 1},
       {L"AUNITS", KyRb::kShort, kDrawing, false, short(0), 0, 4},

@@ -217,8 +217,9 @@ std::string listIn(const std::string& text, const std::string& owner, const std:
   return s;
 }
 
-const char* kLine = R"({"class":"KyDbLine","handle":"F00","owner":"0","fields":[{"h":"0"},{"l":0},)"
-                    R"({"h":"0"},{"h":"0"},{"i":256},{"b":true},{"p":[0,0,0]},{"p":[1,1,0]}]})";
+const char* kLine =
+    R"({"class":"KyDbLine","handle":"F00","owner":"0","fields":[{"h":"0"},{"l":0},)"
+    R"({"h":"0"},{"h":"0"},{"i":256},{"b":true},{"d":1},{"p":[0,0,0]},{"p":[1,1,0]}]})";
 
 // A layer table record F01 of the name, owned by the object of the handle.
 std::string layerF01(const std::string& owner, const std::string& name) {
@@ -251,12 +252,12 @@ std::vector<BrokenCase> brokenCases() {
        {"byte", "expected format version 1, found 2"}},
       {"WrongType",
        [](const std::string& v) { return replaceOnce(v, "{\"d\":2.5}", "{\"s\":\"2.5\"}"); },
-       {"object ", "KyDbCircle", "field 7 (radius)", "byte", "expected a real number"}},
+       {"object ", "KyDbCircle", "field 8 (radius)", "byte", "expected a real number"}},
       {"PointOfTwo",
        [](const std::string& v) {
          return withObject(v, replaceOnce(kLine, "{\"p\":[1,1,0]}", "{\"p\":[1,1]}"));
        },
-       {"KyDbLine F00", "field 7 (end)", "expected a point of 3 reals"}},
+       {"KyDbLine F00", "field 8 (end)", "expected a point of 3 reals"}},
       {"UnknownClass",
        [](const std::string& v) {
          return withObject(v, replaceOnce(kLine, "KyDbLine", "KySpline"));
@@ -360,9 +361,10 @@ std::vector<BrokenCase> brokenCases() {
         "expected a handle of a dictionary, found 1A, which names KyDbLine 1A"}},
       {"BlockOfAReferenceNamesALayer",
        [](const std::string& v) {
-         return replaceOnce(v, "{\"b\":true},{\"h\":\"18\"}", "{\"b\":true},{\"h\":\"B\"}");
+         return replaceOnce(v, "{\"b\":true},{\"d\":1},{\"h\":\"18\"}",
+                            "{\"b\":true},{\"d\":1},{\"h\":\"B\"}");
        },
-       {"(KyDbBlockReference 22), field 6 (block)",
+       {"(KyDbBlockReference 22), field 7 (block)",
         "expected a handle of a block table record, found B, which names KyDbLayerTableRecord B"}},
       {"LinetypeOfALayerNamesACircle",
        [](const std::string& v) {

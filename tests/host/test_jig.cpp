@@ -213,11 +213,22 @@ TEST_F(Jig, ADryStreamCancelsTheDragWithADiagnostic) {
 }
 
 namespace {
-// A sampler that reads nothing would spin: the drag refuses it.
+// A sampler that reads nothing: the drag reads for it.
 class IdleJig : public KyEdJig {
  public:
-  DragStatus sampler() override { return kNoChange; }
-  bool update() override { return true; }
+  explicit IdleJig(DragStatus answer) : answer_(answer) {}
+  DragStatus sampler() override {
+    ++calls;
+    return answer_;
+  }
+  bool update() override {
+    ++updates;
+    return true;
+  }
+  int calls = 0, updates = 0;
+
+ private:
+  DragStatus answer_;
 };
 
 KyEdJig::DragStatus gCommandDrag = KyEdJig::kNoChange;
@@ -231,11 +242,48 @@ void jigCommand() {
 }
 }  // namespace
 
-TEST_F(Jig, ASamplerThatReadsNothingEndsTheDrag) {
-  IdleJig jig;
-  EXPECT_EQ(jig.drag(), KyEdJig::kCancel);
-  EXPECT_EQ(takeDiagnostics(KyDiag::kOther).size(), 1u);
-  EXPECT_FALSE(kyedIsDragging());
+TEST_F(Jig, ASamplerThatReadsNothingHasTheDragReadOneToken) {
+  using J = KyEdJig;
+  struct Row {
+    J::DragStatus sampler;  // what the sampler answers without acquiring
+    const wchar_t* input;
+    int controls;
+    J::DragStatus status;
+    int calls, updates;
+    bool left;  // input is left unread
+  };
+  const Row rows[] = {
+      {J::kNoChange, L"~1,1 ~2,2 3,3\n", 0, J::kNormal, 3, 0, false},
+      {J::kNormal, L"~1,1 3,3\n", 0, J::kNormal, 2, 2, false},
+      {J::kNoChange, L"\n", J::kNullResponseAccepted, J::kNull, 1, 0, false},
+      {J::kNoChange, L"\n4,4\n", 0, J::kNormal, 1, 0, false},  // Enter refused, asked again
+      {J::kNoChange, L"~1,1 Base\n", 0, J::kKW1, 2, 0, false},
+      {J::kNoChange, L"^C\n", 0, J::kCancel, 1, 0, false},
+      {J::kOther, L"3,3\n", 0, J::kOther, 1, 0, true},  // it decided without reading
+      {J::kCancel, L"3,3\n", 0, J::kCancel, 1, 0, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(kyutToUtf8(r.input));
+    IdleJig jig(r.sampler);
+    jig.setUserInputControls(r.controls);
+    jig.setKeywordList(L"Base");
+    feed(r.input);
+    EXPECT_EQ(jig.drag(), r.status);
+    EXPECT_EQ(jig.calls, r.calls);
+    EXPECT_EQ(jig.updates, r.updates);
+    EXPECT_FALSE(kyedIsDragging());
+    KyEdInputStream* in = kyedHostInputStream(doc());
+    EXPECT_EQ(in->peekAvailable(), r.left);
+    if (r.left) {
+      KyEdInputStream::Token tok;
+      while (in->next(tok, KyEdInputStream::kWord)) {
+      }
+    }
+  }
+  // A dry stream ends it as any drag: cancel, with the exhaustion diagnostic.
+  IdleJig dry(KyEdJig::kNoChange);
+  EXPECT_EQ(dry.drag(), KyEdJig::kCancel);
+  EXPECT_EQ(takeDiagnostics(KyDiag::kInputExhausted).size(), 1u);
 }
 
 TEST_F(Jig, ACommandDragsFromTheScriptAndTheTranscriptShowsIt) {

@@ -21,6 +21,13 @@ inline void setShortVar(const wchar_t* name, short value) {
   ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
 }
 
+inline void setRealVar(const wchar_t* name, double value) {
+  KyResBuf rb;
+  rb.restype = KyRb::kReal;
+  rb.resval.rreal = value;
+  ASSERT_EQ(kyedSetVar(name, &rb), KyRt::kNorm) << name;
+}
+
 inline std::wstring stringVar(const wchar_t* name) {
   KyResBuf rb;
   EXPECT_EQ(kyedGetVar(name, &rb), KyRt::kNorm) << name;

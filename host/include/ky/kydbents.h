@@ -39,6 +39,11 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
   Zelv::ErrorStatus setColorIndex(short c);
   KyDbObjectId linetypeId() const { return linetype_; }
   Zelv::ErrorStatus setLinetype(KyDbObjectId lt);
+  // The entity's own factor on its linetype's pattern (the drawing's LTSCALE applies on top);
+  // 1 by default. Positive and finite, eInvalidInput otherwise. The entities here have no
+  // subentities of their own, so doSubents changes nothing.
+  double linetypeScale() const { return ltscale_; }
+  Zelv::ErrorStatus setLinetypeScale(double scale, bool doSubents = true);
   bool visibility() const { return visible_; }
   Zelv::ErrorStatus setVisibility(bool visible);
   // Highlighting has no display here: both answer eOk and change nothing that is drawn or filed.
@@ -64,6 +69,7 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
  private:
   KyDbObjectId layer_, linetype_;
   short color_ = 256;
+  double ltscale_ = 1.0;
   bool visible_ = true;
   bool highlighted_ = false;
   friend struct KyDbEntityAccess;

@@ -55,7 +55,14 @@ KY_HOST_API int kyedGetCorner(const double* base, const wchar_t* prompt, double*
 KY_HOST_API int kyedGetInt(const wchar_t* prompt, int* result);
 KY_HOST_API int kyedGetReal(const wchar_t* prompt, double* result);
 KY_HOST_API int kyedGetDist(const double* base, const wchar_t* prompt, double* result);
+// Angles: degrees typed, radians answered in [0, 2 pi). kyedGetAngle measures a direction
+// pointed from ANGBASE, clockwise when ANGDIR is 1; kyedGetOrient answers the raw angle, from the
+// X axis anticlockwise, ANGBASE and ANGDIR applied to nothing. A typed number is the angle
+// itself for both.
 KY_HOST_API int kyedGetAngle(const double* base, const wchar_t* prompt, double* result);
+KY_HOST_API int kyedGetOrient(const double* base, const wchar_t* prompt, double* result);
+// A recorder (nothing shows dynamic input here): logs the call and answers true.
+KY_HOST_API bool kyedSetDynInputOverrideType(int type);
 // cronly non-zero: spaces belong to the answer (line mode). Neither writes past n characters
 // including the terminator; a longer answer is refused with -5001 and the buffer left empty.
 // The size is always given: a default would let a short buffer overflow unseen.

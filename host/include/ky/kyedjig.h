@@ -1,7 +1,11 @@
 // Jigs: an interactive drag that samples the cursor until the user picks, types a keyword,
 // presses Enter or cancels. The stand-in has no cursor: a drag reads the document's input
 // stream like any request, where a token "~x,y[,z]" is a cursor sample (the jig samples and
-// updates, and the drag goes on) and every other token ends the drag as a request would.
+// updates, and the drag goes on) and every other token ends the drag as a request would. A
+// token "=v" or "=N:v" types a value into the first or the N-th editable dynamic dimension.
+// What a drag shows is written to the event log: after each update that wrote something, one
+// line "jig drew <digest>" for entity(), and while DYNMODE is not 0 one line
+// "jig dimension <i> [editable] [invisible] [focal] <digest>" per record of dimData.
 #pragma once
 
 #include <string>
@@ -10,6 +14,9 @@
 #include "ky/kytypes.h"
 
 class KyDbEntity;
+class KyDbDimData;
+// The jig owns the list and the records; each call of dimData may replace them.
+using KyDbDimDataPtrArray = KyArray<KyDbDimData*>;
 
 class KY_HOST_API KyEdJig {
  public:
@@ -57,13 +64,28 @@ class KY_HOST_API KyEdJig {
   // ends the drag; fires endDragSequence with the answer and the last point acquired. A point
   // that ends the drag answers kNormal even when the sampler saw no change. kyedIsDragging is
   // true throughout. A stream that runs dry answers kCancel with a diagnostic.
+  // A sampler that acquires nothing and answers kNormal or kNoChange has the drag read the next
+  // token itself, as a point acquisition without base: a sample goes on, a point answers
+  // kNormal, Enter kNull (when accepted), a keyword its number, a cancel kCancel. Any other
+  // status answered without acquiring ends the drag with it. Either way each sampler call
+  // meets at most one token, so no drag can spin.
+  // A dimension entry that setDimValue takes updates and ends the drag with kNormal; one it
+  // refuses, or a bad entry, is reported and asked again.
   DragStatus drag();
 
   // The sampler reads the cursor with one acquisition per call.
   virtual DragStatus sampler() = 0;
   virtual bool update() = 0;
-  // The entity the drag shows. The stand-in draws nothing during a drag and never asks.
+  // The entity the drag shows, written to the event log after each update.
   virtual KyDbEntity* entity() const { return nullptr; }
+  // The dynamic dimensions shown while dragging, for a pixel of pixelSize drawing units; null
+  // when the jig has none.
+  virtual KyDbDimDataPtrArray* dimData(double /*pixelSize*/) { return nullptr; }
+  // A value typed into one of the records dimData answered last: a length, or an angle in
+  // radians for angular dimensions.
+  virtual Zelv::ErrorStatus setDimValue(const KyDbDimData* /*dimData*/, double /*dimValue*/) {
+    return Zelv::eNotImplementedYet;
+  }
 
   // Points: "x,y[,z]", "@", "@dx,dy[,dz]" (relative to LASTPOINT); the base point only anchors
   // the rubber band, which the stand-in does not draw.
@@ -90,11 +112,15 @@ class KY_HOST_API KyEdJig {
  private:
   enum class Kind { kPoint, kDist, kAngle };
   DragStatus acquire(Kind kind, const KyGePoint3d* base, KyGePoint3d& point, double& value);
+  // A "=..." token: false with the refusal when it is no entry the dimensions take.
+  bool enterDimension(const std::wstring& text, std::wstring& refusal);
+  void updateAndShow();
 
   int controls_ = 0;
   std::wstring keywords_, prompt_, lastInput_;
   bool inDrag_ = false;
-  bool sample_ = false;    // the last acquisition read a cursor sample
-  bool acquired_ = false;  // the sampler read something
+  bool sample_ = false;      // the last acquisition read a cursor sample
+  bool acquired_ = false;    // the sampler read something
+  bool dimEntered_ = false;  // the last token was a dimension value the jig took
   KyGePoint3d lastPoint_;
 };

@@ -80,6 +80,8 @@ class KY_HOST_API KyEdInputEnv {
   // The current space's entities that a user can see to pick (none on a frozen layer), in order.
   virtual std::vector<KyDbObjectId> selectableEntities() = 0;
   virtual KyDbObjectId lastEntity() = 0;  // null when none
+  // The entity a point typed at a pick picks; false when none is under it.
+  virtual bool entityAt(const double /*pt*/[3], KyDbObjectId& /*id*/) { return false; }
   // A token "'NAME" read by a request: true when NAME ran as a transparent command.
   virtual bool runTransparent(const std::wstring& token) { return false; }
 };
