@@ -340,6 +340,78 @@ TEST_F(DbDynActions, TheParameterOfAnActionIsTheFirstParameterItsConnectionsTake
   EXPECT_EQ(loose.getParameter(param), Zelv::eKeyNotFound);
 }
 
+// ---- Alerts -----------------------------------------------------------------------------------
+
+// The host's alert flags follow the graph's structure at each query; the entity reports them.
+TEST_F(DbDynActions, AlertFlagsComeFromTheStructureAndFollowItsChanges) {
+  using E = KyDbBlockElement;
+  const KyDbObjectId line = kytest::addLine({}, {0, 0, 0}, {1, 0, 0});
+  const KyDbEvalNodeId p = linear();
+  KyDbObjectId visibility;
+  add(new KyDbBlockVisibilityParameter(), false, &visibility);
+  KyDbObjectId moveId, lookupId, lookupParamId;
+  const KyDbEvalNodeId move = add(new KyDbBlockMoveAction(), true, &moveId);
+  const KyDbEvalNodeId lookupParam = add(new KyDbBlockLookupParameter(), false, &lookupParamId);
+  add(new KyDbBlockLookupAction(), false, &lookupId);
+  auto flags = [&](KyDbObjectId id) {
+    KyDbObjectPointer<KyDbBlockElement> el(id, KyDb::kForRead);
+    return el.openStatus() == Zelv::eOk ? el->alertFlags() : -1;
+  };
+  auto reports = [&](KyDbObjectId id) {
+    KyDbObjectPointer<KyDbBlockElement> el(id, KyDb::kForRead);
+    KyDbObjectPointer<KyDbBlockElementEntity> ent(el->elementEntityId(), KyDb::kForRead);
+    return ent->reportsAlert();
+  };
+  auto column = [&](bool output) {
+    KyDbObjectPointer<KyDbBlockLookupAction> l(lookupId, KyDb::kForWrite);
+    KyDbLookupColumnDesc c;
+    c.setConnectableId(lookupParam);
+    c.setIsOutputColumn(output);
+    KyArray<KyDbLookupColumnDesc*> cols;
+    cols.append(&c);
+    return l->setLookupTable({}, cols);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int parameter, move, lookupParameter, lookup;
+  };
+  const Step steps[] = {
+      {"nothing tied", [] {}, E::kAlertNoAction, E::kAlertNoParameter | E::kAlertNoSelection,
+       E::kAlertNoAction, E::kAlertNoLookupTable},
+      {"the move follows the parameter", [&] { follow(move, p); }, 0, E::kAlertNoSelection,
+       E::kAlertNoAction, E::kAlertNoLookupTable},
+      {"the move selects a line", [&] { ASSERT_EQ(select(move, {line}), Zelv::eOk); }, 0, 0,
+       E::kAlertNoAction, E::kAlertNoLookupTable},
+      {"the lookup reads its parameter", [&] { ASSERT_EQ(column(false), Zelv::eOk); }, 0, 0, 0, 0},
+      {"the lookup sets its parameter", [&] { ASSERT_EQ(column(true), Zelv::eOk); }, 0, 0, 0, 0},
+      {"the line is erased", [&] { kytest::erase(line); }, 0, E::kAlertNoSelection, 0, 0},
+      {"the parameter is erased", [&] { kytest::erase(objectOf(p)); }, -1,
+       E::kAlertNoParameter | E::kAlertNoSelection, 0, 0},
+  };
+  const KyDbObjectId param = objectOf(p);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    if (s.parameter >= 0) {
+      EXPECT_EQ(flags(param), s.parameter);
+    }
+    EXPECT_EQ(flags(moveId), s.move);
+    EXPECT_EQ(flags(lookupParamId), s.lookupParameter);
+    EXPECT_EQ(flags(lookupId), s.lookup);
+    EXPECT_EQ(flags(visibility), 0);  // takes no action
+    EXPECT_EQ(reports(moveId), s.move != 0);
+  }
+  // The flags set are kept beside the structure's; an element in no graph has none of those.
+  {
+    KyDbObjectPointer<KyDbBlockMoveAction> m(moveId, KyDb::kForWrite);
+    m->setAlertFlags(0x20);
+    EXPECT_EQ(m->alertFlags(), 0x20 | E::kAlertNoParameter | E::kAlertNoSelection);
+  }
+  KyDbBlockMoveAction loose;
+  EXPECT_EQ(loose.alertFlags(), 0);
+}
+
 // ---- Files, undo and clones -------------------------------------------------------------------
 
 // One action of each kind with its record set, selecting an entity and a parameter; the census

@@ -284,6 +284,25 @@ Zelv::ErrorStatus KyDbBlockAction::getParameter(KyDbObjectId& parameterId) const
   return Zelv::eKeyNotFound;
 }
 
+int KyDbBlockAction::structuralAlerts() const {
+  const auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId());
+  if (!g || nodeId() == kKyDbEvalNullNodeId) return 0;
+  if (KyDbBlockLookupAction::cast(this)) {
+    if (data_.lookupColumns.empty()) return kAlertNoLookupTable;
+    const bool any =
+        std::any_of(data_.lookupColumns.begin(), data_.lookupColumns.end(), [&](const auto& c) {
+          return kydbi::peekAs<KyDbBlockParameter>(g->nodeObjectId(c.connectableId())) != nullptr;
+        });
+    return any ? 0 : kAlertNoParameter;
+  }
+  KyDbObjectId param;
+  int flags = getParameter(param) == Zelv::eOk ? 0 : kAlertNoParameter;
+  if (std::none_of(data_.selection.begin(), data_.selection.end(),
+                   [](const KyDbObjectId& id) { return id.isValid() && !id.isErased(); }))
+    flags |= kAlertNoSelection;
+  return flags;
+}
+
 bool KyDbBlockAction::takeEntityData(const KyDbBlockElementEntity& ent) {
   // Judged before anything is taken, so that a refused copy leaves the element as it was.
   const auto* a = KyDbBlockActionEntity::cast(&ent);

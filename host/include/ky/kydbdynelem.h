@@ -99,6 +99,7 @@ class KY_HOST_API KyDbBlockAction : public KyDbBlockElement {
 
  protected:
   bool takeEntityData(const KyDbBlockElementEntity& ent) override;
+  int structuralAlerts() const override;
 
  private:
   KyDbBlockActionData data_;
