@@ -261,6 +261,16 @@ TEST_F(DbDynActions, EachMentionAddsAReferenceAndAnErasedMemberLeavesWithItsNode
   }
   EXPECT_EQ(refs(a, q, KyDbEvalEdgeKind::kSelection), 2);
   EXPECT_EQ(refs(a, p, KyDbEvalEdgeKind::kSelection), 0);
+  // Undoing a change of the set brings its edges back with it.
+  KyDbUndoController* undo = kydbHostUndoController(db());
+  ASSERT_EQ(undo->beginGroup(L"SELECT"), Zelv::eOk);
+  ASSERT_EQ(select(a, {objectOf(p)}), Zelv::eOk);
+  ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+  EXPECT_EQ(refs(a, q, KyDbEvalEdgeKind::kSelection), 1);  // the rotate-only mention stays
+  EXPECT_EQ(refs(a, p, KyDbEvalEdgeKind::kSelection), 1);
+  ASSERT_EQ(undo->undoGroups(1), 1);
+  EXPECT_EQ(refs(a, q, KyDbEvalEdgeKind::kSelection), 2);
+  EXPECT_EQ(refs(a, p, KyDbEvalEdgeKind::kSelection), 0);
   // Erasing the member takes the edge with its node; setting the set afterwards is no failure.
   kytest::erase(objectOf(q));
   {
