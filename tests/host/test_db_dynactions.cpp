@@ -350,6 +350,28 @@ TEST_F(DbDynActions, TheParameterOfAnActionIsTheFirstParameterItsConnectionsTake
   EXPECT_EQ(loose.getParameter(param), Zelv::eKeyNotFound);
 }
 
+// A drawing file whose action selects what no action can act on is refused, saying what.
+TEST_F(DbDynActions, AFileWhoseActionSelectsALayerIsRefused) {
+  const KyDbObjectId line = kytest::addLine({}, {0, 0, 0}, {1, 0, 0});
+  const KyDbEvalNodeId move = add(new KyDbBlockMoveAction(), false);
+  ASSERT_EQ(select(move, {line}), Zelv::eOk);
+  std::string text = kytest::fileText(db());
+  const std::string member = "{\"h\":\"" + narrow(line.handle().toString()) + "\"}";
+  const std::string layer = "{\"h\":\"" + narrow(db()->clayer().handle().toString()) + "\"}";
+  const size_t action = text.find("\"class\":\"KyDbBlockMoveAction\"");
+  ASSERT_NE(action, std::string::npos);
+  const size_t at = text.find(member, action);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, member.size(), layer);
+  KyDbDatabase back(false);
+  std::wstring err;
+  EXPECT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eBadDwgFile);
+  EXPECT_NE(err.find(L"(selection member), byte"), std::wstring::npos) << narrow(err);
+  EXPECT_NE(err.find(L"expected a handle of an entity or a block element, found"),
+            std::wstring::npos)
+      << narrow(err);
+}
+
 // ---- Alerts -----------------------------------------------------------------------------------
 
 // The host's alert flags follow the graph's structure at each query; the entity reports them.
