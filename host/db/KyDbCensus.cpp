@@ -123,6 +123,59 @@ std::wstring parameterText(const KyDbBlockParameter* p) {
   return s;
 }
 
+// A member of an action's set: a node of the graph by its number, an entity by its digest.
+std::wstring memberText(const KyDbEvalGraph* g, KyDbObjectId id) {
+  if (!id.isValid() || id.isEffectivelyErased()) return L"<nothing>";
+  if (KyDbEvalNodeId n = g->nodeIdOf(id); n != kKyDbEvalNullNodeId)
+    return L"node " + std::to_wstring(n);
+  if (auto* e = kydbi::peekAs<KyDbEntity>(id)) return L"<" + kydbEntityDigest(e) + L">";
+  const KyDbObject* o = kydbi::peek(id);
+  return L"<" + std::wstring(o && o->isA() ? o->isA()->name() : L"object") + L">";
+}
+
+std::wstring membersText(const KyDbEvalGraph* g, const std::vector<KyDbObjectId>& ids) {
+  std::wstring s = L" [";
+  for (size_t i = 0; i < ids.size(); ++i) s += (i ? L"; " : L"") + memberText(g, ids[i]);
+  return s + L"]";
+}
+
+// The key data of an action, by kind: location, selection, then the kind's own fields.
+std::wstring actionText(const KyDbEvalGraph* g, const KyDbBlockAction* a) {
+  const KyDbBlockActionData& d = a->data();
+  std::wstring s = L" location " + point(d.location) + L" selects" + membersText(g, d.selection);
+  const bool stretch = KyDbBlockStretchAction::cast(a) || KyDbBlockPolarStretchAction::cast(a);
+  if (KyDbBlockPolarStretchAction::cast(a)) s += L" rotates" + membersText(g, d.rotateOnly);
+  if (stretch) {
+    s += L" frame [";
+    for (size_t i = 0; i < d.frame.size(); ++i)
+      s += (i ? L" " : L"") + std::wstring(L"(") + kydbRoundedText(d.frame[i].x) + L"," +
+           kydbRoundedText(d.frame[i].y) + L")";
+    s += L"]";
+  }
+  if (stretch || KyDbBlockMoveAction::cast(a))
+    s += L" multiplier " + kydbRoundedText(d.multiplier) + L" angle offset " +
+         kydbRoundedText(d.angleOffset);
+  if (KyDbBlockMoveAction::cast(a) || KyDbBlockStretchAction::cast(a))
+    s += L" distance type " + std::to_wstring(d.distanceType);
+  if (KyDbBlockScaleAction::cast(a)) s += L" scale type " + std::to_wstring(d.scaleType);
+  if (KyDbBlockActionWithBasePt::cast(a))
+    s += L" base " + point(d.basePoint) +
+         (d.basePointDependent ? L" dependent offset " + point(d.basePointOffset)
+                               : std::wstring(L" independent"));
+  if (KyDbBlockArrayAction::cast(a))
+    s += L" rows " + kydbRoundedText(d.rowOffset) + L" columns " + kydbRoundedText(d.columnOffset);
+  if (KyDbBlockLookupAction::cast(a)) {
+    s += L" values " + std::to_wstring(d.lookupValues.size()) + L" columns [";
+    for (size_t i = 0; i < d.lookupColumns.size(); ++i) {
+      const KyDbLookupColumnDesc& c = d.lookupColumns[i];
+      s += (i ? L"; " : L"") + std::wstring(c.isOutputColumn() ? L"out " : L"in ") +
+           std::to_wstring(c.connectableId()) + L" " + c.connectionName();
+    }
+    s += L"]";
+  }
+  return s;
+}
+
 // The graph of a block: one line per node in number order, then one per connection.
 void graphText(std::wstring& out, const KyDbEvalGraph* g) {
   KyDbEvalNodeIdArray ids;
@@ -141,6 +194,7 @@ void graphText(std::wstring& out, const KyDbEvalGraph* g) {
     } else if (auto* el = KyDbBlockElement::cast(o)) {
       line += L" " + quoted(el->name());
       if (auto* p = KyDbBlockParameter::cast(el)) line += parameterText(p);
+      if (auto* a = KyDbBlockAction::cast(el)) line += actionText(g, a);
     }
     out += line + L"\n";
     if (auto* c = KyDbEvalConnectable::cast(o))

@@ -55,6 +55,7 @@ struct RefKind {
   const char* field;
   KyRxClass* (*target)();
   const wchar_t* what;
+  KyRxClass* (*orTarget)() = nullptr;  // a second kind the field may name
 };
 
 const RefKind kRefKinds[] = {
@@ -68,7 +69,15 @@ const RefKind kRefKinds[] = {
      L"a block element entity"},
     {&KyDbBlockElementEntity::desc, "element", &KyDbBlockElement::desc, L"a block element"},
     {&KyDbBlockGrip::desc, "parameter", &KyDbBlockParameter::desc, L"a block parameter"},
-    {&KyDbBlockActionEntity::desc, "selection member", &KyDbEntity::desc, L"an entity"},
+    // An action selects entities and elements (an element stands for its authoring entity).
+    {&KyDbBlockActionEntity::desc, "selection member", &KyDbEntity::desc,
+     L"an entity or a block element", &KyDbBlockElement::desc},
+    {&KyDbBlockActionEntity::desc, "rotate-only member", &KyDbEntity::desc,
+     L"an entity or a block element", &KyDbBlockElement::desc},
+    {&KyDbBlockAction::desc, "selection member", &KyDbEntity::desc, L"an entity or a block element",
+     &KyDbBlockElement::desc},
+    {&KyDbBlockAction::desc, "rotate-only member", &KyDbEntity::desc,
+     L"an entity or a block element", &KyDbBlockElement::desc},
 };
 
 const RefKind* refKindOf(const KyRxClass* holder, const char* field) {
@@ -106,6 +115,10 @@ class PairCache {
 
 class Kinds {
  public:
+  // Whether an object of the class is what the reference field may name.
+  bool names(const KyRxClass* mine, const RefKind& kind) {
+    return is(mine, kind.target()) || (kind.orTarget && is(mine, kind.orTarget()));
+  }
   bool is(const KyRxClass* mine, const KyRxClass* cls) {
     if (!mine || !cls) return false;
     return derived_.get(mine, cls, [&] { return mine->isDerivedFrom(cls); });
@@ -271,7 +284,7 @@ class Reader {
     const RefKind* kind = field >= 0 ? kinds_.ofField(current_, fieldName) : nullptr;
     if (!target->obj)
       sites_.push_back({target, RefSite{object_, field, fieldName, offset(), kind}});
-    else if (kind && !wrongKind_.first && !kinds_.is(classOf(target), kind->target())) {
+    else if (kind && !wrongKind_.first && !kinds_.names(classOf(target), *kind)) {
       wrongKind_ = {target, RefSite{object_, field, fieldName, offset(), kind}};
       wrongKindAt_ = sites_.size();
     }
@@ -823,7 +836,7 @@ bool Reader::checkReferences() {
   const std::pair<KyDbStub*, RefSite>* wrong = wrongKind_.first ? &wrongKind_ : nullptr;
   for (size_t i = 0; i < std::min(wrongKindAt_, sites_.size()); ++i) {
     const auto& [stub, site] = sites_[i];
-    if (site.kind && !kinds_.is(classOf(stub), site.kind->target())) {
+    if (site.kind && !kinds_.names(classOf(stub), *site.kind)) {
       wrong = &sites_[i];
       break;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing.h"
+#include "dyn_graph_session.h"
 #include "host_session.h"
 #include "ky/kydbclone.h"
 #include "ky/kydbdynblk.h"
@@ -22,47 +23,15 @@
 namespace {
 
 using kytest::narrow;
-constexpr const wchar_t* kKey = KyDbEvalGraph::kEnhancedBlockKey;
 
-class DbDynParams : public HostSession {
+class DbDynParams : public DynGraphSession {
  protected:
-  void SetUp() override {
-    HostSession::SetUp();
-    ASSERT_EQ(KyDbEvalGraph::createGraph(db()->modelSpaceId(), kKey, &graph_), Zelv::eOk);
-  }
-  // Adds the element to model space's graph, with its resident entity when asked.
-  KyDbEvalNodeId add(KyDbBlockElement* el, bool withEntity = true, KyDbObjectId* id = nullptr) {
-    KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForWrite);
-    KyDbEvalNodeId node = 0;
-    EXPECT_EQ(g->addNode(el, node), Zelv::eOk);
-    g.close();
-    if (withEntity) {
-      KyDbObjectPointer<KyDbBlockTableRecord> ms(db()->modelSpaceId(), KyDb::kForWrite);
-      EXPECT_TRUE(el->createElementEntity(ms));
-    }
-    if (id) *id = el->objectId();
-    el->close();
-    return node;
-  }
-  KyDbObjectId objectOf(KyDbEvalNodeId node) {
-    KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
-    return g->nodeObjectId(node);
-  }
   std::vector<KyDbEvalNodeId> nodes() {
     KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
     KyDbEvalNodeIdArray ids;
     g->getAllNodes(ids);
     return std::vector<KyDbEvalNodeId>(ids.begin(), ids.end());
   }
-  // The graph's lines of the census of model space.
-  std::wstring graphCensus(const KyDbDatabase* d) {
-    const std::wstring all = kydbCensusOf(d);
-    const size_t from = all.find(L"  graph nodes");
-    if (from == std::wstring::npos) return L"";
-    const size_t to = all.find(L"block \"*Paper_Space\"", from);
-    return all.substr(from, to - from);
-  }
-  KyDbObjectId graph_;
 };
 
 // ---- The data model ---------------------------------------------------------------------------
@@ -440,6 +409,16 @@ TEST_F(DbDynParams, AConnectionTakesANamedOutputOfTheSameTypeOnceAndMakesAnEdge)
   KyDbObjectId otherBlock = kytest::addBlock(db(), L"OTHER");
   KyDbObjectId otherGraph;
   ASSERT_EQ(KyDbEvalGraph::createGraph(otherBlock, kKey, &otherGraph), Zelv::eOk);
+  {
+    // Numbers that only the other block's graph uses.
+    KyDbObjectPointer<KyDbEvalGraph> g(otherGraph, KyDb::kForWrite);
+    for (int i = 0; i < 12; ++i) {
+      auto* q = new KyDbBlockLinearParameter();
+      KyDbEvalNodeId n = 0;
+      ASSERT_EQ(g->addNode(q, n), Zelv::eOk);
+      q->close();
+    }
+  }
   struct Case {
     const char* what;
     const wchar_t *input, *output;
@@ -455,6 +434,9 @@ TEST_F(DbDynParams, AConnectionTakesANamedOutputOfTheSameTypeOnceAndMakesAnEdge)
       {"a type mismatch", L"DeltaX", L"Flip", flip, false},
       {"no such node", L"DeltaX", L"EndXDelta", 9, false},
       {"itself", L"DeltaX", L"DeltaX", move, false},
+      {"a node of another graph", L"DeltaX", L"EndXDelta", 12, false},
+      {"a null input", nullptr, L"EndXDelta", linear, false},
+      {"a null output", L"DeltaX", nullptr, linear, false},
   };
   KyDbObjectPointer<KyDbBlockMoveAction> a(moveId, KyDb::kForWrite);
   for (const Case& c : cases) {
@@ -467,6 +449,8 @@ TEST_F(DbDynParams, AConnectionTakesANamedOutputOfTheSameTypeOnceAndMakesAnEdge)
   }
   ASSERT_EQ(a->connections().size(), 2u);
   EXPECT_EQ(a->connections()[1].input, L"DeltaY");  // the port's own spelling
+  KyDbBlockMoveAction loose;                        // in no graph, it takes nothing
+  EXPECT_FALSE(loose.canConnectTo(L"DeltaX", linear, L"EndXDelta"));
   {
     KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
     KyDbEvalEdgeInfoArray in;
@@ -540,34 +524,7 @@ TEST_F(DbDynParams, EveryKindsDataTravelsThroughFilesUndoAndClones) {
   }
   ASSERT_EQ(kydbResequenceParameterOrders(graph_), Zelv::eOk);
   ASSERT_EQ(undo->endGroup(), Zelv::eOk);
-  const std::wstring census = kydbCensusOf(db());
-  EXPECT_TRUE(kytest::censusMatches(db(), "host/data/dyn_parameters.census"));
-
-  // A drawing file.
-  const std::unique_ptr<KyDbDatabase> back = kytest::readBack(db());
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(kydbCensusOf(back.get()), census);
-
-  // A clone of model space's content into a block: the graph comes along, node numbers kept.
-  const KyDbObjectId target = kytest::addBlock(db(), L"COPY");
-  kydbiRegDynaBlockCloneReactor();
-  ASSERT_EQ(kydbiAddBlockInfo(db()->modelSpaceId(), target), Zelv::eOk);
-  KyDbIdMapping map;
-  KyDbObjectIdArray entities;
-  for (const KyDbObjectId& id : kytest::entitiesOf(db()->modelSpaceId())) entities.append(id);
-  ASSERT_EQ(db()->deepCloneObjects(entities, target, map), Zelv::eOk);
-  kydbiUnregDynaBlockCloneReactor();
-  const std::wstring all = kydbCensusOf(db());
-  const size_t copy = all.find(L"block \"COPY\"");
-  ASSERT_NE(copy, std::wstring::npos);
-  EXPECT_NE(all.find(graphCensus(db()), copy), std::wstring::npos) << narrow(all);
-
-  // Undo takes the parameters back, redo brings them again.
-  const std::wstring placed = graphCensus(db());
-  ASSERT_EQ(undo->undoGroups(1), 1);
-  EXPECT_EQ(graphCensus(db()), empty);
-  ASSERT_EQ(undo->redoGroups(1), 1);
-  EXPECT_EQ(graphCensus(db()), placed);
+  expectTravels(empty, "host/data/dyn_parameters.census");
 }
 
 }  // namespace

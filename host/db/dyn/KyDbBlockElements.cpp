@@ -229,6 +229,11 @@ Zelv::ErrorStatus KyDbBlockElementEntity::subErase(bool erasing) {
   return Zelv::eOk;
 }
 
+bool KyDbBlockElementEntity::reportsAlert() const {
+  const KyDbBlockElement* el = viewedElement();
+  return el && el->alertFlags() != 0;
+}
+
 bool KyDbBlockElementEntity::alertIconHitTest(const KyGePoint3d& p) const {
   return std::fabs(p.x - position_.x) <= kAlertIconHalfSize &&
          std::fabs(p.y - position_.y) <= kAlertIconHalfSize;

@@ -37,8 +37,6 @@ KY_RX_DEFINE_MEMBERS(KyDbAssoc2dConstraintGroup)
 namespace {
 
 constexpr wchar_t kConstructionApp[] = L"ZELV_BCONSTRUCTION";
-// More members than any block holds; a larger count in a file is refused before allocating.
-constexpr std::int32_t kMaxSelection = 1 << 20;
 
 bool isParameter(KyDbObjectId id) {
   return id.isValid() && !id.isErased() && id.objectClass() &&
@@ -51,10 +49,6 @@ bool isParameter(KyDbObjectId id) {
 
 KyDbBlockElementEntity* KyDbBlockParameter::newElementEntity() const {
   return new KyDbBlockParameterEntity();
-}
-
-KyDbBlockElementEntity* KyDbBlockAction::newElementEntity() const {
-  return new KyDbBlockActionEntity();
 }
 
 KyDbBlockElementEntity* KyDbBlockGrip::newElementEntity() const {
@@ -176,57 +170,6 @@ KY_PARAMETER_ENTITY(KyDbBlockDiametricConstraintParameter,
 #undef KY_PARAMETER_ENTITY
 
 // ---- Action entities --------------------------------------------------------------------------
-
-KyDbObjectIdArray KyDbBlockActionEntity::selectionSet() const {
-  KyDbObjectIdArray ids;
-  for (const KyDbObjectId& id : selection_) ids.append(id);
-  return ids;
-}
-
-Zelv::ErrorStatus KyDbBlockActionEntity::setSelectionSet(const KyDbObjectIdArray& ids) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  KyDbDatabase* db = kydbi::databaseOrWorking(this);
-  std::vector<KyDbObjectId> next;
-  for (int i = 0; i < ids.length(); ++i) {
-    if (!ids[i].isValid() || ids[i].database() != db) return Zelv::eInvalidInput;
-    next.push_back(ids[i]);
-  }
-  assertWriteEnabled();
-  selection_ = std::move(next);
-  return Zelv::eOk;
-}
-
-Zelv::ErrorStatus KyDbBlockActionEntity::dwgOutFields(KyDbDwgFiler* f) const {
-  KyDbBlockElementEntity::dwgOutFields(f);
-  f->setFieldName("selection count");
-  f->writeInt32(static_cast<std::int32_t>(selection_.size()));
-  f->setFieldName("selection member");
-  for (const KyDbObjectId& id : selection_) f->writeSoftPointerId(id);
-  return f->filerStatus();
-}
-
-Zelv::ErrorStatus KyDbBlockActionEntity::dwgInFields(KyDbDwgFiler* f) {
-  KyDbBlockElementEntity::dwgInFields(f);
-  assertWriteEnabled();
-  std::int32_t n = 0;
-  f->setFieldName("selection count");
-  f->readCount(&n, kMaxSelection);
-  std::vector<KyDbObjectId> ids;
-  f->setFieldName("selection member");
-  for (std::int32_t i = 0; i < n && f->filerStatus() == Zelv::eOk; ++i) {
-    KyDbObjectId id;
-    f->readSoftPointerId(&id);
-    ids.push_back(id);
-  }
-  if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
-  selection_ = std::move(ids);
-  return Zelv::eOk;
-}
-
-std::wstring KyDbBlockActionEntity::describeGeometry() const {
-  return KyDbBlockElementEntity::describeGeometry() + L" selects " +
-         std::to_wstring(selection_.size());
-}
 
 namespace {
 

@@ -408,6 +408,28 @@ bool KyDbBlockParameter::takeEntityData(const KyDbBlockElementEntity& ent) {
   return true;
 }
 
+// A parameter takes actions when it has outputs (constraint parameters drive constraints);
+// it drives one through a connection or a lookup column, either way.
+int KyDbBlockParameter::structuralAlerts() const {
+  const auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId());
+  const KyDbEvalNodeId self = nodeId();
+  if (!g || self == kKyDbEvalNullNodeId || outputPorts().empty() ||
+      KyDbBlockConstraintParameter::cast(this))
+    return 0;
+  auto drives = [&](const KyDbEvalEdgeInfoArray& edges, bool out) {
+    return std::any_of(edges.begin(), edges.end(), [&](const auto& e) {
+      const bool kindOk = e->kind() == KyDbEvalEdgeKind::kLookupColumn ||
+                          (out && e->kind() == KyDbEvalEdgeKind::kConnection);
+      const KyDbObjectId other = g->nodeObjectId(out ? e->to() : e->from());
+      return kindOk && kydbi::peekAs<KyDbBlockAction>(other) != nullptr;
+    });
+  };
+  KyDbEvalEdgeInfoArray out, in;
+  g->getOutgoingEdges(self, out);
+  g->getIncomingEdges(self, in);
+  return drives(out, true) || drives(in, false) ? 0 : kAlertNoAction;
+}
+
 KyDbObjectId KyDbBlockParameter::gripOf(int component) const {
   for (const KyDbObjectId& g : grips_) {
     const auto* grip = kydbi::peekAs<KyDbBlockGrip>(g);

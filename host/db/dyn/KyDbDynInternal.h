@@ -32,5 +32,9 @@ Zelv::ErrorStatus addNode(KyDbObjectId graph, KyDbEvalExpr* node, KyDbEvalNodeId
 // One reference more on the edge, never refused for the nodes being held elsewhere.
 Zelv::ErrorStatus addEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeId to,
                           KyDbEvalEdgeKind kind);
+// References added (delta > 0) or taken away, the same way; 22 when a reference to take away is
+// not there.
+Zelv::ErrorStatus changeEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeId to,
+                             KyDbEvalEdgeKind kind, int delta);
 
 }  // namespace kydbdyn

@@ -59,11 +59,16 @@ Zelv::ErrorStatus kydbdyn::addNode(KyDbObjectId graph, KyDbEvalExpr* node, KyDbE
 
 Zelv::ErrorStatus kydbdyn::addEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeId to,
                                    KyDbEvalEdgeKind kind) {
+  return changeEdge(graph, from, to, kind, 1);
+}
+
+Zelv::ErrorStatus kydbdyn::changeEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeId to,
+                                      KyDbEvalEdgeKind kind, int delta) {
   InternalWrite w;
   if (Zelv::ErrorStatus es = w.open(graph, false); es != Zelv::eOk) return es;
   auto* g = KyDbEvalGraph::cast(w.get());
   if (!g) return Zelv::eWrongObjectType;
-  return KyDbEvalGraphAccess::changeEdge(g, from, to, kind, 1);
+  return KyDbEvalGraphAccess::changeEdge(g, from, to, kind, delta);
 }
 
 namespace {

@@ -44,7 +44,15 @@ class KY_HOST_API KyDbBlockElement : public KyDbEvalConnectable {
   // database, open for write) becomes the element's authoring entity as well; its earlier
   // element, if any, lets go of it. 46 for an entity of another kind of element.
   virtual Zelv::ErrorStatus setFromElementEntity(KyDbBlockElementEntity* ent);
-  int alertFlags() const { return alertFlags_; }
+  // The alert flags: those the host works out from the graph's structure while the element is a
+  // node, read from the graph at each query (so always current, and never filed), and those set.
+  enum AlertFlag : int {
+    kAlertNoAction = 0x1,       // a parameter that takes actions and drives none
+    kAlertNoParameter = 0x2,    // an action that follows no parameter (a lookup: no column's)
+    kAlertNoSelection = 0x4,    // an action (not a lookup) with no live member in its selection
+    kAlertNoLookupTable = 0x8,  // a lookup action without columns
+  };
+  int alertFlags() const { return alertFlags_ | structuralAlerts(); }
   void setAlertFlags(int flags);
   // Brings the authoring entity's display up to date: it is queued for regeneration.
   virtual void refresh();
@@ -75,6 +83,8 @@ class KY_HOST_API KyDbBlockElement : public KyDbEvalConnectable {
   // What an entity of this element's kind copies in (the base: the name); false when the entity
   // is of another kind.
   virtual bool takeEntityData(const KyDbBlockElementEntity& ent);
+  // The flags of alertFlags that the graph's structure gives; the family overrides it.
+  virtual int structuralAlerts() const { return 0; }
   // The resident entity made for the element was added to `space`: the family adds what goes
   // with it (a parameter's grips' entities).
   virtual void entityCreated(KyDbBlockTableRecord* /*space*/) {}
@@ -144,6 +154,7 @@ class KY_HOST_API KyDbBlockParameter : public KyDbBlockElement {
 
  protected:
   bool takeEntityData(const KyDbBlockElementEntity& ent) override;
+  int structuralAlerts() const override;
   void entityCreated(KyDbBlockTableRecord* space) override;
   void entityRemoved(KyDbBlockTableRecord* space) override;
   // The record's fields a kind starts with (its default labels).
@@ -181,6 +192,9 @@ class KY_HOST_API KyDbBlockElementEntity : public KyDbEntity {
   bool isResident() const;
   KyGePoint3d position() const { return position_; }
   Zelv::ErrorStatus setPosition(const KyGePoint3d& p);
+  // Whether the entity's element has alert flags (its alert icon is shown); false for an entity
+  // that is no view of an element.
+  bool reportsAlert() const;
   // True when the point lies on the alert icon (a square about the position, in plan).
   virtual bool alertIconHitTest(const KyGePoint3d& p) const;
 

@@ -17,10 +17,11 @@
 //   Flip: Flip, UpdatedFlip (integers); Base, End (points)
 //   Array: Base, End, UpdatedBase, UpdatedEnd (points)
 //   Lookup: none (its table's columns make its edges)
-// The actions' data (selection sets, frames, base points, offsets, tables) arrives with the
-// action commands; until then the selection set stays on the action's entity.
+// The actions' data (location, selection and rotate-only sets, base point, frame, multiplier,
+// offsets, types, lookup table) is the record KyDbBlockActionData, held by the action.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,16 +60,64 @@ class KY_HOST_API KyDbBlockGrip : public KyDbBlockElement {
   int component_ = 0;
 };
 
-// Base of every action of a block's graph.
+// Base of every action of a block's graph. The action holds its kind's record
+// (KyDbBlockActionData); its resident authoring entity reads and writes it.
+//
+// Edges follow the record while the action is a node: a selection edge from the action to each
+// member of its selection and rotate-only sets that is a node of the same graph (one reference
+// per mention), and a lookup-column edge per column, from the column's node for an input column
+// and to it for an output column. So an action that selects another parameter depends on it
+// and a cycle can form (activation reports it); an action that selects a grip of its own
+// parameter closes no cycle, since the way back from a grip is a feedback edge.
 class KY_HOST_API KyDbBlockAction : public KyDbBlockElement {
   KY_RX_DECLARE_MEMBERS(KyDbBlockAction);
 
  public:
   KyDbBlockElementEntity* newElementEntity() const override;  // a KyDbBlockActionEntity
+  const KyDbBlockActionData& data() const { return data_; }
+  // Open for write. 3 for a member of the sets that is null or of another database, a value
+  // that is not finite, a distance or scale type outside 0 to 2, a lookup column that names no
+  // node of the action's graph (any node number while the action is in none, except 0), or a
+  // count of lookup values that is no multiple of the columns; nothing changes then.
+  Zelv::ErrorStatus setData(const KyDbBlockActionData& data);
+  // Changes the record in one write (setData's checks).
+  Zelv::ErrorStatus editData(const std::function<void(KyDbBlockActionData&)>& change);
+
+  KyGePoint3d location() const { return data_.location; }
+  Zelv::ErrorStatus setLocation(const KyGePoint3d& p);
+  KyDbObjectIdArray selectionSet() const;
+  Zelv::ErrorStatus setSelectionSet(const KyDbObjectIdArray& ids);
+  // The polar stretch's objects that it only rotates.
+  KyDbObjectIdArray rotateOnlySet() const;
+  Zelv::ErrorStatus setRotateOnlySet(const KyDbObjectIdArray& ids);
+  // The parameter the action follows: the source of its first connection that is a parameter
+  // (a lookup action's parameters are its table's columns). 22 when there is none.
+  Zelv::ErrorStatus getParameter(KyDbObjectId& parameterId) const;
+
+  Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
+  Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
+
+ protected:
+  bool takeEntityData(const KyDbBlockElementEntity& ent) override;
+  int structuralAlerts() const override;
+
+ private:
+  KyDbBlockActionData data_;
 };
 
+// Rotate and scale actions: a base point that follows the parameter's point (dependent, with
+// an offset) or stands on its own.
 class KY_HOST_API KyDbBlockActionWithBasePt : public KyDbBlockAction {
   KY_RX_DECLARE_MEMBERS(KyDbBlockActionWithBasePt);
+
+ public:
+  KyGePoint3d basePoint() const { return data().basePoint; }
+  Zelv::ErrorStatus setBasePoint(const KyGePoint3d& p);
+  // The dependency test: whether the base point follows the parameter.
+  bool dependent() const { return data().basePointDependent; }
+  Zelv::ErrorStatus setDependent(bool dependent);
+  KyGePoint3d basePointOffset() const { return data().basePointOffset; }
+  Zelv::ErrorStatus setBasePointOffset(const KyGePoint3d& offset);
 };
 
 #define KY_DB_ACTION_KIND(NAME, BASE)                          \
@@ -84,10 +133,26 @@ KY_DB_ACTION_KIND(KyDbBlockStretchAction, KyDbBlockAction);
 KY_DB_ACTION_KIND(KyDbBlockPolarStretchAction, KyDbBlockAction);
 KY_DB_ACTION_KIND(KyDbBlockArrayAction, KyDbBlockAction);
 KY_DB_ACTION_KIND(KyDbBlockFlipAction, KyDbBlockAction);
-KY_DB_ACTION_KIND(KyDbBlockLookupAction, KyDbBlockAction);
 KY_DB_ACTION_KIND(KyDbBlockRotateAction, KyDbBlockActionWithBasePt);
 KY_DB_ACTION_KIND(KyDbBlockScaleAction, KyDbBlockActionWithBasePt);
 #undef KY_DB_ACTION_KIND
+
+// A lookup action: a table whose columns read and set connections of the graph's parameters.
+class KY_HOST_API KyDbBlockLookupAction : public KyDbBlockAction {
+  KY_RX_DECLARE_MEMBERS(KyDbBlockLookupAction);
+
+ public:
+  std::vector<KyDbEvalPort> inputPorts() const override;
+  KyDbBlockElementEntity* newElementEntity() const override;
+  // The values row by row and a new record per column, appended to `columns`; the caller
+  // deletes them.
+  Zelv::ErrorStatus getLookupTable(std::vector<std::wstring>& values,
+                                   KyArray<KyDbLookupColumnDesc*>& columns) const;
+  // Takes copies (the caller keeps its records); open for write; 3 for a null column and as
+  // KyDbBlockAction::setData.
+  Zelv::ErrorStatus setLookupTable(const std::vector<std::wstring>& values,
+                                   const KyArray<KyDbLookupColumnDesc*>& columns);
+};
 
 // ---- Authoring entities ----------------------------------------------------------------------
 
@@ -95,22 +160,53 @@ class KY_HOST_API KyDbBlockGripEntity : public KyDbBlockElementEntity {
   KY_RX_DECLARE_MEMBERS(KyDbBlockGripEntity);
 };
 
-// An action's entity knows the objects the action works on (its selection set), filed as soft
-// references in their order; erased members stay until the set is set again.
+// The authoring entity of an action. Resident, it reads and writes its element's record (its
+// setters need the entity open for write and answer the element's status). Otherwise (made by
+// a prompt, or a copy that is no view of an element) it keeps a record of its own. It files the
+// record it shows, so that a copy taken away from its element keeps what it showed.
 class KY_HOST_API KyDbBlockActionEntity : public KyDbBlockElementEntity {
   KY_RX_DECLARE_MEMBERS(KyDbBlockActionEntity);
 
  public:
+  const KyDbBlockActionData& data() const;
+  Zelv::ErrorStatus setData(const KyDbBlockActionData& data);
+  Zelv::ErrorStatus editData(const std::function<void(KyDbBlockActionData&)>& change);
+
   KyDbObjectIdArray selectionSet() const;
   // The entity must be open for write; 3 when an id is null or of another database.
   Zelv::ErrorStatus setSelectionSet(const KyDbObjectIdArray& ids);
+  KyDbObjectIdArray rotateOnlySet() const;
+  Zelv::ErrorStatus setRotateOnlySet(const KyDbObjectIdArray& ids);
+  // The kinds' fields (KyDbBlockActionData says which kind uses which).
+  KyGePoint3d location() const { return data().location; }
+  Zelv::ErrorStatus setLocation(const KyGePoint3d& p);
+  double multiplier() const { return data().multiplier; }
+  Zelv::ErrorStatus setMultiplier(double m);
+  double angleOffset() const { return data().angleOffset; }
+  Zelv::ErrorStatus setAngleOffset(double a);
+  int distanceType() const { return data().distanceType; }
+  Zelv::ErrorStatus setDistanceType(int type);
+  int scaleType() const { return data().scaleType; }
+  Zelv::ErrorStatus setScaleType(int type);
+  double rowOffset() const { return data().rowOffset; }
+  Zelv::ErrorStatus setRowOffset(double offset);
+  double columnOffset() const { return data().columnOffset; }
+  Zelv::ErrorStatus setColumnOffset(double offset);
+  std::vector<KyGePoint2d> stretchFrame() const { return data().frame; }
+  Zelv::ErrorStatus setStretchFrame(const std::vector<KyGePoint2d>& frame);
+  KyGePoint3d basePoint() const { return data().basePoint; }
+  Zelv::ErrorStatus setBasePoint(const KyGePoint3d& p);
+  bool dependent() const { return data().basePointDependent; }
+  Zelv::ErrorStatus setDependent(bool dependent);
+  KyGePoint3d basePointOffset() const { return data().basePointOffset; }
+  Zelv::ErrorStatus setBasePointOffset(const KyGePoint3d& offset);
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
   std::wstring describeGeometry() const override;
 
  private:
-  std::vector<KyDbObjectId> selection_;
+  KyDbBlockActionData own_;  // when no view
 };
 
 #define KY_DB_ACTION_ENTITY_CLASS(NAME, BASE) \

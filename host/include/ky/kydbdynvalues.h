@@ -1,11 +1,12 @@
-// The data records of block parameters: value sets and the record a parameter kind keeps. A
-// parameter element holds the record; a transient authoring entity holds a copy of its own until
-// the element takes it over (see KyDbBlockElement::setFromElementEntity).
+// The data records of block elements: value sets, the record a parameter kind keeps and the one an
+// action kind keeps. An element holds its record; a transient authoring entity holds a copy of
+// its own until the element takes it over (see KyDbBlockElement::setFromElementEntity).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ky/kydbevalgraph.h"
 #include "ky/kydbfiler.h"
 #include "ky/kyge.h"
 #include "ky/kytypes.h"
@@ -80,6 +81,65 @@ struct KY_HOST_API KyDbBlockParameterData {
   bool twoLines = false;
 
   bool operator==(const KyDbBlockParameterData& o) const = default;
+  void dwgOut(KyDbDwgFiler* f) const;
+  void dwgIn(KyDbDwgFiler* f);
+};
+
+// One column of a lookup action's table: the connection of a node of the action's graph that the
+// column reads (an input column) or sets (an output column).
+class KY_HOST_API KyDbLookupColumnDesc {
+ public:
+  KyDbEvalNodeId connectableId() const { return node_; }
+  void setConnectableId(KyDbEvalNodeId id) { node_ = id; }
+  const std::wstring& connectionName() const { return connection_; }
+  void setConnectionName(const wchar_t* name) { connection_ = name ? name : L""; }
+  // A KyDb::DwgDataType value.
+  int propertyType() const { return type_; }
+  void setPropertyType(int type) { type_ = type; }
+  bool isOutputColumn() const { return output_; }
+  void setIsOutputColumn(bool output) { output_ = output; }
+  const std::wstring& unmatchedValue() const { return unmatched_; }
+  void setUnmatchedValue(const wchar_t* value) { unmatched_ = value ? value : L""; }
+  bool isInvertible() const { return invertible_; }
+  void setIsInvertible(bool invertible) { invertible_ = invertible; }
+
+  bool operator==(const KyDbLookupColumnDesc& o) const = default;
+  void dwgOut(KyDbDwgFiler* f) const;
+  void dwgIn(KyDbDwgFiler* f);
+
+ private:
+  KyDbEvalNodeId node_ = kKyDbEvalNullNodeId;
+  std::wstring connection_;
+  int type_ = 0;
+  bool output_ = false;
+  std::wstring unmatched_;
+  bool invertible_ = false;
+};
+
+// What an action kind keeps beyond its name: one record for every kind, each kind using the
+// fields it names (the others keep their defaults, are filed and compared all the same).
+struct KY_HOST_API KyDbBlockActionData {
+  KyGePoint3d location;  // where the action's icon stands
+  // The objects the action acts on, in their order (elements stand for themselves: an action
+  // selects a parameter or a grip by the element's id). Erased members stay until set again.
+  std::vector<KyDbObjectId> selection;
+  std::vector<KyDbObjectId> rotateOnly;  // polar stretch: objects it only rotates
+  // Rotate and scale: the base point, whether it follows the parameter (dependent) and, then,
+  // its offset from the parameter's point.
+  KyGePoint3d basePoint;
+  bool basePointDependent = true;
+  KyGePoint3d basePointOffset;             // x and y of the offset (z 0)
+  std::vector<KyGePoint2d> frame;          // stretch and polar stretch: the frame's vertices
+  double multiplier = 1.0;                 // move, stretch, polar stretch
+  double angleOffset = 0;                  // move, stretch, polar stretch (radians)
+  int distanceType = 0;                    // move, stretch: 0 XY, 1 X, 2 Y
+  int scaleType = 0;                       // scale: 0 XY, 1 X, 2 Y
+  double rowOffset = 0, columnOffset = 0;  // array
+  // Lookup: the table's values row by row (a row holds one value per column) and its columns.
+  std::vector<std::wstring> lookupValues;
+  std::vector<KyDbLookupColumnDesc> lookupColumns;
+
+  bool operator==(const KyDbBlockActionData& o) const = default;
   void dwgOut(KyDbDwgFiler* f) const;
   void dwgIn(KyDbDwgFiler* f);
 };

@@ -12,7 +12,8 @@
 // - feedback: a grip reports back to its parameter. Activation follows a feedback edge only
 //   from a start node and never counts it in a cycle, so a parameter and its grips are no cycle
 //   and a grip's activation still reaches its parameter;
-// - lookup column: a lookup action and a parameter its table reads or writes.
+// - lookup column: a lookup action and a parameter its table reads (from the parameter) or
+//   writes (to it).
 // Edges that close a cycle are stored: the graph is structure a drawing file may hold, and
 // activation is where a cycle is found and reported (20057).
 #pragma once
