@@ -3,7 +3,7 @@
 
 namespace kydbfmt {
 constexpr const char* kFormatName = "zelv-drawing";
-constexpr long long kFormatVersion = 1;
+constexpr long long kFormatVersion = 2;
 // Keys of a typed field: {"d": 1.5} is a real, {"h": "2F"} a reference, and so on.
 constexpr const char* kBool = "b";
 constexpr const char* kInt16 = "i";

@@ -247,9 +247,11 @@ std::vector<BrokenCase> brokenCases() {
       {"TrailingContent",
        [](const std::string& v) { return v + "{}"; },
        {"expected the end of the document"}},
+      // A drawing of the first format (before entities had a linetype scale) is refused
+      // whole, with the version it holds, not at its first entity.
       {"FormatVersion",
-       [](const std::string& v) { return replaceOnce(v, "\"version\":1", "\"version\":2"); },
-       {"byte", "expected format version 1, found 2"}},
+       [](const std::string& v) { return replaceOnce(v, "\"version\":2", "\"version\":1"); },
+       {"byte", "expected format version 2, found 1"}},
       {"WrongType",
        [](const std::string& v) { return replaceOnce(v, "{\"d\":2.5}", "{\"s\":\"2.5\"}"); },
        {"object ", "KyDbCircle", "field 8 (radius)", "byte", "expected a real number"}},
