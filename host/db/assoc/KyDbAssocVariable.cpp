@@ -84,12 +84,14 @@ Zelv::ErrorStatus KyDbAssocVariable::setName(const std::wstring& name, bool upda
         continue;  // a text that does not parse names nothing
       if (text != v->expression_) rewrites.emplace_back(v, std::move(text));
     }
-  for (auto& [v, text] : rewrites) {
-    Zelv::ErrorStatus es = withWrite<KyDbAssocVariable>(v->objectId(), [&](KyDbAssocVariable* w) {
-      w->assertWriteEnabled();
-      w->expression_ = text;
-      return Zelv::eOk;
-    });
+  for (auto& rewrite : rewrites) {
+    const std::wstring& text = rewrite.second;
+    Zelv::ErrorStatus es =
+        withWrite<KyDbAssocVariable>(rewrite.first->objectId(), [&text](KyDbAssocVariable* w) {
+          w->assertWriteEnabled();
+          w->expression_ = text;
+          return Zelv::eOk;
+        });
     if (es != Zelv::eOk) return es;
   }
   assertWriteEnabled();
