@@ -1,9 +1,13 @@
 // The resource module of the block authoring module: its strings and icons by number.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "KyAeResIds.h"
+#include "KyAeResParts.h"
 #include "ky/kyres.h"
 #include "ky/kytypes.h"
 
@@ -11,7 +15,7 @@ namespace {
 
 using namespace KyAeRes;
 
-// Sorted by id: the host looks strings up by binary search.
+// The core strings, sorted by id; the other areas register their own parts.
 constexpr KyResString kStrings[] = {
     {kCmdBEdit, L"BEDIT"},
     {kCmdBClose, L"BCLOSE"},
@@ -207,10 +211,44 @@ constexpr std::array<KyResIcon, sizeof...(I)> makeIconTable(std::index_sequence<
 }
 constexpr auto kIcons = makeIconTable(std::make_index_sequence<kIconActionBarCount>{});
 
-constexpr KyResTable kTable = {kStrings, std::size(kStrings), kIcons.data(), kIcons.size()};
+struct Part {
+  const KyResString* strings;
+  std::size_t count;
+};
+
+std::vector<Part>& parts() {
+  static std::vector<Part> all;
+  return all;
+}
+
+KY_AE_RES_STRINGS(kStrings);
+
+// The merged strings sorted by id, or null when two parts claim one number: a module whose
+// texts are ambiguous is refused whole rather than showing either text at random.
+const KyResTable* buildTable() {
+  static std::vector<KyResString> merged;
+  for (const Part& p : parts()) merged.insert(merged.end(), p.strings, p.strings + p.count);
+  std::sort(merged.begin(), merged.end(),
+            [](const KyResString& a, const KyResString& b) { return a.id < b.id; });
+  const auto dup =
+      std::adjacent_find(merged.begin(), merged.end(),
+                         [](const KyResString& a, const KyResString& b) { return a.id == b.id; });
+  if (dup != merged.end()) {
+    std::fprintf(stderr, "KyAuthEnvironRes: string %u is defined twice\n", dup->id);
+    return nullptr;
+  }
+  static const KyResTable table = {merged.data(), merged.size(), kIcons.data(), kIcons.size()};
+  return &table;
+}
 
 }  // namespace
 
+bool kyAeRegisterResStrings(const KyResString* strings, std::size_t count) {
+  parts().push_back({strings, count});
+  return true;
+}
+
 KY_EXPORT const KyResTable* kyResourceTable() {
-  return &kTable;
+  static const KyResTable* table = buildTable();
+  return table;
 }
