@@ -95,9 +95,8 @@ TEST_F(ParamJigs, EnterAtTheLabelStageTakesTheDefaultLabelPoint) {
   jig.setStage(1);
   ASSERT_EQ(drag(jig, L"\n"), J::kNormal);
   EXPECT_EQ(jig.userInputControls(), 130);
-  // The midpoint moved off the line along the host's perpendicular of (1, 0, 0).
-  const KyGeVector3d n = KyGeVector3d(1, 0, 0).perpVector().normal();
-  expectPoint(jig.labelPoint(), KyGePoint3d(5, 0, 0) + n * labelScale());
+  // The midpoint moved off the line along the host's perpendicular of (1, 0, 0), which is +Y.
+  expectPoint(jig.labelPoint(), KyGePoint3d(5, labelScale(), 0));
   EXPECT_NEAR(e.labelOffset(), labelScale(), 1e-9);
   // A label below the line gives a negative offset; the same point again changes nothing.
   ASSERT_EQ(drag(jig, L"~3,-2 ~3,-2 3,-2\n"), J::kNormal);
@@ -212,6 +211,16 @@ TEST_F(ParamJigs, JigsWithoutTheirEntityWriteNothing) {
   EXPECT_FALSE(polar.update());
   KyDbBlockRotationParameterJig rotation(db(), nullptr);
   EXPECT_FALSE(rotation.update());
+  // The base jig drags the end of any two-point entity and nothing else.
+  KyDbBlockParameterJig plain(db(), &point);
+  EXPECT_EQ(drag(plain, L"0,0\n"), J::kOther);
+  EXPECT_EQ(drag(plain, L"4,4\n"), J::kNormal);
+  EXPECT_FALSE(plain.update());
+  KyDbBlockAlignmentParameterEntity two;
+  KyDbBlockParameterJig plainTwo(db(), &two);
+  ASSERT_EQ(drag(plainTwo, L"4,4\n"), J::kNormal);
+  expectPoint(two.endPoint(), {4, 4, 0});
+  EXPECT_FALSE(inputLeft());
 }
 
 TEST_F(ParamJigs, XYCornersOnTheBaseAxesAreRefused) {
