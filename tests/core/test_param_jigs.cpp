@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ky/kydbdynparam.h"
@@ -603,6 +604,40 @@ TEST_F(ParamJigs, TheAngularConstraintFindsTheCornerOfTwoLines) {
     if (r.paths.size() == 1) expectPoint(e.vertex(), r.vertex);
     if (r.twoLines || r.paths.size() == 1) expectPoint(e.arcPoint(), r.label);
   }
+}
+
+// Lines picked inside a block reference are measured where the reference shows them.
+TEST_F(ParamJigs, TheAngularConstraintMeasuresNestedLinesInTheEditedSpace) {
+  KyDbBlockTable* table = nullptr;
+  ASSERT_EQ(db()->getSymbolTable(table, KyDb::kForWrite), Zelv::eOk);
+  auto* block = new KyDbBlockTableRecord();
+  block->setName(L"CORNER");
+  KyDbObjectId blockId, h, v;
+  ASSERT_EQ(table->add(blockId, block), Zelv::eOk);
+  table->close();
+  for (auto [a, b, id] : {std::tuple{KyGePoint3d(0, 0, 0), KyGePoint3d(10, 0, 0), &h},
+                          std::tuple{KyGePoint3d(0, 0, 0), KyGePoint3d(0, 10, 0), &v}}) {
+    auto* line = new KyDbLine(a, b);
+    ASSERT_EQ(block->appendKyDbEntity(*id, line), Zelv::eOk);
+    line->close();
+  }
+  block->close();
+  const KyDbObjectId ref = append(new KyDbBlockReference({20, 30, 0}, blockId));
+  KyArray<KyDbFullSubentPath> paths;
+  for (KyDbObjectId leaf : {h, v}) {
+    KyDbObjectIdArray ids;
+    ids.append(ref);
+    ids.append(leaf);
+    paths.append(KyDbFullSubentPath(ids, KyDbSubentId(KyDb::kEdgeSubentType, 1)));
+  }
+  KyDbBlockAngularConstraintParameterEntity e;
+  KyDbBlockAngularConstraintParameterJig jig(db(), &e, paths);
+  jig.setStage(1);
+  jig.setLabelPoint({23, 34, 0});
+  ASSERT_TRUE(jig.update());
+  expectPoint(e.vertex(), {20, 30, 0});
+  expectPoint(e.basePoint(), {25, 30, 0});
+  expectPoint(e.endPoint(), {20, 35, 0});
 }
 
 }  // namespace
