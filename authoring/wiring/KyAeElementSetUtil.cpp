@@ -4,6 +4,8 @@
 #include "ky/kydbdynparam.h"
 #include "ky/kydbevalgraph.h"
 
+#include "authoring/wiring/KyAeGraphNodes.h"
+
 namespace {
 
 using R = KyElementSetResult;
@@ -35,14 +37,6 @@ struct GraphRead {
   bool ok = false;
 };
 
-KyDbObjectId nodeObject(const KyDbEvalGraph* graph, KyDbEvalNodeId id) {
-  KyDbEvalExpr* node = nullptr;
-  if (graph->getNode(id, node, KyDb::kForRead) != Zelv::eOk) return KyDbObjectId::kNull;
-  const KyDbObjectId object = node->objectId();
-  node->close();
-  return object;
-}
-
 // The parameter the action follows, confirmed by opening it; null when there is none.
 KyDbObjectId parameterOf(const KyDbBlockAction* action) {
   KyDbObjectId id;
@@ -62,7 +56,7 @@ void appendGripRelations(const KyDbBlockGrip* grip, KyDbObjectIdArray& ids) {
   if (!g.ok) return;
   KyDbEvalEdgeInfoArray edges;
   if (g.graph->getOutgoingEdges(grip->nodeId(), edges) != Zelv::eOk || edges.size() != 1) return;
-  const KyDbObjectId parameterId = nodeObject(g.graph, edges.front()->to());
+  const KyDbObjectId parameterId = kyAeNodeObjectId(g.graph, edges.front()->to());
   if (parameterId.isNull()) return;
   ids.append(parameterId);
   ReadOpen<KyDbBlockParameter> parameter(parameterId);
@@ -113,7 +107,7 @@ KyElementSetResult KyAeElementSetUtil::getLookupParameters(KyDbObjectId actionId
   }
   for (const KyDbLookupColumnDesc* column : columns) {
     if (!column) continue;
-    const KyDbObjectId id = nodeObject(graph, column->connectableId());
+    const KyDbObjectId id = kyAeNodeObjectId(graph, column->connectableId());
     if (id.isNull()) continue;
     (column->isOutputColumn() ? outputs : inputs).append(id);
   }
@@ -133,10 +127,8 @@ KyElementSetResult KyAeElementSetUtil::getParameterActions(KyDbObjectId paramete
   (void)g.graph->activate(KyDbEvalNodeIdArray());
   if (es != Zelv::eOk) return R::kCircularDependency;
   for (const KyDbEvalNodeId node : active) {
-    const KyDbObjectId id = nodeObject(g.graph, node);
-    if (id.isNull() || !id.objectClass() ||
-        !id.objectClass()->isDerivedFrom(KyDbBlockAction::desc()))
-      continue;
+    const KyDbObjectId id = kyAeNodeObjectId(g.graph, node);
+    if (!kyAeIsKindOf(id, KyDbBlockAction::desc())) continue;
     ReadOpen<KyDbBlockAction> action(id);
     if (action.ok && parameterOf(action.p) == parameterId) ids.append(id);
   }
@@ -144,10 +136,8 @@ KyElementSetResult KyAeElementSetUtil::getParameterActions(KyDbObjectId paramete
     KyDbEvalEdgeInfoArray edges;
     if (g.graph->getIncomingEdges(parameter->nodeId(), edges) == Zelv::eOk) {
       for (const auto& edge : edges) {
-        const KyDbObjectId id = nodeObject(g.graph, edge->from());
-        if (id.isNull() || !id.objectClass() ||
-            !id.objectClass()->isDerivedFrom(KyDbBlockLookupAction::desc()))
-          continue;
+        const KyDbObjectId id = kyAeNodeObjectId(g.graph, edge->from());
+        if (!kyAeIsKindOf(id, KyDbBlockLookupAction::desc())) continue;
         ids.append(id);
         break;
       }

@@ -10,6 +10,7 @@
 
 #include "authoring/wiring/KyAeConnectionTables.h"
 #include "authoring/wiring/KyAeElementSetUtil.h"
+#include "authoring/wiring/KyAeGraphNodes.h"
 #include "authoring/wiring/KyAeLookupColumns.h"
 #include "authoring/wiring/KyElementSetValidatorImp.h"
 #include "editor/edit/KyElementSetMgrImp.h"
@@ -25,7 +26,7 @@ KyElementSetMgrImp* currentEdit() {
 
 KyDbObjectId nodeObject(KyElementSetMgrImp* edit, KyDbEvalNodeId node) {
   KyDbObjectPointer<KyDbEvalGraph> graph(edit->graphId(), KyDb::kForRead);
-  return graph.openStatus() == Zelv::eOk ? graph->nodeObjectId(node) : KyDbObjectId::kNull;
+  return kyAeNodeObjectId(graph.object(), node);
 }
 
 // The table kyAeConnectionTable picks for the two elements; null when one does not open.
