@@ -221,6 +221,25 @@ TEST_F(ConstraintGroup, AnAngularConstraintTakesDegrees) {
       << kytest::narrow(census());
 }
 
+// Radii and diameters drive circles and arcs; an arc keeps its centre and its angles, its
+// dimension follows.
+TEST_F(ConstraintGroup, RadiusAndDiameterDriveCirclesAndArcs) {
+  type(L"CIRCLE 0,0 5\nARC C 20,0 25,0 20,5\n");
+  type(L"-DIMCONSTRAINT Radius 5,0 8,0\nrad1=3\n");
+  type(L"-DIMCONSTRAINT Diameter 25,0 28,0\n\n");
+  type(L"-DIMCONSTRAINT Edit dia1=4\n");
+  const std::wstring c = census();
+  for (const wchar_t* part :
+       {L"KyDbCircle layer=\"0\" center (0,0,0) radius 3", L"constraint radius value 3",
+        L"KyDbArc layer=\"0\" center (20,0,0) radius 2 angles 0 1.570796",
+        L"KyDbDiametricDimension layer=\"0\" far chord (18,0,0) chord (22,0,0) text at (0,0,0) "
+        L"leader 0 measures 4",
+        L"constraint diameter value 4", L"variable \"dia1\" expression \"4\" value 4"})
+    EXPECT_NE(c.find(part), std::wstring::npos) << kytest::narrow(part) << "\n"
+                                                << kytest::narrow(c);
+  EXPECT_EQ(dof(), 6);  // circle 3 and arc 5 unknowns, one row each
+}
+
 // Erasing constrained geometry fails the group at the end of the command; undoing the erase
 // gives the group back as it was, with nothing solved.
 TEST_F(ConstraintGroup, ErasedGeometryFailsTheGroupUntilUndone) {

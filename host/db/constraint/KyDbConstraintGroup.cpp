@@ -371,6 +371,14 @@ struct KyDbConstraintGroupAccess {
         if (es == Zelv::eOk) es = a->setXLine2Point({p2.x, p2.y, o2.z});
         return es != Zelv::eOk ? es : a->setDimLinePoint(a->dimLinePoint() + shift);
       }
+      if (auto* d = KyDbDiametricDimension::cast(dim)) {
+        const std::vector<double> p = params(refs[0]);
+        KyGeVector3d dir = d->chordPoint() - d->farChordPoint();
+        dir = dir.length() > 0 ? dir.normal() : KyGeVector3d(1, 0, 0);
+        const KyGePoint3d centre(p[0], p[1], d->chordPoint().z);
+        Zelv::ErrorStatus es = d->setFarChordPoint(centre - dir * p[2]);
+        return es != Zelv::eOk ? es : d->setChordPoint(centre + dir * p[2]);
+      }
       if (auto* r = KyDbRadialDimension::cast(dim)) {
         const std::vector<double> p = params(refs[0]);
         KyGeVector3d dir = r->chordPoint() - r->center();
