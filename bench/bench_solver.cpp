@@ -1,6 +1,7 @@
 // The 2-D solver on a chain of N lines, each with a length, joined end to start, the first start
 // fixed: the time of one solve after a change of one length. The chain is one connected
-// component, so each solve takes all of it.
+// component, so each solve takes all of it. Beside it, N lines that are each a component of
+// their own: a change solves only the component it touches.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -78,6 +79,57 @@ BENCHMARK(BM_ChainSolveAfterOneChange)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// N lines apart, each with its start fixed and a length: N components of one line. A change of
+// one length solves its own component only, so the time per solve stays flat as N grows.
+struct Lines {
+  ConstraintSolver solver;
+  std::vector<int> lengths;
+};
+Lines& linesOf(int n) {
+  static std::map<int, std::unique_ptr<Lines>> all;
+  std::unique_ptr<Lines>& l = all[n];
+  if (l) return *l;
+  l = std::make_unique<Lines>();
+  for (int i = 0; i < n; ++i) {
+    int line = 0, id = 0;
+    l->solver.addGeometry(GeomKind::kLine, {0.0, 10.0 * i, 10.0, 10.0 * i + 3.0}, line);
+    ConstraintDef fix;
+    fix.kind = ConstraintKind::kFix;
+    fix.fixWhole = false;
+    fix.points = {{line, PointPart::kStart}};
+    l->solver.addConstraint(fix, id);
+    ConstraintDef len;
+    len.kind = ConstraintKind::kDistance;
+    len.points = {{line, PointPart::kStart}, {line, PointPart::kEnd}};
+    len.value = std::hypot(10.0, 3.0);
+    l->solver.addConstraint(len, id);
+    l->lengths.push_back(id);
+  }
+  return *l;
+}
+
+void BM_ComponentsSolveAfterOneChange(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Lines& lines = linesOf(n);
+  ConstraintSolver& s = lines.solver;
+  if (s.dof() != n) state.SkipWithError("the lines are not built as expected");
+  const int changed = lines.lengths[static_cast<size_t>(n / 2)];
+  const double base = s.value(changed);
+  bool longer = true;
+  for (auto _ : state) {
+    if (s.setValue(changed, longer ? base + 0.5 : base) != Zelv::eOk)
+      state.SkipWithError("a solve failed");
+    if (s.moved().size() != 1) state.SkipWithError("a solve moved another component");
+    longer = !longer;
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ComponentsSolveAfterOneChange)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
     ->Complexity();
 
 }  // namespace

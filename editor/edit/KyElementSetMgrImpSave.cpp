@@ -107,6 +107,35 @@ void putEntriesBack(KyDbObjectId record, const Entries& own) {
   }
 }
 
+// The constraints travel with the content they constrain: model space's associative network and
+// constraint group take the target's keys (the target's previous ones are erased, kept for an
+// undo), and the copies that come back into model space bring copies of them. The editor moves
+// them here, beside the graph, because the host's swap moves entities only and the exchange of
+// dictionaries with the stash is the drawing's, not a block's.
+Zelv::ErrorStatus moveConstraintEntries(KyDbObjectId fromRecord, KyDbObjectId toDict) {
+  static const wchar_t* const kKeys[] = {L"ZELV_ASSOCNETWORK", L"ZELV_2DCONSTRAINTGROUP"};
+  KyDbObjectPointer<KyDbDictionary> from(dictionaryOf(fromRecord), KyDb::kForWrite);
+  if (from.openStatus() != Zelv::eOk) return Zelv::eOk;  // nothing to move
+  KyDbObjectPointer<KyDbDictionary> to(toDict, KyDb::kForWrite);
+  if (to.openStatus() != Zelv::eOk) return to.openStatus();
+  for (const wchar_t* key : kKeys) {
+    KyDbObjectId id, old;
+    if (from->getAt(key, id) != Zelv::eOk) continue;
+    if (to->getAt(key, old) == Zelv::eOk) {
+      KyDbObjectPointer<KyDbObject> previous(old, KyDb::kForWrite);
+      if (previous.openStatus() == Zelv::eOk) previous->erase();
+      to->remove(key);
+    }
+    from->remove(key);
+    KyDbObjectPointer<KyDbObject> obj(id, KyDb::kForWrite);
+    KyDbObjectId set;
+    const Zelv::ErrorStatus es =
+        obj.openStatus() != Zelv::eOk ? obj.openStatus() : to->setAt(key, obj, set);
+    if (es != Zelv::eOk) return es;
+  }
+  return Zelv::eOk;
+}
+
 // A save-as target: an ordinary block, or a valid name not in use; a refused name says why.
 bool acceptableTarget(const wchar_t* name) {
   if (!name || !*name || name[0] == L'*') return false;
@@ -438,6 +467,8 @@ Zelv::ErrorStatus KyElementSetMgrImp::saveIntoBlock(KyDbObjectId targetId) {
       return undo(moved);
     }
   }
+  if (const Zelv::ErrorStatus es = moveConstraintEntries(modelSpaceId(), dictId); es != Zelv::eOk)
+    return undo(es);
   written_ = true;
   if (!editsModelSpace()) {
     KyDbObjectPointer<KyDbBlockTableRecord> target(targetId, KyDb::kForWrite);

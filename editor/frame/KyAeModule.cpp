@@ -32,7 +32,7 @@ const CString g_discardName(L"*U");                                            /
 CBSaveEvalCallback g_saveEvalCallback;                                         // 11
 KyAeExitHook g_freePreviewLibrary(&kyAeFreePreviewLibrary);                    // 12
 KyAePendingWatchSet g_pendingWatchSet;                                         // 13
-const KyAeSubentPath g_nullSubentPath;                                         // 14
+const KyDbFullSubentPath g_nullSubentPath;                                     // 14
 
 HINSTANCE g_libraryInstance = nullptr;
 HINSTANCE g_resourceInstance = nullptr;
@@ -157,7 +157,7 @@ KyAeDrawableOverrule& kyAeDrawableOverrule() {
 KyAePendingWatchSet& kyAePendingWatchSet() {
   return g_pendingWatchSet;
 }
-const KyAeSubentPath& kyAeNullSubentPath() {
+const KyDbFullSubentPath& kyAeNullSubentPath() {
   return g_nullSubentPath;
 }
 CBSaveEvalCallback& kyAeSaveEvalCallback() {

@@ -28,14 +28,9 @@ class CBSaveEvalCallback : public KyDbAssocEvaluationCallback {
 };
 
 #include "ky/kydb.h"
+#include "ky/kydbsubent.h"
 
-// A path to a subentity: the chain of object ids and the subentity's kind and index. The null
-// path (no object, no subentity) is what the host's highlight operations take for a whole
-// entity.
-struct KyAeSubentPath {
-  KyDbObjectIdArray objectIds;
-  int subentType = 0;
-  long subentIndex = 0;
-};
-const KyAeSubentPath& kyAeNullSubentPath();
+// The null subentity path (no object, no subentity): what the host's highlight operations take
+// for a whole entity.
+const KyDbFullSubentPath& kyAeNullSubentPath();
 CBSaveEvalCallback& kyAeSaveEvalCallback();

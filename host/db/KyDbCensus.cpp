@@ -225,6 +225,40 @@ void graphText(std::wstring& out, const KyDbEvalGraph* g) {
   out += connections;
 }
 
+// A space's constraint group: its degrees of freedom, then its constraints in creation order,
+// each with its value (angles in degrees), the geometry it names (entity digest and subentity)
+// and the variable that drives it.
+std::wstring constraintGroupText(const KyDbAssoc2dConstraintGroup* g) {
+  static const wchar_t* const kTypes[] = {L"fix",      L"coincident", L"aligned", L"horizontal",
+                                          L"vertical", L"angular",    L"radius",  L"diameter"};
+  int dof = 0;
+  g->getDOF(dof);
+  std::wstring out = L"  constraint group dof " + std::to_wstring(dof) + L" status " +
+                     std::to_wstring(g->status()) + L"\n";
+  for (const KyDbAssoc2dConstraintGroup::Constraint& c : g->constraints()) {
+    out += L"    constraint " + std::wstring(kTypes[c.type]);
+    if (KyDbAssoc2dConstraintGroup::isDimensional(c.type)) {
+      const double shown = c.type == KyDbAssoc2dConstraintGroup::kAngularConstraint
+                               ? c.value / KyAngleConstraint::angleMultiplier()
+                               : c.value;
+      out += L" value " + kydbRoundedText(shown);
+    }
+    for (const KyDbFullSubentPath& p : c.paths) {
+      auto* e = kydbi::peekAs<KyDbEntity>(p.entityId());
+      out += L" <" + (e ? kydbEntityDigest(e) : std::wstring(L"nothing")) + L">" +
+             (p.subentId().type() == KyDb::kVertexSubentType ? L" vertex " : L" edge ") +
+             std::to_wstring(p.subentId().index());
+    }
+    auto* dep = kydbi::peekAs<KyDbAssocDependency>(c.dimension);
+    auto* body =
+        dep ? kydbi::peekAs<KyDbAssocDimDependencyBodyBase>(dep->dependencyBody()) : nullptr;
+    if (auto* var = body ? kydbi::peekAs<KyDbAssocVariable>(body->variable()) : nullptr)
+      out += L" variable " + quoted(var->name());
+    out += L"\n";
+  }
+  return out;
+}
+
 // The associative network of a block: one line for the network, one per variable by name (case
 // ignored), then one per other action in network order with its dependencies' entities.
 void networkText(std::wstring& out, const KyDbDictionary* dict) {
@@ -251,6 +285,10 @@ void networkText(std::wstring& out, const KyDbDictionary* dict) {
                                                        L" expression " + quoted(v->expression()) +
                                                        L" value " + shown + L" status " +
                                                        std::to_wstring(v->status()) + L"\n");
+      continue;
+    }
+    if (auto* g = KyDbAssoc2dConstraintGroup::cast(a)) {
+      others += constraintGroupText(g);
       continue;
     }
     others += L"  action " + std::wstring(a->isA()->name()) + L" status " +

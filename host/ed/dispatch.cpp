@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "db/assoc/KyDbAssocInternal.h"
 #include "ed/edstate.h"
 #include "ed/input_engine.h"
 #include "ed/peers.h"
@@ -142,6 +143,10 @@ void runCommand(KyApDocument* doc, const Resolved& r, const Token& tok, bool nes
   std::wstring what = L"command " + r.global;
   bool ok = kyedCallOut(what.c_str(), [&] { r.fn(); });
   s.active.resize(level - 1);
+  // Constraints follow what the command changed, inside its undo group; the commands that
+  // replay undo restore geometry and groups together and solve nothing.
+  if (undoDb && kyedDocumentAlive(doc) && doc->database() == undoDb)
+    kydbassoc::evaluateChanges(undoDb);
 
   // The release runs before the command is over, so that what the release triggers belongs to
   // the command.

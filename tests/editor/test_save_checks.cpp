@@ -512,11 +512,19 @@ class UnderConstrained : public SaveChecks {
       ASSERT_EQ(es, Zelv::eOk);
     }
     if (dof < 0) return;
+    // Through the constraint commands, on the line from 20,20 to 21,22 that each case draws:
+    // fixing its start leaves two degrees of freedom, a length one more, fixing its end none.
+    ASSERT_LE(dof, 2);
+    type(L"GEOMCONSTRAINT Fix 20,20\n");
+    if (dof == 1) type(L"-DIMCONSTRAINT Aligned 20,20 21,22 22,20\n\n");
+    if (dof == 0) type(L"GEOMCONSTRAINT Fix 21,22\n");
     KyDbObjectId groupId;
-    ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(groupId, true), Zelv::eOk);
-    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> group(groupId, KyDb::kForWrite);
+    ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(groupId), Zelv::eOk);
+    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> group(groupId, KyDb::kForRead);
     ASSERT_EQ(group.openStatus(), Zelv::eOk);
-    ASSERT_EQ(group->setDOF(dof), Zelv::eOk);
+    int left = -1;
+    ASSERT_EQ(group->getDOF(left), Zelv::eOk);
+    ASSERT_EQ(left, dof);
   }
   size_t blockEntityCount(KyDbObjectId block) {
     KyDbObjectPointer<KyDbBlockTableRecord> rec(block, KyDb::kForRead);

@@ -46,6 +46,16 @@ class DbDynFamily : public HostSession {
     return kytest::append(e, (d ? d : db())->modelSpaceId());
   }
   KyDbObjectId line() { return append(new KyDbLine({0, 0, 0}, {1, 0, 0})); }
+  // Fixes the start of a line in the group; the group's degrees of freedom afterwards.
+  int fixStart(KyDbObjectId group, KyDbObjectId ln) {
+    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(group, KyDb::kForWrite);
+    int id = 0, dof = -1;
+    if (g->addGeometricConstraint(KyDbAssoc2dConstraintGroup::kFixConstraint,
+                                  {{ln, KyDb::kVertexSubentType, 1}}, id) != Zelv::eOk)
+      return -1;
+    g->getDOF(dof);
+    return dof;
+  }
   // An element with its authoring entity in model space.
   KyDbObjectId element(KyDbBlockElement* el, KyDbObjectId* entity = nullptr) {
     KyDbObjectId id;
@@ -155,7 +165,7 @@ const ClassRow kClassRows[] = {
     ROW(KyDbProxyEntity, KyDbEntity),
     ROW(KyDbProxyObject, KyDbObject),
     ROW(KyDbProxyEvalExpr, KyDbEvalExpr),
-    ROW(KyDbAssoc2dConstraintGroup, KyDbObject),
+    ROW(KyDbAssoc2dConstraintGroup, KyDbAssocAction),
 };
 #undef ROW
 
@@ -236,10 +246,7 @@ TEST_F(DbDynFamily, TheFamilyTravelsThroughAFileAndWritesTheSameText) {
   }
   KyDbObjectId group;
   ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true, db()), Zelv::eOk);
-  {
-    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(group, KyDb::kForWrite);
-    ASSERT_EQ(g->setDOF(7), Zelv::eOk);
-  }
+  ASSERT_EQ(fixStart(group, a), 2);
 
   const std::unique_ptr<KyDbDatabase> read = kytest::readBack(db());
   ASSERT_NE(read, nullptr);
@@ -273,7 +280,7 @@ TEST_F(DbDynFamily, TheFamilyTravelsThroughAFileAndWritesTheSameText) {
     KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g2(backGroup, KyDb::kForRead);
     int dof = -1;
     ASSERT_EQ(g2->getDOF(dof), Zelv::eOk);
-    EXPECT_EQ(dof, 7);
+    EXPECT_EQ(dof, 2);
   }
 
   // The census names each entity by its class, the proxy by the class it stands for, and the
@@ -607,19 +614,29 @@ TEST_F(DbDynFamily, TheConstraintGroupIsFoundOrMadeInModelSpace) {
   KyDbObjectId again;
   ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(again, true), Zelv::eOk);
   EXPECT_EQ(again, group);
+  const KyDbObjectId ln = line();
+  const std::vector<KyDbFullSubentPath> start{{ln, KyDb::kVertexSubentType, 1}};
   {
     KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(group, KyDb::kForWrite);
-    int dof = -1;
+    int dof = -1, id = 0;
     EXPECT_EQ(g->getDOF(dof), Zelv::eOk);
     EXPECT_EQ(dof, 0);
-    EXPECT_EQ(g->setDOF(-1), Zelv::eInvalidInput);
-    EXPECT_EQ(g->setDOF(4), Zelv::eOk);
+    // A fix takes one path: two are refused and change nothing.
+    EXPECT_EQ(g->addGeometricConstraint(KyDbAssoc2dConstraintGroup::kFixConstraint,
+                                        {start[0], start[0]}, id),
+              Zelv::eInvalidInput);
     EXPECT_EQ(g->getDOF(dof), Zelv::eOk);
-    EXPECT_EQ(dof, 4);
+    EXPECT_EQ(dof, 0);
+    EXPECT_EQ(g->addGeometricConstraint(KyDbAssoc2dConstraintGroup::kFixConstraint, start, id),
+              Zelv::eOk);
+    EXPECT_EQ(g->getDOF(dof), Zelv::eOk);
+    EXPECT_EQ(dof, 2);
   }
   {
     KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(group, KyDb::kForRead);
-    EXPECT_EQ(g->setDOF(2), Zelv::eInvalidOpenState);
+    int id = 0;
+    EXPECT_EQ(g->addGeometricConstraint(KyDbAssoc2dConstraintGroup::kFixConstraint, start, id),
+              Zelv::eInvalidOpenState);
   }
 
   // Another database is asked by name; none at all is refused.
@@ -751,10 +768,7 @@ TEST_F(DbDynFamily, TheGroupMovesWithModelSpacesDictionaryEntries) {
   kyTestAddBlock(db(), L"B");
   KyDbObjectId group;
   ASSERT_EQ(CConstraintParameterUtils::getConstraintGroup(group, true), Zelv::eOk);
-  {
-    KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(group, KyDb::kForWrite);
-    ASSERT_EQ(g->setDOF(5), Zelv::eOk);
-  }
+  ASSERT_EQ(fixStart(group, line()), 2);
   type(L"-BEDIT\nB\n");
   KyDbObjectId during;
   EXPECT_EQ(CConstraintParameterUtils::getConstraintGroup(during), Zelv::eKeyNotFound);
@@ -766,5 +780,5 @@ TEST_F(DbDynFamily, TheGroupMovesWithModelSpacesDictionaryEntries) {
   KyDbObjectPointer<KyDbAssoc2dConstraintGroup> g(after, KyDb::kForRead);
   int dof = 0;
   ASSERT_EQ(g->getDOF(dof), Zelv::eOk);
-  EXPECT_EQ(dof, 5);
+  EXPECT_EQ(dof, 2);
 }

@@ -1,4 +1,6 @@
 // Associative dependencies on objects and their dimensional bodies.
+#include <unordered_set>
+
 #include "db/assoc/KyDbAssocInternal.h"
 #include "ky/kydbsymtb.h"
 
@@ -212,6 +214,35 @@ Zelv::ErrorStatus KyDbAssocDimDependencyBodyBase::getFromEntity(KyDbObjectId ent
       }
     }
   }
+  return Zelv::eOk;
+}
+
+// A scan of the networks of the top-level network: the host keeps no reverse links, so the
+// cost grows with the dependencies of the drawing's networks.
+Zelv::ErrorStatus KyDbAssocDependency::getDependenciesOnObject(const KyDbObject* object,
+                                                               bool readDeps, bool writeDeps,
+                                                               std::vector<KyDbObjectId>& out) {
+  out.clear();
+  if (!object) return Zelv::eNullObjectId;
+  KyDbObjectId top;
+  if (KyDbAssocNetwork::getTopLevelNetwork(object->database(), false, top) != Zelv::eOk)
+    return Zelv::eOk;
+  std::vector<KyDbObjectId> networks;
+  std::unordered_set<KyDbObjectId, KyDbObjectIdHash> seen;
+  collectNetworks(top, networks, seen);
+  std::unordered_set<KyDbObjectId, KyDbObjectIdHash> found;
+  for (const KyDbObjectId& netId : networks)
+    for (const KyDbObjectId& a : peekLive<KyDbAssocNetwork>(netId)->getActions()) {
+      auto* action = peekLive<KyDbAssocAction>(a);
+      if (!action || KyDbAssocNetwork::cast(action)) continue;
+      for (const KyDbObjectId& d : action->getDependencies()) {
+        auto* dep = peekLive<KyDbAssocDependency>(d);
+        if (!dep || dep->dependentOnObject().leafId() != object->objectId()) continue;
+        if (((readDeps && dep->isReadDependency()) || (writeDeps && dep->isWriteDependency())) &&
+            found.insert(d).second)
+          out.push_back(d);
+      }
+    }
   return Zelv::eOk;
 }
 

@@ -127,6 +127,64 @@ struct Evaluation {
 
 }  // namespace
 
+namespace {
+
+// A network in the extension dictionary of an anonymous block is left alone: the editor's stash
+// of the drawing's own model space is one, and a dependency must never drive the drawing's own
+// geometry from there while a block is edited.
+bool inAnonymousSpace(const KyDbAssocNetwork* net) {
+  auto* dict = peekLive<KyDbDictionary>(net->ownerId());
+  auto* space = dict ? peekLive<KyDbBlockTableRecord>(dict->ownerId()) : nullptr;
+  return space && space->isAnonymous();
+}
+
+bool holdsGroup(const KyDbAssocNetwork* net) {
+  for (const KyDbObjectId& a : net->getActions())
+    if (peekLive<KyDbAssoc2dConstraintGroup>(a)) return true;
+  return false;
+}
+
+// The networks of the top-level network that an evaluation visits; with groupsOnly those that
+// hold a constraint group.
+std::vector<KyDbObjectId> evaluatedNetworks(KyDbDatabase* db, bool groupsOnly = false) {
+  std::vector<KyDbObjectId> networks;
+  KyDbObjectId top;
+  if (KyDbAssocNetwork::getTopLevelNetwork(db, false, top) != Zelv::eOk) return networks;
+  std::unordered_set<KyDbObjectId, KyDbObjectIdHash> seen;
+  collectNetworks(top, networks, seen);
+  std::erase_if(networks, [groupsOnly](const KyDbObjectId& id) {
+    auto* net = peekLive<KyDbAssocNetwork>(id);
+    return !net || inAnonymousSpace(net) || (groupsOnly && !holdsGroup(net));
+  });
+  return networks;
+}
+
+void runEvaluation(KyDbDatabase* db, Evaluation& run, KyDbAssocEvaluationCallback* cb,
+                   bool groupsOnly = false) {
+  const std::vector<KyDbObjectId> networks = evaluatedNetworks(db, groupsOnly);
+  for (const KyDbObjectId& id : networks) {
+    auto* net = peekLive<KyDbAssocNetwork>(id);
+    run.variables(net);
+    run.others(net, cb);
+  }
+  for (const KyDbObjectId& id : networks)
+    if (auto* net = peekLive<KyDbAssocNetwork>(id); net && needsEvaluation(net->status()))
+      withWrite<KyDbAssocNetwork>(
+          id, [](KyDbAssocNetwork* w) { return w->setStatus(kIsUpToDateAssocStatus, false); });
+}
+
+// Keeps the first error of an evaluation.
+class FirstError : public KyDbAssocEvaluationCallback {
+ public:
+  void setActionEvaluationErrorStatus(KyDbAssocAction*, Zelv::ErrorStatus es,
+                                      KyDbObjectId) override {
+    if (first == Zelv::eOk) first = es;
+  }
+  Zelv::ErrorStatus first = Zelv::eOk;
+};
+
+}  // namespace
+
 bool KyDbAssocManager::evaluateTopLevelNetwork(KyDbDatabase* db, KyDbAssocEvaluationCallback* cb,
                                                int flags) {
   if (!db) return false;
@@ -139,21 +197,26 @@ bool KyDbAssocManager::evaluateTopLevelNetwork(KyDbDatabase* db, KyDbAssocEvalua
       for (const std::wstring& k : ctx->keys()) keys += L" " + k;
   kyHostEvent(L"KyDbAssocManager::evaluateTopLevelNetwork " +
               std::to_wstring(run.callbacks.size()) + L" " + std::to_wstring(flags) + keys);
-  KyDbObjectId top;
-  if (KyDbAssocNetwork::getTopLevelNetwork(db, false, top) != Zelv::eOk) return true;
-  std::vector<KyDbObjectId> networks;
-  std::unordered_set<KyDbObjectId, KyDbObjectIdHash> seen;
-  collectNetworks(top, networks, seen);
-  for (const KyDbObjectId& id : networks) {
-    auto* net = peekLive<KyDbAssocNetwork>(id);
-    run.variables(net);
-    run.others(net, cb);
-  }
-  for (const KyDbObjectId& id : networks)
-    if (auto* net = peekLive<KyDbAssocNetwork>(id); net && needsEvaluation(net->status()))
-      withWrite<KyDbAssocNetwork>(
-          id, [](KyDbAssocNetwork* w) { return w->setStatus(kIsUpToDateAssocStatus, false); });
+  runEvaluation(db, run, cb);
   return !run.failed;
+}
+
+Zelv::ErrorStatus kydbassoc::evaluateChanges(KyDbDatabase* db) {
+  if (!db) return Zelv::eNoDatabase;
+  // Geometry that something else moved or erased is the groups' change to follow.
+  for (const KyDbObjectId& id : evaluatedNetworks(db, true))
+    for (const KyDbObjectId& a : peekLive<KyDbAssocNetwork>(id)->getActions())
+      if (auto* g = peekLive<KyDbAssoc2dConstraintGroup>(a);
+          g && !needsEvaluation(g->status()) && g->status() != kFailedToEvaluateAssocStatus &&
+          g->geometryChangedOutside())
+        withWrite<KyDbAssoc2dConstraintGroup>(a, [](KyDbAssoc2dConstraintGroup* w) {
+          return w->setStatus(kChangedDirectlyAssocStatus);
+        });
+  FirstError errors;
+  Evaluation run;
+  run.callbacks = {&errors};
+  runEvaluation(db, run, &errors, true);
+  return errors.first;
 }
 
 // ---- Associative deep clone -----------------------------------------------------------------

@@ -13,6 +13,14 @@ std::vector<KyDbAssocEvaluationCallback*> globalCallbacks();
 }  // namespace kydbassoc
 
 namespace kydbassoc {
+// Evaluates what changed in the networks that hold a constraint group (variables, and groups
+// whose geometry others moved), without the global callbacks and without a log line: what the host
+// runs at the end of each command but those that replay undo, and what the constraint commands
+// run to learn whether a change holds. The first failure, or eOk.
+Zelv::ErrorStatus evaluateChanges(KyDbDatabase* db);
+}  // namespace kydbassoc
+
+namespace kydbassoc {
 // Arms (or with arm false disarms) the copy of src's network into dst's by the next deep clone.
 void armClone(KyDbObjectId src, KyDbObjectId dst, bool arm);
 }  // namespace kydbassoc

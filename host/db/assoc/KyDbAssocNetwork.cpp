@@ -342,6 +342,14 @@ std::vector<KyDbObjectId> KyDbAssocNetwork::getActions() const {
   std::vector<KyDbObjectId> all = kydbi::liveIds(actions_, false);
   for (const KyDbObjectId& id : held_)
     if (live(id)) all.push_back(id);
+  // A space's constraint group lives beside the space's network, in the same dictionary, and
+  // the network holds it by being there: whatever moves or copies the dictionary's entries
+  // (clones, the editor's swaps) keeps the two together without a link to translate.
+  KyDbObjectId group;
+  if (auto* dict = peekLive<KyDbDictionary>(ownerId());
+      dict && dict->getAt(KyDbAssoc2dConstraintGroup::kGroupKey, group) == Zelv::eOk &&
+      peekLive<KyDbAssoc2dConstraintGroup>(group))
+    all.push_back(group);
   return all;
 }
 
@@ -446,6 +454,8 @@ const AssocClass kClasses[] = {
     {L"KyDbAssocNetwork", L"KyDbAssocAction", &make<KyDbAssocNetwork>, &KyDbAssocNetwork::gpDesc},
     {L"KyDbAssocVariable", L"KyDbAssocAction", &make<KyDbAssocVariable>,
      &KyDbAssocVariable::gpDesc},
+    {L"KyDbAssoc2dConstraintGroup", L"KyDbAssocAction", &make<KyDbAssoc2dConstraintGroup>,
+     &KyDbAssoc2dConstraintGroup::gpDesc},
     {L"KyDbAssocDependency", L"KyDbObject", &make<KyDbAssocDependency>,
      &KyDbAssocDependency::gpDesc},
     {L"KyDbAssocDimDependencyBodyBase", L"KyDbObject", &make<KyDbAssocDimDependencyBodyBase>,

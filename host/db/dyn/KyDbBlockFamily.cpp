@@ -33,7 +33,6 @@ KY_RX_DEFINE_MEMBERS(KyDbBlockPolarStretchActionEntity)
 KY_RX_DEFINE_MEMBERS(KyDbProxyEntity)
 KY_RX_DEFINE_MEMBERS(KyDbProxyObject)
 KY_RX_DEFINE_MEMBERS(KyDbProxyEvalExpr)
-KY_RX_DEFINE_MEMBERS(KyDbAssoc2dConstraintGroup)
 
 namespace {
 
@@ -314,41 +313,6 @@ Zelv::ErrorStatus KyDbEntity::setConstruction(bool construction) {
 
 // ---- Constraint group -------------------------------------------------------------------------
 
-Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::getDOF(int& dof) const {
-  dof = dof_;
-  return Zelv::eOk;
-}
-
-Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::setDOF(int dof) {
-  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
-  if (dof < 0) return Zelv::eInvalidInput;
-  assertWriteEnabled();
-  dof_ = dof;
-  return Zelv::eOk;
-}
-
-Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::dwgOutFields(KyDbDwgFiler* f) const {
-  KyDbObject::dwgOutFields(f);
-  f->setFieldName("degrees of freedom");
-  f->writeInt32(dof_);
-  return f->filerStatus();
-}
-
-Zelv::ErrorStatus KyDbAssoc2dConstraintGroup::dwgInFields(KyDbDwgFiler* f) {
-  KyDbObject::dwgInFields(f);
-  assertWriteEnabled();
-  std::int32_t dof = 0;
-  f->setFieldName("degrees of freedom");
-  f->readInt32(&dof);
-  if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
-  if (dof < 0) {
-    f->setError(Zelv::eBadDwgFile, L"expected a count of degrees of freedom, 0 or more");
-    return f->filerStatus();
-  }
-  dof_ = dof;
-  return Zelv::eOk;
-}
-
 namespace {
 
 // The group under the key of the record's extension dictionary, null when there is none.
@@ -498,7 +462,6 @@ const ClassDef kClasses[] = {
     KY_FAMILY_CLASS(KyDbProxyEntity, KyDbEntity),
     KY_FAMILY_CLASS(KyDbProxyObject, KyDbObject),
     KY_FAMILY_CLASS(KyDbProxyEvalExpr, KyDbEvalExpr),
-    KY_FAMILY_CLASS(KyDbAssoc2dConstraintGroup, KyDbObject),
 };
 #undef KY_FAMILY_CLASS
 

@@ -187,7 +187,9 @@ class KY_HOST_API KyDbAssocNetwork : public KyDbAssocAction {
   static Zelv::ErrorStatus removeInstanceFromObject(KyDbObjectId owner, bool alsoEraseIt,
                                                     const wchar_t* key = L"");
 
-  // The actions the network owns, in order, then the networks it holds without owning them.
+  // The actions the network owns, in order, then the networks it holds without owning them,
+  // then the constraint group under KyDbAssoc2dConstraintGroup::kGroupKey of the dictionary
+  // that holds the network.
   std::vector<KyDbObjectId> getActions() const;
   // Open for write. With setOwner the network owns the action (eInvalidInput when another
   // network owns it); without it the action must be a network, held by reference.
@@ -288,6 +290,12 @@ class KY_HOST_API KyDbAssocDependency : public KyDbObject {
   // eWrongObjectType for an object that is no dimensional body; null takes the body away.
   Zelv::ErrorStatus setDependencyBody(KyDbObjectId bodyId);
   KyDbObjectId owningAction() const;
+  // The dependencies on the object (the leaf of their paths) of the actions of every network the
+  // database's top-level network holds, those that read with readDeps and those that write with
+  // writeDeps, each once, in network and action order. eNullObjectId for a null object.
+  static Zelv::ErrorStatus getDependenciesOnObject(const KyDbObject* object, bool readDeps,
+                                                   bool writeDeps,
+                                                   std::vector<KyDbObjectId>& dependencies);
 
   void getOwnedIds(std::vector<KyDbObjectId>& ids) const override;
   Zelv::ErrorStatus subErase(bool erasing) override;
@@ -335,4 +343,96 @@ class KY_HOST_API KyDbAssocDimDependencyBodyBase : public KyDbObject {
 // The body of a dependency of a dimension entity.
 class KY_HOST_API KyDbAssocDimDependencyBody : public KyDbAssocDimDependencyBodyBase {
   KY_RX_DECLARE_MEMBERS(KyDbAssocDimDependencyBody);
+};
+
+// What a network multiplies an angular variable's value by to give the angle a constraint
+// holds: variables keep degrees, constraints radians.
+class KY_HOST_API KyAngleConstraint {
+ public:
+  static double angleMultiplier();  // pi / 180
+};
+
+// The 2-D constraint group of a space: geometric and dimensional constraints among the lines,
+// arcs and circles of the space, in its XY plane. It lives in the space's extension dictionary
+// under kGroupKey, beside the space's network, which holds it (the network is made, and added to
+// the top-level network, with the first constraint), so that it evaluates after the variables
+// it reads. Each constrained entity
+// gets a read-write dependency; each dimensional constraint a read dependency on its dimension
+// whose body names the variable that supplies the value.
+//
+// Geometry is reached through the persistent-subentity protocol extension: an edge path gives
+// the entity's curve, a vertex path one of its points (line 1 start, 2 end, 3 mid; arc 1 start,
+// 2 end, 3 centre, 4 mid; circle 1 centre). Solving writes the geometry back into the entities
+// and the constraint's points into its dimension. The geometry as last solved, the values and
+// the degrees of freedom are filed with the group, so that undo and reading need no solve.
+class KY_HOST_API KyDbAssoc2dConstraintGroup : public KyDbAssocAction {
+  KY_RX_DECLARE_MEMBERS(KyDbAssoc2dConstraintGroup);
+
+ public:
+  // The key of a space's group in its block table record's extension dictionary.
+  static constexpr wchar_t kGroupKey[] = L"ZELV_2DCONSTRAINTGROUP";
+
+  enum ConstraintType {
+    kFixConstraint = 0,         // one edge (the whole curve) or one vertex
+    kCoincidentConstraint = 1,  // two vertices
+    kAlignedConstraint = 2,     // two vertices: their distance
+    kHorizontalConstraint = 3,  // two vertices: the difference of x, sign fixed at creation
+    kVerticalConstraint = 4,    // two vertices: the difference of y
+    kAngularConstraint = 5,     // two line edges, each from start to end: degrees
+    kRadiusConstraint = 6,      // an arc or circle edge
+    kDiameterConstraint = 7,
+  };
+  struct Constraint {
+    int id = 0;
+    ConstraintType type = kFixConstraint;
+    std::vector<KyDbFullSubentPath> paths;
+    double value = 0;        // lengths as drawn, angles in radians
+    KyDbObjectId dimension;  // dimensional ones: the dependency on their dimension
+  };
+  static bool isDimensional(ConstraintType type);
+
+  // Unknowns minus the rank of the constraints' Jacobian, over the constrained geometry.
+  Zelv::ErrorStatus getDOF(int& dof) const;
+  std::vector<Constraint> constraints() const;
+  // The constrained entities, in the order they joined.
+  std::vector<KyDbObjectId> geometryEntities() const;
+  // The value the constraint would measure now (radians for angles); eInvalidInput for paths
+  // that do not fit the type or lie in another space, eNotApplicable for nested paths or
+  // entities that are no line, arc or circle.
+  Zelv::ErrorStatus measure(ConstraintType type, const std::vector<KyDbFullSubentPath>& paths,
+                            double& value) const;
+  // Open for write. Adds a geometric constraint (Fix, Coincident) and solves what it joins.
+  // eOverConstrained when it is redundant or cannot be satisfied: nothing changes then.
+  Zelv::ErrorStatus addGeometricConstraint(ConstraintType type,
+                                           const std::vector<KyDbFullSubentPath>& paths, int& id);
+  // Open for write. Adds a dimensional constraint whose value is the variable's (a number; an
+  // angle in degrees, times KyAngleConstraint::angleMultiplier), tied to the dimension entity,
+  // and drives the geometry to it. eOverConstrained as above; eInvalidInput for a variable
+  // without a number or a negative length; nothing changes on failure.
+  Zelv::ErrorStatus addDimensionalConstraint(ConstraintType type,
+                                             const std::vector<KyDbFullSubentPath>& paths,
+                                             KyDbObjectId variableId, KyDbObjectId dimensionId,
+                                             int& id);
+  // Drives each dimensional constraint to its variable's value and follows geometry moved by
+  // others, then writes the geometry back. A constraint that cannot be satisfied keeps its
+  // value and geometry and fails the evaluation with eOverConstrained (eInvalidInput for a
+  // negative length); an erased entity with eWasErased. Status 0 on success, 4 on failure.
+  Zelv::ErrorStatus evaluate(KyDbAssocEvaluationCallback* cb) override;
+  // True when an entity of the group was changed or erased by something other than a solve.
+  bool geometryChangedOutside() const;
+
+  Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
+  Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
+
+ private:
+  friend struct KyDbConstraintGroupAccess;
+  struct Geometry {
+    KyDbObjectId entity;
+    int kind = 0;                // kysolver::GeomKind
+    std::vector<double> params;  // as last solved
+  };
+  std::vector<Geometry> geoms_;
+  std::vector<Constraint> constraints_;
+  int nextId_ = 1;
+  int dof_ = 0;
 };

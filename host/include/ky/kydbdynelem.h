@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ky/kydbassoc.h"
 #include "ky/kydbdyn.h"
 #include "ky/kydbdynblk.h"
 #include "ky/kydbdynparam.h"
@@ -298,25 +299,7 @@ class KY_HOST_API KyDbProxyEvalExpr : public KyDbEvalExpr {
 
 // ---- Geometric constraints -------------------------------------------------------------------
 
-// The 2-D constraint group of a space: the geometric and dimensional constraints among its
-// entities. This host has no constraint solver: the group keeps the degrees of freedom that
-// solving it last left (set by whoever solves it), filed with the group.
-class KY_HOST_API KyDbAssoc2dConstraintGroup : public KyDbObject {
-  KY_RX_DECLARE_MEMBERS(KyDbAssoc2dConstraintGroup);
-
- public:
-  // The key of a space's group in its block table record's extension dictionary.
-  static constexpr wchar_t kGroupKey[] = L"ZELV_2DCONSTRAINTGROUP";
-  Zelv::ErrorStatus getDOF(int& dof) const;  // eOk
-  // The group must be open for write; 3 for a negative count.
-  Zelv::ErrorStatus setDOF(int dof);
-
-  Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
-  Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
-
- private:
-  int dof_ = 0;
-};
+// KyDbAssoc2dConstraintGroup is the associative network's (ky/kydbassoc.h).
 
 // The constraint-parameter services of the host, as far as the editor asks them.
 class KY_HOST_API CConstraintParameterUtils {
