@@ -126,13 +126,19 @@ void forgetRegen(KyDbDatabase* db) {
 
 // ---- The database ----------------------------------------------------------------------------
 
-KyDbStub* KyDbDatabase::Impl::newStub(std::uint64_t handle) {
-  stubs.emplace_back();
-  KyDbStub* s = &stubs.back();
-  s->db = self;
+// A stub not yet known by its handle.
+static KyDbStub* makeStub(KyDbDatabase::Impl& im, std::uint64_t handle) {
+  im.stubs.emplace_back();
+  KyDbStub* s = &im.stubs.back();
+  s->db = im.self;
   s->handle = KyDbHandle(handle);
+  if (handle >= im.seed) im.seed = handle + 1;
+  return s;
+}
+
+KyDbStub* KyDbDatabase::Impl::newStub(std::uint64_t handle) {
+  KyDbStub* s = makeStub(*this, handle);
   byHandle.emplace(handle, s);
-  if (handle >= seed) seed = handle + 1;
   return s;
 }
 
@@ -194,13 +200,16 @@ Zelv::ErrorStatus KyDbDatabase::getKyDbObjectId(KyDbObjectId& id, bool createIfN
                                                 const KyDbHandle& handle) const {
   id = KyDbObjectId();
   if (handle.isNull()) return Zelv::eNullHandle;
-  auto it = impl_->byHandle.find(handle.value());
-  if (it != impl_->byHandle.end()) {
-    id = KyDbObjectId(it->second);
+  if (createIfNotFound) {
+    // One look-up finds the handle or makes its place (a file read makes most of its handles).
+    KyDbStub*& slot = impl_->byHandle[handle.value()];
+    if (!slot) slot = makeStub(*impl_, handle.value());
+    id = KyDbObjectId(slot);
     return Zelv::eOk;
   }
-  if (!createIfNotFound) return Zelv::eKeyNotFound;
-  id = KyDbObjectId(impl_->newStub(handle.value()));
+  auto it = impl_->byHandle.find(handle.value());
+  if (it == impl_->byHandle.end()) return Zelv::eKeyNotFound;
+  id = KyDbObjectId(it->second);
   return Zelv::eOk;
 }
 

@@ -117,6 +117,13 @@ class PairCache {
   Slot slots_[kSlots];
 };
 
+// What the checks at the end ask of an object's class.
+struct ClassFacts {
+  bool container =
+      false;  // holds members of one kind: a block's entities, a reference's attributes
+  bool table = false;
+};
+
 class Kinds {
  public:
   // Whether an object of the class is what the reference field may name.
@@ -127,6 +134,13 @@ class Kinds {
     if (!mine || !cls) return false;
     return derived_.get(mine, cls, [&] { return mine->isDerivedFrom(cls); });
   }
+  ClassFacts facts(const KyRxClass* cls) {
+    return facts_.get(cls, nullptr, [&] {
+      return ClassFacts{
+          is(cls, KyDbBlockTableRecord::desc()) || is(cls, KyDbBlockReference::desc()),
+          is(cls, KyDbSymbolTable::desc())};
+    });
+  }
   // Field names are the filings' literals, so a name is known by its address.
   const RefKind* ofField(const KyRxClass* holder, const char* field) {
     if (!holder || !field) return nullptr;
@@ -136,6 +150,7 @@ class Kinds {
  private:
   PairCache<bool> derived_;
   PairCache<const RefKind*> fields_;
+  PairCache<ClassFacts> facts_;
 };
 
 // Where a reference was read, for the message when it names nothing or the wrong kind.
@@ -238,12 +253,23 @@ void fitParserTo(size_t n) {
   if (sharedParser().capacity() / kOversizedFactor > n) releaseLargeParser();
 }
 
+// About the least that an entity takes in a file.
+constexpr size_t kEntityBytes = 128;
+
 class Reader {
  public:
-  Reader(KyDbDatabase* db, const char* data, size_t n)
-      : db_(db), json_(data, n), filer_(*this, db) {}
+  // An exact reader notes where every reference stands; the other notes only what it must check
+  // at the end, and tells a fault found there by needsExact().
+  Reader(KyDbDatabase* db, const char* data, size_t n, bool exact)
+      : db_(db), json_(data, n), filer_(*this, db), exact_(exact) {
+    // Room for as many objects as a drawing of this size holds when its objects are entities;
+    // a file of smaller objects grows the lists as it goes.
+    order_.reserve(n / kEntityBytes);
+    classes_.reserve(n / kEntityBytes);
+  }
 
   Zelv::ErrorStatus run(std::wstring* err);
+  bool needsExact() const { return needsExact_; }
 
   size_t offset() {
     if (!docReady_) return badUtf8At_;
@@ -278,7 +304,9 @@ class Reader {
 
   // A reference read anywhere: null for "0", otherwise the id of the handle, made now when its
   // object comes later in the file. A reference to an object already read is checked for its
-  // kind at once; one to an object still to come is kept for the checks at the end.
+  // kind at once; one to an object still to come is kept for the checks at the end (by a fast
+  // reader only when its kind is to be checked: one that names nothing leaves a stub without an
+  // object).
   bool reference(std::string_view text, KyDbObjectId& id, int field, const char* fieldName) {
     std::uint64_t h;
     if (!parseHandle(text, h)) return false;
@@ -287,9 +315,10 @@ class Reader {
     KyDbStub* target = stubFor(h);
     id = KyDbObjectId(target);
     const RefKind* kind = field >= 0 ? kinds_.ofField(current_, fieldName) : nullptr;
-    if (!target->obj)
-      sites_.push_back({target, RefSite{object_, field, fieldName, offset(), kind}});
-    else if (kind && !wrongKind_.first && !kinds_.names(classOf(target), *kind)) {
+    if (!target->obj) {
+      if (exact_ || kind)
+        sites_.push_back({target, RefSite{object_, field, fieldName, offset(), kind}});
+    } else if (kind && !wrongKind_.first && !kinds_.names(classOf(target), *kind)) {
       wrongKind_ = {target, RefSite{object_, field, fieldName, offset(), kind}};
       wrongKindAt_ = sites_.size();
     }
@@ -307,7 +336,6 @@ class Reader {
   bool checkGraph();
   bool checkRoots();
   void collect(KyDbStub* s);
-  bool isContainer(const KyRxClass* cls);
   KyDbStub* memberOfAnotherKind(const KyDbStub* s);
   // References name a few handles over and over (the owner block, the layer, the linetype):
   // the stub last found for each slot saves most lookups of the handle table.
@@ -330,16 +358,18 @@ class Reader {
     return true;
   }
   std::wstring siteText(const RefSite& s) const;
-  // The class of a name (null when none); false when the name is not UTF-8.
+  // The database class of a name that makes objects (null when none); false when the name is not
+  // UTF-8.
   bool classNamed(std::string_view s, KyRxClass*& cls) {
     for (const auto& [name, c] : named_)
-      if (name == s) {
+      if (name.size() == s.size() && (s.empty() || name.back() == s.back()) && name == s) {
         cls = c;
         return true;
       }
     std::wstring w;
     if (!kydbi::fromUtf8(s.data(), s.size(), w)) return false;
     cls = static_cast<KyRxClass*>(kyrxClassDictionary()->at(w.c_str()));
+    if (cls && !(cls->isDerivedFrom(KyDbObject::desc()) && cls->constructor())) cls = nullptr;
     if (named_.size() < 64) named_.emplace_back(std::string(s), cls);
     return true;
   }
@@ -375,6 +405,8 @@ class Reader {
   std::uint64_t handle_ = 0;
   bool docReady_ = false;
   size_t badUtf8At_ = 0;  // where a document that did not parse goes wrong, when known
+  const bool exact_;
+  bool needsExact_ = false;
   friend class JsonInFiler;
 };
 
@@ -742,8 +774,7 @@ bool Reader::readObject(od::value v) {
       className_ = s;
       KyRxClass* cls = nullptr;
       if (!classNamed(s, cls)) return fail(L"a class name");
-      KyRxObject* made = nullptr;
-      if (cls && cls->isDerivedFrom(KyDbObject::desc()) && cls->constructor()) made = cls->create();
+      KyRxObject* made = cls ? cls->create() : nullptr;
       obj = KyDbObject::cast(made);
       if (!obj) {
         delete made;
@@ -830,8 +861,17 @@ std::wstring Reader::siteText(const RefSite& s) const {
 }
 
 // Every reference names an object of the file, of the kind its field asks for. The earliest
-// reference that names nothing is reported, else the earliest that names the wrong kind.
+// reference that names nothing is reported, else the earliest that names the wrong kind. A fast
+// reader only finds that one is wrong; the exact reader that reads the file again reports it.
 bool Reader::checkReferences() {
+  if (!exact_) {
+    needsExact_ = wrongKind_.first != nullptr;
+    for (const KyDbStub& s : db_->impl()->stubs)
+      if (!s.obj) needsExact_ = true;
+    for (const auto& [stub, site] : sites_)
+      if (site.kind && !kinds_.names(classOf(stub), *site.kind)) needsExact_ = true;
+    return !needsExact_;
+  }
   for (const auto& [stub, site] : sites_)
     if (!stub->obj) {
       error_ = siteText(site) + L": expected a handle of an object in the file, found " +
@@ -853,16 +893,12 @@ bool Reader::checkReferences() {
   return false;
 }
 
-bool Reader::isContainer(const KyRxClass* cls) {
-  return kinds_.is(cls, KyDbBlockTableRecord::desc()) || kinds_.is(cls, KyDbBlockReference::desc());
-}
-
 void Reader::collect(KyDbStub* s) {
-  const KyRxClass* cls = classOf(s);
+  const ClassFacts facts = kinds_.facts(classOf(s));
   scratch_.clear();
   s->obj->getOwnedIds(scratch_);
-  if (!scratch_.empty() || isContainer(cls)) holders_.push_back(s);
-  if (kinds_.is(cls, KyDbSymbolTable::desc())) tables_.push_back(s);
+  if (!scratch_.empty() || facts.container) holders_.push_back(s);
+  if (facts.table) tables_.push_back(s);
 }
 
 // The last member of a container that is not of the kind the container holds.
@@ -875,7 +911,8 @@ KyDbStub* Reader::memberOfAnotherKind(const KyDbStub* s) {
   if (!ext.isNull()) want(ext, KyDbDictionary::desc());
   const KyRxClass* cls = classOf(s);
   if (kinds_.is(cls, KyDbBlockTableRecord::desc()))
-    for (const KyDbObjectId& id : static_cast<const KyDbBlockTableRecord*>(s->obj)->entityIds(true))
+    for (const KyDbObjectId& id :
+         KyDbBlockRecordAccess::entities(static_cast<const KyDbBlockTableRecord*>(s->obj)))
       want(id, KyDbEntity::desc());
   if (kinds_.is(cls, KyDbBlockReference::desc()))
     for (const KyDbObjectId& id :
@@ -886,9 +923,12 @@ KyDbStub* Reader::memberOfAnotherKind(const KyDbStub* s) {
 
 // Checked on the objects collect() noted while reading: every owner lists what it owns and only
 // that, once; a container holds members of its kind; a symbol table's names are unique; ownership
-// has no cycle. Another kind of container is one more case in isContainer and
-// memberOfAnotherKind.
+// has no cycle. Another kind of container is one more case in ClassFacts and
+// memberOfAnotherKind. Each list is walked once, and every object once; a fault found early in
+// a walk waits for the faults that are reported before it.
 bool Reader::checkGraph() {
+  const KyDbStub* container = nullptr;  // the first container of a member of another kind
+  KyDbStub* stray = nullptr;
   for (KyDbStub* s : holders_) {
     scratch_.clear();
     s->obj->getOwnedIds(scratch_);
@@ -907,18 +947,34 @@ bool Reader::checkGraph() {
       }
       cs->listed = true;
     }
+    if (!container && (stray = memberOfAnotherKind(s))) container = s;
   }
-  for (KyDbStub* s : order_)
-    if (s->owner && !s->listed) {
-      error_ = describeAt(s) + L": expected its owner " + describeAt(s->owner) + L" to hold it";
+  // Colours: 0 not seen, 1 on the walk in progress, 2 known to reach an unowned object.
+  const KyDbStub* cycle = nullptr;
+  std::vector<KyDbStub*> walk;
+  for (KyDbStub* s : order_) {
+    KyDbStub* owner = s->owner;
+    if (owner && !s->listed) {
+      error_ = describeAt(s) + L": expected its owner " + describeAt(owner) + L" to hold it";
       return false;
     }
+    if (cycle || s->colour) continue;
+    walk.clear();
+    KyDbStub* p = s;
+    while (p && p->colour == 0) {
+      p->colour = 1;
+      walk.push_back(p);
+      p = p->owner;
+    }
+    if (p && p->colour == 1) cycle = p;
+    for (KyDbStub* w : walk) w->colour = 2;
+  }
   // What a container holds is of the kind it holds.
-  for (KyDbStub* s : holders_)
-    if (KyDbStub* bad = memberOfAnotherKind(s)) {
-      error_ = describeAt(s) + L": expected members of the kind it holds, found " + describeAt(bad);
-      return false;
-    }
+  if (container) {
+    error_ = describeAt(container) + L": expected members of the kind it holds, found " +
+             describeAt(stray);
+    return false;
+  }
   // Names in a symbol table are unique, as the table keeps them.
   for (KyDbStub* s : tables_) {
     auto* table = static_cast<const KyDbSymbolTable*>(s->obj);
@@ -937,21 +993,9 @@ bool Reader::checkGraph() {
       }
     }
   }
-  // Colours: 0 not seen, 1 on the walk in progress, 2 known to reach an unowned object.
-  std::vector<KyDbStub*> walk;
-  for (KyDbStub* s : order_) {
-    walk.clear();
-    KyDbStub* p = s;
-    while (p && p->colour == 0) {
-      p->colour = 1;
-      walk.push_back(p);
-      p = p->owner;
-    }
-    if (p && p->colour == 1) {
-      error_ = describeAt(p) + L": expected an owner chain that ends, found an ownership cycle";
-      return false;
-    }
-    for (KyDbStub* w : walk) w->colour = 2;
+  if (cycle) {
+    error_ = describeAt(cycle) + L": expected an owner chain that ends, found an ownership cycle";
+    return false;
   }
   return true;
 }
@@ -1012,8 +1056,17 @@ Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, st
   // Buckets for the handles the file can hold at most, bounded by its size.
   into->impl()->byHandle.reserve(n / 64);
   fitParserTo(n);
-  Reader r(into, data ? data : "", n);
-  return r.run(err);
+  if (!data) data = "";
+  // Most files are sound: they are read once, keeping only what the checks need. A file whose
+  // references are wrong is read again by a reader that can say where.
+  {
+    Reader fast(into, data, n, false);
+    Zelv::ErrorStatus es = fast.run(err);
+    if (!fast.needsExact()) return es;
+  }
+  into->impl()->destroyObjects();
+  Reader exact(into, data, n, true);
+  return exact.run(err);
 }
 
 }  // namespace kydbi

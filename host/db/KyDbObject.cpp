@@ -341,9 +341,14 @@ KyDb::OpenMode KyDbObject::openMode() const {
   return KyDb::kNotOpen;
 }
 
-// Copy on first write: the state before the session's first change goes to the undo group.
-static void fileForUndo(const KyDbObject* o, KyDbObject::Impl& im) {
-  if (!im.undoFiled) im.undoFiled = kydbHostUndoController(o->database())->recordImage(o);
+// Copy on first write: the state before the session's first change goes to the undo group. The
+// object's extra state is made only when an image was taken: an object read from a file, or
+// changed while nothing is recorded, needs none.
+static void fileForUndo(const KyDbObject* o) {
+  const KyDbObject::Impl* im = KyDbOpenAccess::impl(o);
+  if (im && im->undoFiled) return;
+  if (kydbHostUndoController(o->database())->recordImage(o))
+    KyDbOpenAccess::implOf(o).undoFiled = true;
 }
 
 void KyDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
@@ -352,7 +357,7 @@ void KyDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     kyHostDiag(KyDiag::kOther, L"change of " + kydbi::describe(this) + L" not open for write");
     return;
   }
-  if (autoUndo) fileForUndo(this, impl());
+  if (autoUndo) fileForUndo(this);
   if (recordModified && !dirty_) {
     dirty_ = true;
     auto before = std::make_unique<KyDbImageFiler>(stub_->db);
@@ -366,7 +371,7 @@ void KyDbObject::recordCertainChange() {
     assertWriteEnabled();
     return;
   }
-  fileForUndo(this, impl());
+  fileForUndo(this);
   dirty_ = true;  // with no kept state, close() takes the session as changed
 }
 
