@@ -97,6 +97,8 @@ TEST_F(ConstraintGroup, AnAlignedConstraintDrivesTheLineAndASecondOneIsRefused) 
         L"(12.5,0,0)"})
     EXPECT_NE(made.find(part), std::wstring::npos) << kytest::narrow(part) << "\n"
                                                    << kytest::narrow(made);
+  // The whole drawing, as a file written now would show it.
+  EXPECT_TRUE(kytest::censusMatches(db(), "host/data/constraint_aligned.census"));
   // The dimension shows a constraint, and depends on nothing else.
   {
     std::vector<KyDbObjectId> dims;
