@@ -210,7 +210,6 @@ void splitAnswer(const std::wstring& text, const std::wstring& defaultName, std:
 // The expression's value over the network's variables; a message and false when it has none.
 bool valueOf(KyDbObjectId network, const std::wstring& expression, bool length,
              KyDbEvalVariant& value) {
-  std::wstring error;
   if (kydbParseExpression(expression.c_str()) != Zelv::eOk) {
     kyutPrintf(L"\nThe expression is not valid: %s", expression.c_str());
     return false;

@@ -97,6 +97,8 @@ TEST_F(ConstraintGroup, AnAlignedConstraintDrivesTheLineAndASecondOneIsRefused) 
         L"(12.5,0,0)"})
     EXPECT_NE(made.find(part), std::wstring::npos) << kytest::narrow(part) << "\n"
                                                    << kytest::narrow(made);
+  // The whole drawing, as a file written now would show it.
+  EXPECT_TRUE(kytest::censusMatches(db(), "host/data/constraint_aligned.census"));
   // The dimension shows a constraint, and depends on nothing else.
   {
     std::vector<KyDbObjectId> dims;
@@ -238,6 +240,26 @@ TEST_F(ConstraintGroup, RadiusAndDiameterDriveCirclesAndArcs) {
     EXPECT_NE(c.find(part), std::wstring::npos) << kytest::narrow(part) << "\n"
                                                 << kytest::narrow(c);
   EXPECT_EQ(dof(), 6);  // circle 3 and arc 5 unknowns, one row each
+}
+
+// Geometry that something else moves is followed at the end of the next command: the group
+// takes the change and solves its constraints again around it.
+TEST_F(ConstraintGroup, GeometryMovedByOthersIsFollowedAtTheEndOfTheNextCommand) {
+  lineOf15();
+  type(L"GEOMCONSTRAINT Fix -2.5,0\n");
+  const KyDbObjectId line = lines()[0];
+  {
+    KyDbObjectPointer<KyDbLine> l(line, KyDb::kForWrite);
+    ASSERT_EQ(l->setEndPoint({0, 20, 0}), Zelv::eOk);
+  }
+  type(L"CIRCLE 50,50 1\n");
+  EXPECT_NEAR(length(line), 15, 1e-9);
+  EXPECT_NEAR(start(line).distanceTo({-2.5, 0, 0}), 0, 1e-9);  // the fix held
+  EXPECT_EQ(groupStatus(), kIsUpToDateAssocStatus);
+  // The undo of that command gives the moved end back as the move left it, unsolved.
+  type(L"U\n");
+  KyDbObjectPointer<KyDbLine> l(line, KyDb::kForRead);
+  EXPECT_EQ(l->endPoint(), KyGePoint3d(0, 20, 0));
 }
 
 // Erasing constrained geometry fails the group at the end of the command; undoing the erase

@@ -305,12 +305,15 @@ struct KyDbConstraintGroupAccess {
     return Zelv::eOk;
   }
 
-  // The solver over the geometry with every constraint of the group added at its value; those
-  // it refuses (geometry moved by others into a conflict) are left out.
+  // The solver over the geometry as the group last solved it, with every constraint of the group
+  // added at its value, so that each holds where it was made (a fix keeps its place); then the
+  // geometry moves to where its entities stand now (geoms) and what others moved is solved
+  // again. allHeld is false when a constraint or that solve fails.
   static void rebuild(const Group* g, const std::vector<Group::Geometry>& geoms, Rebuilt& out) {
-    for (const Group::Geometry& geom : geoms) {
+    for (size_t i = 0; i < geoms.size(); ++i) {
       int id = 0;
-      out.solver.addGeometry(static_cast<GeomKind>(geom.kind), geom.params, id);
+      out.solver.addGeometry(static_cast<GeomKind>(geoms[i].kind),
+                             i < g->geoms_.size() ? g->geoms_[i].params : geoms[i].params, id);
     }
     std::vector<Group::Geometry> scratch = geoms;
     for (const Group::Constraint& c : g->constraints_) {
@@ -325,6 +328,13 @@ struct KyDbConstraintGroupAccess {
       }
       out.ids.push_back(id);
     }
+    bool moved = false;
+    for (size_t i = 0; i < g->geoms_.size(); ++i)
+      if (!sameParams(geoms[i].params, g->geoms_[i].params)) {
+        out.solver.setParameters(static_cast<int>(i), geoms[i].params);
+        moved = true;
+      }
+    if (moved && out.solver.solve() != Zelv::eOk) out.allHeld = false;
   }
 
   // Writes the solver's geometry into the entities that it moved and into the group; the
@@ -459,6 +469,7 @@ struct KyDbConstraintGroupAccess {
     if (Zelv::ErrorStatus es = defOf(type, refs, geoms, value, d); es != Zelv::eOk) return es;
     Rebuilt r;
     rebuild(g, geoms, r);
+    if (!r.allHeld) return Zelv::eOverConstrained;  // the group fails as it stands
     int solverId = -1;
     if (Zelv::ErrorStatus es = r.solver.addConstraint(d, solverId); es != Zelv::eOk) return es;
     if (Zelv::ErrorStatus es = holdInNetwork(g); es != Zelv::eOk) return es;

@@ -102,7 +102,8 @@ class KY_HOST_API KyDbAssocManager {
   // at host quit are a diagnostic (a module must remove its own).
   static Zelv::ErrorStatus addGlobalEvaluationCallback(KyDbAssocEvaluationCallback* cb, int order);
   static Zelv::ErrorStatus removeGlobalEvaluationCallback(KyDbAssocEvaluationCallback* cb);
-  // Evaluates the database's top-level network: its actions and those of the networks it holds,
+  // Evaluates the database's top-level network: its actions and those of the networks it holds
+  // (but those of anonymous blocks, where the block editor sets the drawing's own space aside),
   // depth first, each network's variables in the order of their expressions' names (ties in
   // network order). Variables whose status is 1 to 3, and those that use them, take the values
   // of their expressions; one that cannot be evaluated keeps its value, gets status 4 and is
