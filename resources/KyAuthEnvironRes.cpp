@@ -237,7 +237,8 @@ const KyResTable* buildTable() {
     std::fprintf(stderr, "KyAuthEnvironRes: string %u is defined twice\n", dup->id);
     return nullptr;
   }
-  static const KyResTable table = {merged.data(), merged.size(), kIcons.data(), kIcons.size()};
+  static const KyResTable table = {merged.data(), merged.size(), kIcons.data(),
+                                   kIcons.size(), nullptr,       0};
   return &table;
 }
 

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <set>
 
 #include "../rx/KyRxImpl.h"
+#include "KyWinInternal.h"
 #include "ky/kymfc.h"
 #include "ky/kyut.h"
 #include "kyhost/kyhost.h"
@@ -43,6 +45,11 @@ HINSTANCE gBase = nullptr;
 
 std::set<KyWinIcon*>& icons() {
   static std::set<KyWinIcon*> live;
+  return live;
+}
+
+std::set<KyWinBitmap*>& bitmaps() {
+  static std::set<KyWinBitmap*> live;
   return live;
 }
 
@@ -142,6 +149,10 @@ void term() {
     kyHostDiag(KyDiag::kOther, std::to_wstring(icons().size()) + L" icon(s) never destroyed");
   for (KyWinIcon* i : icons()) delete i;
   icons().clear();
+  if (!bitmaps().empty())
+    kyHostDiag(KyDiag::kOther, std::to_wstring(bitmaps().size()) + L" bitmap(s) never deleted");
+  for (KyWinBitmap* b : bitmaps()) delete b;
+  bitmaps().clear();
 }
 
 KyHostSubsystemRegistrar reg({"win", 15, init, nullptr, nullptr, nullptr, term});
@@ -400,6 +411,26 @@ int LoadStringW(HINSTANCE h, UINT id, wchar_t* buffer, int size) {
   return n;
 }
 
+namespace {
+
+// A copy of an image of a resource table that joins its kind's census; null (resource not
+// found) for a record whose size is unusable.
+template <class Image, class Record>
+Image* copyImage(const Record& r, std::set<Image*>& live) {
+  if (r.width <= 0 || r.height <= 0 || r.width > 4096 || r.height > 4096 || !r.rgba) {
+    setError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  auto* image = new Image();
+  image->width = r.width;
+  image->height = r.height;
+  image->rgba.assign(r.rgba, r.rgba + static_cast<size_t>(r.width) * r.height);
+  live.insert(image);
+  return image;
+}
+
+}  // namespace
+
 HICON LoadIconW(HINSTANCE h, const wchar_t* name) {
   if (!h || !IS_INTRESOURCE(name)) {
     setError(ERROR_INVALID_PARAMETER);
@@ -407,17 +438,8 @@ HICON LoadIconW(HINSTANCE h, const wchar_t* name) {
   }
   auto id = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
   const KyResTable* t = tableOf(h);
-  for (size_t i = 0; t && t->icons && i < t->iconCount; ++i) {
-    const KyResIcon& ic = t->icons[i];
-    if (ic.id != id) continue;
-    if (ic.width <= 0 || ic.height <= 0 || ic.width > 4096 || ic.height > 4096 || !ic.rgba) break;
-    auto* icon = new KyWinIcon();
-    icon->width = ic.width;
-    icon->height = ic.height;
-    icon->rgba.assign(ic.rgba, ic.rgba + static_cast<size_t>(ic.width) * ic.height);
-    icons().insert(icon);
-    return icon;
-  }
+  for (size_t i = 0; t && t->icons && i < t->iconCount; ++i)
+    if (t->icons[i].id == id) return copyImage(t->icons[i], icons());
   setError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
@@ -428,6 +450,68 @@ BOOL DestroyIcon(HICON icon) {
     return FALSE;
   }
   delete icon;
+  return TRUE;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE h, const wchar_t* name) {
+  if (!h || !name) {
+    setError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const bool byNumber = IS_INTRESOURCE(name);
+  const auto id = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name));
+  const KyResTable* t = tableOf(h);
+  for (size_t i = 0; t && t->bitmaps && i < t->bitmapCount; ++i) {
+    const KyResBitmap& bm = t->bitmaps[i];
+    if (byNumber ? bm.id == id : (bm.name && lstrcmpiW(bm.name, name) == 0))
+      return copyImage(bm, bitmaps());
+  }
+  setError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return nullptr;
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits) {
+  if (!kyWinBitmapIsLive(bitmap) || bytes < 0 || (!bits && bytes > 0)) {
+    setError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const size_t pixels = std::min(bitmap->rgba.size(), static_cast<size_t>(bytes) / 4);
+  auto* out = static_cast<unsigned char*>(bits);
+  for (size_t i = 0; i < pixels; ++i) {
+    const std::uint32_t p = bitmap->rgba[i];  // 0xRRGGBBAA
+    out[4 * i + 0] = static_cast<unsigned char>(p >> 8);
+    out[4 * i + 1] = static_cast<unsigned char>(p >> 16);
+    out[4 * i + 2] = static_cast<unsigned char>(p >> 24);
+    out[4 * i + 3] = static_cast<unsigned char>(p);
+  }
+  return static_cast<LONG>(pixels * 4);
+}
+
+int GetObjectW(HBITMAP bitmap, int size, void* out) {
+  if (!kyWinBitmapIsLive(bitmap) || !out || size < static_cast<int>(sizeof(BITMAP))) {
+    setError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  BITMAP info{};
+  info.bmWidth = bitmap->width;
+  info.bmHeight = bitmap->height;
+  info.bmWidthBytes = bitmap->width * 4;
+  info.bmPlanes = 1;
+  info.bmBitsPixel = 32;
+  std::memcpy(out, &info, sizeof info);
+  return static_cast<int>(sizeof info);
+}
+
+bool kyWinBitmapIsLive(HBITMAP bitmap) {
+  return bitmap && bitmaps().count(bitmap) != 0;
+}
+
+BOOL DeleteObject(HBITMAP bitmap) {
+  if (!bitmap || !bitmaps().erase(bitmap)) {
+    setError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  delete bitmap;
   return TRUE;
 }
 

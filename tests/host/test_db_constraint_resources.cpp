@@ -1,10 +1,13 @@
 // The constraint manager's resource module: reached by name, it answers the picking's texts by
-// number, and its keyword lists offer every option keyword the picking compares.
+// number, its keyword lists offer every option keyword the picking compares, and its cursor
+// badges by name become the host's supplemental cursor bitmap.
+#include <algorithm>
 #include <set>
 #include <sstream>
 
 #include "host_session.h"
 #include "kydigest.h"
+#include "ky/kyedcursor.h"
 #include "ky/kymfc.h"
 #include "kyhost/kysiblingsctl.h"
 
@@ -39,6 +42,37 @@ TEST_F(ConstraintResources, TheModuleAnswersThePickingsTextsByNumber) {
   // A number the module does not have gives an empty text.
   EXPECT_EQ(text(h, 9999), L"");
   FreeLibrary(h);
+  FreeLibrary(h);
+}
+
+TEST_F(ConstraintResources, EachDimensionTypeButTheFourthHasABadgeThatTheCursorShows) {
+  HINSTANCE h = LoadLibraryW(L"KyCmUiRes.dll");
+  ASSERT_NE(h, nullptr);
+  std::set<std::vector<std::uint32_t>> looks;
+  for (const wchar_t* name :
+       {L"IDB_DIMLINEAR", L"IDB_DIMHORIZONTAL", L"IDB_DIMVERTICAL", L"IDB_DIMALIGNED",
+        L"IDB_DIMANGULAR", L"IDB_DIMRADIUS", L"IDB_DIMDIAMETER"}) {
+    HBITMAP b = LoadBitmapW(h, name);
+    ASSERT_NE(b, nullptr) << kytest::narrow(name);
+    EXPECT_EQ(b->width, 16);
+    EXPECT_NE(std::count(b->rgba.begin(), b->rgba.end(), 0u), 256) << kytest::narrow(name);
+    looks.insert(b->rgba);
+    DeleteObject(b);
+  }
+  EXPECT_EQ(looks.size(), 7u);                                // no two types look alike
+  EXPECT_EQ(LoadBitmapW(h, MAKEINTRESOURCEW(104)), nullptr);  // type 4 has none
+
+  const size_t mark = KyHostEventLog::get().mark();
+  EXPECT_FALSE(kyedSetSupplementalCursorOffset(8, -29));  // no badge yet
+  HBITMAP radius = LoadBitmapW(h, L"IDB_DIMRADIUS");
+  ASSERT_TRUE(kyedSetSupplementalCursorBitmap(radius));
+  EXPECT_TRUE(kyedSetSupplementalCursorOffset(8, -29));
+  DeleteObject(radius);                                   // the host shows its own copy
+  EXPECT_FALSE(kyedSetSupplementalCursorBitmap(radius));  // no live bitmap: refused
+  EXPECT_TRUE(kyedSetSupplementalCursorBitmap(nullptr));
+  EXPECT_EQ(eventsSince(mark),
+            (std::vector<std::wstring>{L"cursor badge 16x16", L"cursor badge offset 8,-29",
+                                       L"cursor badge none"}));
   FreeLibrary(h);
 }
 

@@ -1,5 +1,7 @@
-// String and icon resources, the resource-handle stack, CString's resource strings and image
-// lists, over a small resource module.
+// String, icon and bitmap resources, the resource-handle stack, CString's resource strings and
+// image lists, over a small resource module.
+#include <cstring>
+
 #include "ky/kymfc.h"
 #include "kyhost/kyresstack.h"
 #include "fresh_host.h"
@@ -149,6 +151,50 @@ TEST_F(Resources, IconsAreCopiesAndImageListsCountThem) {
   EXPECT_TRUE(list.DeleteImageList());
   EXPECT_EQ(list.GetImageCount(), 0);
   EXPECT_FALSE(list.DeleteImageList());
+}
+
+TEST_F(Resources, BitmapsAreFoundByNumberOrNameAndGiveTheirPixelsAsBlueGreenRedAlpha) {
+  HBITMAP byNumber = LoadBitmapW(res, MAKEINTRESOURCEW(900));
+  HBITMAP byName = LoadBitmapW(res, L"idb_pair");  // names ignore case
+  ASSERT_NE(byNumber, nullptr);
+  ASSERT_NE(byName, nullptr);
+  EXPECT_NE(byNumber, byName);  // each load is a copy of its own
+  BITMAP info{};
+  EXPECT_EQ(GetObjectW(byName, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 1);
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  unsigned char bits[12];
+  std::memset(bits, 0x77, sizeof bits);
+  EXPECT_EQ(GetBitmapBits(byName, sizeof bits, bits), 8);  // no more than the bitmap holds
+  const unsigned char expected[] = {0x33, 0x22, 0x11, 0x44, 0xCC, 0xBB, 0xAA, 0xDD, 0x77};
+  EXPECT_EQ(std::memcmp(bits, expected, sizeof expected), 0);
+  EXPECT_EQ(GetBitmapBits(byName, 4, bits), 4);  // a short buffer takes what fits
+
+  struct Refused {
+    HINSTANCE handle;
+    const wchar_t* name;
+  };
+  for (const Refused& r : {Refused{res, MAKEINTRESOURCEW(902)}, Refused{res, L"IDB_NONE"},
+                           Refused{nullptr, MAKEINTRESOURCEW(900)}, Refused{res, nullptr}}) {
+    EXPECT_EQ(LoadBitmapW(r.handle, r.name), nullptr);
+  }
+  HBITMAP unnamed = LoadBitmapW(res, MAKEINTRESOURCEW(901));
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_TRUE(DeleteObject(unnamed));
+  EXPECT_TRUE(DeleteObject(byNumber));
+  EXPECT_TRUE(DeleteObject(byName));
+  EXPECT_FALSE(DeleteObject(byName));  // a second delete is refused, not a double free
+  EXPECT_EQ(GetBitmapBits(byName, sizeof bits, bits), 0);
+  EXPECT_EQ(GetObjectW(byName, sizeof info, &info), 0);
+}
+
+TEST_F(Resources, BitmapsNeverDeletedAreADiagnosticAtQuit) {
+  ASSERT_NE(LoadBitmapW(res, L"IDB_PAIR"), nullptr);
+  FreeLibrary(res);
+  res = nullptr;
+  kyHostQuit();
+  EXPECT_EQ(take(KyDiag::kOther), L"1 bitmap(s) never deleted\n");
 }
 
 TEST_F(Resources, IconsNeverDestroyedAreADiagnosticAtQuit) {

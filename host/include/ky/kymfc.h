@@ -85,6 +85,30 @@ typedef KyWinIcon* HICON;
 KY_HOST_API HICON LoadIconW(HINSTANCE h, const wchar_t* name);
 KY_HOST_API BOOL DestroyIcon(HICON icon);
 
+struct KyWinBitmap {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgba;  // width * height pixels, row by row
+};
+typedef KyWinBitmap* HBITMAP;
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  void* bmBits;
+};
+// A copy of a bitmap of the handle's table, by number (MAKEINTRESOURCEW) or by name;
+// DeleteObject frees it.
+KY_HOST_API HBITMAP LoadBitmapW(HINSTANCE h, const wchar_t* name);
+// The bitmap's pixels as 32-bit blue, green, red, alpha, row by row, at most `bytes` of them;
+// answers the number of bytes copied (0 for a bad handle).
+KY_HOST_API LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
+// Fills a BITMAP (32 bits per pixel, one plane, no bits pointer); answers the bytes written.
+KY_HOST_API int GetObjectW(HBITMAP bitmap, int size, void* out);
+KY_HOST_API BOOL DeleteObject(HBITMAP bitmap);
+
 // ---- CString ---------------------------------------------------------------------------------
 KY_HOST_API void kyWinIndexFault(const wchar_t* where, long index, long size);
 

@@ -15,6 +15,7 @@ typedef std::int32_t HRESULT;  // 32 bits, so that failure codes are negative
 typedef unsigned int UINT;
 typedef long LONG;
 typedef std::uint32_t ULONG;
+typedef std::uint16_t WORD;
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0

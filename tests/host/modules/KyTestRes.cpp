@@ -1,4 +1,4 @@
-// A resource module: a string table and two icons.
+// A resource module: a string table, two icons and two bitmaps, one of them named.
 #include "ky/kyres.h"
 #include "ky/kyrx.h"
 
@@ -11,7 +11,9 @@ const KyResString kStrings[] = {
 const std::uint32_t kRed2[] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
 const std::uint32_t kQuad4[] = {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4};
 const KyResIcon kIcons[] = {{814, 2, 2, kRed2}, {815, 4, 4, kQuad4}};
-const KyResTable kTable = {kStrings, 3, kIcons, 2};
+const std::uint32_t kPixels2x1[] = {0x11223344, 0xAABBCCDD};
+const KyResBitmap kBitmaps[] = {{900, L"IDB_PAIR", 2, 1, kPixels2x1}, {901, nullptr, 2, 2, kRed2}};
+const KyResTable kTable = {kStrings, 3, kIcons, 2, kBitmaps, 2};
 }  // namespace
 
 KY_DECLARE_MODULE()
