@@ -15,12 +15,14 @@
 
 #include "ky/kydb.h"
 #include "ky/kydbclone.h"
+#include "ky/kydbevalgraph.h"
 #include "ky/kyge.h"
 #include "ky/kytypes.h"
 
 class KyApDocument;
 class KyDbBlockTableRecord;
 class KyDbAssocPersSubentManagerCloner;
+struct KyAeConnectionPair;
 
 // The drawing-save commit as the end of the drawing save needs it: the document saved, the
 // block and space kept for the listeners and whether the block was committed.
@@ -204,6 +206,17 @@ class KyElementSetMgrImp {
     std::unique_ptr<KyDbIdMapping> carried;  // the references carried to a saved model space
   };
   SaveUndo undo_;
+
+  // --- wiring: actions connected to parameters, palette-tool actions, action icons ---
+ public:
+  // Connects the action node to the parameter node by the table (see kyAeAddConnections). The
+  // status of opening the graph or the action node; eInvalidInput when the host refused a pair
+  // that the parameter's kind offers, or when no pair could be made at all: an action wired
+  // that far does not follow its parameter. A refusal of an output the parameter's kind lacks
+  // (a scale on a linear parameter has no XScale) ends the wiring as it is.
+  [[nodiscard]] Zelv::ErrorStatus connectNodes(KyDbEvalNodeId actionNode,
+                                               KyDbEvalNodeId parameterNode,
+                                               const KyAeConnectionPair* table);
 };
 
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;

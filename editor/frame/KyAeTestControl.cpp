@@ -4,6 +4,8 @@
 
 #include "editor/frame/KyAeTestControl.h"
 
+#include "authoring/wiring/KyAeWiringTestControl.h"
+
 #include "editor/edit/KyAeEditorObj.h"
 #include "editor/edit/KyElementSetMgrImp.h"
 #include "editor/frame/KyAeModule.h"
@@ -119,6 +121,8 @@ KY_EXPORT int kyAeTestControl(int op, void* inout) {
     case kKyAeTestUseResourceModule:
       kyAeSetResourceInstance(*static_cast<HINSTANCE*>(inout));
       return 1;
+    case kKyAeTestWiring:
+      return kyAeWiringTestControl(*static_cast<KyAeTestWiring*>(inout));
     default:
       return 0;
   }

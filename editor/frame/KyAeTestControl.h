@@ -23,6 +23,8 @@ enum KyAeTestOp : int {
   kKyAeTestRecordEditorState,
   // HINSTANCE: the resource module of a program that links the core without loading the module.
   kKyAeTestUseResourceModule,
+  // KyAeTestWiring (authoring/wiring/KyAeWiringTestControl.h): wiring, validation, queries.
+  kKyAeTestWiring,
 };
 
 // What the edit state holds; found is false without one. The stash and graph ids, the created
