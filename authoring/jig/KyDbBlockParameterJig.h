@@ -67,6 +67,12 @@ class KyDbBlockParameterJig : public KyEdJig {
   const KyDbObjectId& tempLinetypeId() const { return linetypeId_; }
 
  protected:
+  // Controls of the end-point and label stages.
+  static constexpr int kEndControls = 129;
+  static constexpr int kLabelControls = 130;
+
+  // Hands the held controls to the host and acquires a point from the base point.
+  DragStatus acquireFromBase(KyGePoint3d& point);
   // Stage 0 of the two-point jigs: the end point from the base point; refused on the base,
   // unchanged on the dragged point.
   DragStatus sampleEndPoint(int controls);
@@ -215,6 +221,9 @@ class KyDbBlockRotationParameterJig : public KyDbBlockParameterJig {
   CString keywords_;
   double labelDistance_ = 0;
   std::unique_ptr<KyDbDimDataPtrArray> dims_;
+  // The stage whose list dims_ holds.
+  static constexpr unsigned kNoStage = ~0u;
+  unsigned dimsStage_ = kNoStage;
 };
 
 class KyDbBlockAngularConstraintParameterJig : public KyDbBlockParameterJig {
