@@ -20,6 +20,7 @@ struct Record {
   };
   Kind kind;
   bool wasErased = false;  // kErase: the flag the undo puts back
+  unsigned mark = 0;       // kMark: its number
   KyDbObjectId id;
   std::unique_ptr<KyDbImageFiler> image;  // kImage: the object's state before its change
   std::unique_ptr<Revert> revert;         // kRevert
@@ -112,6 +113,7 @@ struct KyDbUndoController::Impl {
   Group* replayInto = nullptr;  // reverse group
 
   bool replaying = false;
+  unsigned lastMark = 0;  // numbers of marks are never reused
   std::vector<Group> undo, redo;
 
   Group* target() {
@@ -126,6 +128,8 @@ struct KyDbUndoController::Impl {
     return true;
   }
 
+  // Takes back the open group's records from `at` on; the record at `at` stays when `keep`.
+  void rollBack(size_t at, bool keep);
   void replayOne(Record& r);
   // Replays records[from..] from the last to the first; what changes meanwhile goes to `into`.
   void replay(std::vector<Record>& records, size_t from, Group* into);
@@ -233,29 +237,60 @@ Zelv::ErrorStatus KyDbUndoController::control(int kind, int arg) {
   }
 }
 
-Zelv::ErrorStatus KyDbUndoController::setMark(int kind, int) {
+Zelv::ErrorStatus KyDbUndoController::setMark(int kind, int, unsigned* mark) {
+  if (mark) *mark = 0;
   if (kind != KyDbUndo::kMark) return Zelv::eInvalidInput;
-  if (impl_->depth == 0 && !impl_->replaying) return Zelv::eNotApplicable;
-  impl_->push(Record::kMark, KyDbObjectId());
+  Group* g = impl_->target();
+  if (!g) return Zelv::eNotApplicable;
+  g->records.emplace_back(Record::kMark).mark = ++impl_->lastMark;
+  if (mark) *mark = impl_->lastMark;
   return Zelv::eOk;
+}
+
+void KyDbUndoController::Impl::rollBack(size_t at, bool keep) {
+  std::vector<Record>& recs = open.records;
+  // The reverse of a rollback inside a command is thrown away: there is nothing to redo.
+  Group discarded;
+  replay(recs, at + 1, &discarded);
+  recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(keep ? at + 1 : at), recs.end());
+}
+
+// Whether a nested group begun at `at` is still open: no end matches it after it.
+static bool stillOpen(const std::vector<Record>& recs, size_t at) {
+  int nest = 0;
+  for (size_t i = at + 1; i < recs.size(); ++i) {
+    if (recs[i].kind == Record::kBegin) ++nest;
+    if (recs[i].kind == Record::kEnd && nest-- == 0) return false;
+  }
+  return true;
 }
 
 Zelv::ErrorStatus KyDbUndoController::undoToMark(int kind) {
   if (kind != KyDbUndo::kUndoToMark) return Zelv::eInvalidInput;
   if (impl_->depth == 0 || impl_->replaying) return Zelv::eNotApplicable;
-  std::vector<Record>& recs = impl_->open.records;
-  size_t at = 0;
+  const std::vector<Record>& recs = impl_->open.records;
   for (size_t i = recs.size(); i-- > 0;)
     if (recs[i].kind == Record::kMark || recs[i].kind == Record::kBegin) {
+      impl_->rollBack(i, recs[i].kind == Record::kBegin && stillOpen(recs, i));
+      return Zelv::eOk;
+    }
+  return Zelv::eKeyNotFound;
+}
+
+Zelv::ErrorStatus KyDbUndoController::undoToMark(int kind, unsigned mark) {
+  if (kind != KyDbUndo::kUndoToMark) return Zelv::eInvalidInput;
+  if (impl_->depth == 0 || impl_->replaying) return Zelv::eNotApplicable;
+  const std::vector<Record>& recs = impl_->open.records;
+  size_t at = recs.size();
+  for (size_t i = recs.size(); mark != 0 && i-- > 0;)
+    if (recs[i].kind == Record::kMark && recs[i].mark == mark) {
       at = i;
       break;
     }
-  bool bound =
-      at < recs.size() && (recs[at].kind == Record::kMark || recs[at].kind == Record::kBegin);
-  // The reverse of a rollback inside a command is thrown away: there is nothing to redo.
-  Group discarded;
-  impl_->replay(recs, bound ? at + 1 : 0, &discarded);
-  recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(at), recs.end());
+  if (at == recs.size()) return Zelv::eKeyNotFound;
+  for (size_t i = at + 1; i < recs.size(); ++i)
+    if (recs[i].kind == Record::kBegin && stillOpen(recs, i)) return Zelv::eInvalidOpenState;
+  impl_->rollBack(at, false);
   return Zelv::eOk;
 }
 
@@ -423,6 +458,10 @@ void KyDbUndoController::takeOver(KyDbUndoController& old) {
   old.impl_->redo.clear();
   old.impl_->open = Group{};
   old.impl_->depth = 0;
+}
+
+KyDbUndoController* KyDbDatabase::undoController() const {
+  return kydbHostUndoController(this);
 }
 
 KyDbUndoRecordingOff::KyDbUndoRecordingOff(KyDbDatabase* db)

@@ -224,9 +224,9 @@ TEST_F(DbUndo, UndoToTheMarkTakesBackOnlyWhatFollowsItAndLeavesNothingToRedo) {
   ASSERT_EQ(undo()->control(KyDbUndo::kUndoToMark), Zelv::eOk);
   EXPECT_TRUE(dropped.isErased());
   EXPECT_EQ(startOf(kept).x, 5.0);
-  // The mark went with what followed it; a second rollback reaches the group's start.
-  ASSERT_EQ(undo()->undoToMark(1), Zelv::eOk);
-  EXPECT_EQ(startOf(kept).x, 0.0);
+  // The mark went with what followed it; a second rollback finds none and changes nothing.
+  ASSERT_EQ(undo()->undoToMark(1), Zelv::eKeyNotFound);
+  EXPECT_EQ(startOf(kept).x, 5.0);
   moveStart(kept, {3, 0, 0});
   undo()->endGroup();
 
@@ -356,6 +356,153 @@ TEST_F(DbUndo, ACommandThatRecordsClearsWhatCouldBeRedone) {
   type(L"REDO\n");
   EXPECT_NE(since(from).find(L"There is nothing to redo."), std::wstring::npos);
   EXPECT_EQ(modelSpace().size(), 1u);
+}
+
+// Steps inside one command's group on a line whose start X tells what was taken back: a
+// roll-back to a numbered mark takes back only what came after that mark, whatever marks were
+// set after it, and a mark that does not stand in the open group changes nothing.
+struct MarkStep {
+  enum Op { kMove, kMark, kBack, kBackLast, kBegin, kEnd, kRecordingOff, kRecordingOn, kNextGroup };
+  Op op;
+  double x = 0;  // kMove: the new start X
+  int slot = 0;  // kMark, kBack: which of the case's marks
+  Zelv::ErrorStatus status = Zelv::eOk;
+};
+
+struct MarkCase {
+  const char* name;
+  std::vector<MarkStep> steps;
+  double endX;
+};
+
+using S = MarkStep;
+const MarkCase kMarkCases[] = {
+    {"OwnMarkPastAnInnerMarkLeftStanding",
+     {{S::kMove, 1},
+      {S::kMark, 0, 0},
+      {S::kMove, 2},
+      {S::kMark, 0, 1},
+      {S::kMove, 3},
+      {S::kBack, 0, 0},
+      {S::kBack, 0, 1, Zelv::eKeyNotFound}},
+     1},
+    {"InnerMarkThenOuterMark",
+     {{S::kMark, 0, 0},
+      {S::kMove, 2},
+      {S::kMark, 0, 1},
+      {S::kMove, 3},
+      {S::kBack, 0, 1},
+      {S::kMove, 4},
+      {S::kBack, 0, 0}},
+     0},
+    {"AMarkTakenBackOnceIsGone",
+     {{S::kMove, 1},
+      {S::kMark, 0, 0},
+      {S::kMove, 2},
+      {S::kBack, 0, 0},
+      {S::kMove, 3},
+      {S::kBack, 0, 0, Zelv::eKeyNotFound}},
+     3},
+    {"AMarkNeverSetChangesNothing",
+     {{S::kMove, 1}, {S::kMark, 0, 0}, {S::kMove, 2}, {S::kBack, 0, 1, Zelv::eKeyNotFound}},
+     2},
+    {"AMarkOfAnEarlierCommandChangesNothing",
+     {{S::kMark, 0, 0},
+      {S::kMove, 2},
+      {S::kNextGroup},
+      {S::kMove, 3},
+      {S::kBack, 0, 0, Zelv::eKeyNotFound}},
+     3},
+    {"AMarkSetWhileRecordingIsOffStillBoundsTheRollBack",
+     {{S::kMove, 1},
+      {S::kRecordingOff},
+      {S::kMark, 0, 0},
+      {S::kRecordingOn},
+      {S::kMove, 2},
+      {S::kBack, 0, 0}},
+     1},
+    {"NoMarkAtAllChangesNothing", {{S::kMove, 1}, {S::kBackLast, 0, 0, Zelv::eKeyNotFound}}, 1},
+    {"ANestedGroupOpenedAfterTheMarkBlocksItUntilItEnds",
+     {{S::kMark, 0, 0},
+      {S::kBegin},
+      {S::kMove, 2},
+      {S::kBack, 0, 0, Zelv::eInvalidOpenState},
+      {S::kEnd},
+      {S::kBack, 0, 0}},
+     0},
+    {"TheLastBoundInsideAnOpenNestedGroupKeepsItsBegin",
+     {{S::kMove, 1},
+      {S::kBegin},
+      {S::kMove, 2},
+      {S::kBackLast},
+      {S::kMove, 3},
+      {S::kEnd},
+      {S::kBackLast}},
+     1},
+};
+
+class DbUndoMarks : public DbUndo, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(DbUndoMarks, ARollBackTakesBackOnlyWhatFollowsItsOwnMark) {
+  KyDbObjectId kept = appendLine({0, 0, 0}, {10, 0, 0});
+  KyDbUndoController* ctl = db()->undoController();
+  ASSERT_EQ(ctl, undo());
+  ASSERT_EQ(ctl->beginGroup(L"WORK"), Zelv::eOk);
+  unsigned marks[2] = {0, 0};
+  for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+    const MarkStep& st = GetParam().steps[i];
+    Zelv::ErrorStatus es = Zelv::eOk;
+    switch (st.op) {
+      case S::kMove:
+        moveStart(kept, {st.x, 0, 0});
+        break;
+      case S::kMark:
+        es = ctl->setMark(KyDbUndo::kMark, 0, &marks[st.slot]);
+        EXPECT_NE(marks[st.slot], 0u);
+        break;
+      case S::kBack:
+        es = ctl->undoToMark(KyDbUndo::kUndoToMark, marks[st.slot]);
+        break;
+      case S::kBackLast:
+        es = ctl->control(KyDbUndo::kUndoToMark);
+        break;
+      case S::kBegin:
+        es = ctl->control(KyDbUndo::kBeginGroup);
+        break;
+      case S::kEnd:
+        es = ctl->control(KyDbUndo::kEndGroup);
+        break;
+      case S::kRecordingOff:
+      case S::kRecordingOn:
+        ctl->setRecording(st.op == S::kRecordingOn);
+        break;
+      case S::kNextGroup:
+        es = ctl->endGroup();
+        if (es == Zelv::eOk) es = ctl->beginGroup(L"NEXT");
+        break;
+    }
+    EXPECT_EQ(es, st.status) << "step " << i;
+  }
+  EXPECT_EQ(startOf(kept).x, GetParam().endX);
+  EXPECT_EQ(ctl->groupDepth(), 1);
+  EXPECT_EQ(ctl->endGroup(), Zelv::eOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, DbUndoMarks, ::testing::ValuesIn(kMarkCases), kytest::ByName());
+
+TEST_F(DbUndo, AMarkRefusedOutsideAGroupGivesNoNumberAndRollsNothingBack) {
+  KyDbObjectId kept = appendLine({0, 0, 0}, {10, 0, 0});
+  unsigned mark = 7;
+  EXPECT_EQ(undo()->setMark(KyDbUndo::kMark, 0, &mark), Zelv::eNotApplicable);
+  EXPECT_EQ(mark, 0u);
+  EXPECT_EQ(undo()->setMark(KyDbUndo::kBeginGroup, 0, &mark), Zelv::eInvalidInput);
+  undo()->beginGroup(L"WORK");
+  moveStart(kept, {4, 0, 0});
+  EXPECT_EQ(undo()->undoToMark(KyDbUndo::kUndoToMark, mark), Zelv::eKeyNotFound);
+  EXPECT_EQ(undo()->undoToMark(KyDbUndo::kMark, mark), Zelv::eInvalidInput);
+  EXPECT_EQ(startOf(kept).x, 4.0);
+  undo()->endGroup();
+  EXPECT_EQ(undo()->undoToMark(KyDbUndo::kUndoToMark, 1u), Zelv::eNotApplicable);
 }
 
 TEST_F(DbUndo, WrongControlCallsAreRefusedAndChangeNothing) {

@@ -17,6 +17,7 @@ class KyDbDwgFiler;
 class KyDbObjectReactor;
 class KyDbIdMapping;        // kydbclone.h
 class KyDbAnnotationScale;  // kydbanno.h
+class KyDbUndoController;   // kydbundo.h
 
 namespace KyDb {
 enum OpenMode { kNotOpen = -1, kForRead = 0, kForWrite = 1, kForNotify = 2 };
@@ -391,6 +392,8 @@ class KY_HOST_API KyDbDatabase : public KyRxObject {
   // ANGDIR (0 anticlockwise, 1 clockwise) and LTSCALE of the header; 0 and 1.0 when unset.
   int angdir() const;
   double ltscale() const;
+  // Its undo controller (ky/kydbundo.h): marks and roll-backs inside a command, groups.
+  KyDbUndoController* undoController() const;
 
   // Drawing files of the stand-in (one versioned JSON document). Reading is all or nothing:
   // on failure errorText says where and what was expected and the database is unchanged.
