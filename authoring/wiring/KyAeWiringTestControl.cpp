@@ -19,6 +19,12 @@
 
 namespace {
 
+// The validator a test keeps across calls, as a command keeps it across its step.
+std::unique_ptr<KyElementSetValidatorImp>& keptValidator() {
+  static std::unique_ptr<KyElementSetValidatorImp> validator;
+  return validator;
+}
+
 KyElementSetMgrImp* currentEdit() {
   KyAeDocState* state = KyAeDocStateMgr::docState(kyDocManagerPtr()->curDocument());
   return state ? state->elementSetMgr() : nullptr;
@@ -94,7 +100,46 @@ int wiring(KyAeTestWiring& io) {
 }  // namespace
 
 int kyAeWiringTestControl(KyAeTestWiring& io) {
+  auto& kept = keptValidator();
   switch (io.op) {
+    case kKyAeTestValidate: {
+      KyDbObjectPointer<KyDbBlockElement> element(io.id, KyDb::kForRead);
+      KyElementSetValidatorImp validator;
+      io.result = static_cast<int>(validator.validateElement(element.object(), &io.visited));
+      return 1;
+    }
+    case kKyAeTestFindElementWithResult: {
+      KyElementSetValidatorImp validator;
+      io.result = validator.findElementWithResult(static_cast<KyElementSetResult>(io.code)) ? 1 : 0;
+      return 1;
+    }
+    case kKyAeTestCheckCompatibility: {
+      KyDbObjectPointer<KyDbBlockParameter> parameter(io.id, KyDb::kForRead);
+      KyDbObjectPointer<KyDbBlockAction> action(io.id2, KyDb::kForRead);
+      KyElementSetValidatorImp validator;
+      io.result =
+          static_cast<int>(validator.checkActionCompatibility(parameter.object(), action.object()));
+      return 1;
+    }
+    case kKyAeTestCheckGripCount: {
+      KyDbObjectPointer<KyDbBlockParameter> parameter(io.id, KyDb::kForRead);
+      KyElementSetValidatorImp validator;
+      io.result = static_cast<int>(validator.checkGripCount(parameter.object()));
+      return 1;
+    }
+    case kKyAeTestBeginValidator:
+      kept = std::make_unique<KyElementSetValidatorImp>();
+      io.result = kept->markSet() ? 1 : 0;
+      return 1;
+    case kKyAeTestRejectCircular:
+      if (!kept) return 0;
+      io.result = kyAeRejectCircularDependency(*kept, &io.flag) ? 1 : 0;
+      kept.reset();
+      return 1;
+    case kKyAeTestUndoToMark:
+      if (!kept) return 0;
+      io.result = kept->undoToMark() ? 1 : 0;
+      return 1;
     case kKyAeTestActionParameter:
     case kKyAeTestLookupParameters:
     case kKyAeTestParameterActions:

@@ -29,6 +29,7 @@ class ElementGraphSession : public HostSession {
     line_ = kytest::addLine(db()->modelSpaceId(), {0, 0, 0}, {2, 0, 0});
   }
 
+ public:  // the verbs, for the tables of cases that build graphs
   struct Element {
     KyDbEvalNodeId node = 0;
     KyDbObjectId id;
