@@ -16,12 +16,6 @@ void kyAeCmdDashBCParameter() {
 void kyAeCmdBTable() {
   if (!kyAeRequireBlockEditor(kCmdBTable)) return;
 }
-void kyAeCmdBActionTool() {
-  if (!kyAeRequireBlockEditor(kCmdBActionTool)) return;
-}
-void kyAeCmdBAction() {
-  if (!kyAeRequireBlockEditor(kCmdBAction)) return;
-}
 void kyAeCmdBAssociate() {
   if (!kyAeRequireBlockEditor(kCmdBAssociate)) return;
 }

@@ -8,6 +8,7 @@
 // module's environment request holds none).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -23,6 +24,9 @@ class KyApDocument;
 class KyDbBlockTableRecord;
 class KyDbAssocPersSubentManagerCloner;
 struct KyAeConnectionPair;
+class KyDbBlockAction;
+class KyAePmtAction;
+class KyAePromptState;
 
 // The drawing-save commit as the end of the drawing save needs it: the document saved, the
 // block and space kept for the listeners and whether the block was committed.
@@ -217,6 +221,39 @@ class KyElementSetMgrImp {
   [[nodiscard]] Zelv::ErrorStatus connectNodes(KyDbEvalNodeId actionNode,
                                                KyDbEvalNodeId parameterNode,
                                                const KyAeConnectionPair* table);
+
+  // --- actions: BACTION and BACTIONTOOL, the creators of the eight kinds and their steps ---
+ public:
+  // Each answers whether an action was created, placed and wired and is kept: false when the
+  // dialogue was cancelled or failed, and after a circular dependency was rolled back.
+  bool addAction();
+  bool addActionFromTool();
+  bool createAction(KyAePromptState& state);
+  // The creators: 0 when the action was placed and wired, kKyAeActionNotPlaced when it was not
+  // created or not placed, else the status of the step that failed.
+  [[nodiscard]] Zelv::ErrorStatus createArrayAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createLookupAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createFlipAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createMoveAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createRotateAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createScaleAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createStretchAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createPolarStretchAction(KyAePromptState& state);
+  // Names the new action, adds it to the edited graph and runs the prompt; a dialogue that does
+  // not end with 5100 takes the node out again. On success the action stands at the dragged
+  // location with its authoring entity, and parameterId names the parameter element.
+  bool placeAction(KyDbBlockAction* action, KyAePromptState& state, KyDbEvalNodeId& nodeId,
+                   KyDbObjectId& parameterId, KyAePmtAction* prompt);
+  [[nodiscard]] Zelv::ErrorStatus connectActionToParameter(KyDbEvalNodeId actionNode,
+                                                           KyDbObjectId parameterId,
+                                                           const KyAePromptState& state,
+                                                           bool basePointLink);
+  [[nodiscard]] Zelv::ErrorStatus setActionSelection(KyDbEvalNodeId actionNode,
+                                                     const KyAePromptState& state);
+
+
+ private:
+  [[nodiscard]] Zelv::ErrorStatus createKindAction(std::uint32_t kind, KyAePromptState& state);
 };
 
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;
