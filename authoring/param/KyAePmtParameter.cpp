@@ -473,6 +473,8 @@ int kyAeEditBaseLocation(KyDbBlockParameterEntity* ent) {
   return KyRt::kNorm;
 }
 
+// The editor's visibility manager keeps no states yet, so the edited graph is what tells whether
+// the block has its visibility parameter; a document without that manager is no edit to add to.
 int kyAeCheckSingleVisibilityParameter(const wchar_t* localName) {
   if (!isLocalName(localName, kStrParamVisibility)) return KyRt::kNorm;
   KyAeDocState* state = KyAeDocStateMgr::docState(kyAeCurrentDocument());

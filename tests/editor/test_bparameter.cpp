@@ -270,6 +270,9 @@ TEST_F(BParameter, APaletteToolGivesTheTypeAndTheGripCount) {
   const std::wstring text = since(m);
   EXPECT_EQ(text.find(L"Enter parameter type"), std::wstring::npos);
   EXPECT_EQ(text.find(L"Enter number of grips"), std::wstring::npos);
+  // The type the tool gave is shown as if it had been typed.
+  EXPECT_NE(text.find(L"\n" + res(KyAeRes::kStrParamLinear) + L"\n"), std::wstring::npos)
+      << kytest::narrow(text);
   const Lines graph = editedGraph();
   ASSERT_EQ(graph.size(), 3u);
   EXPECT_NE(graph[1].find(L"grips 1"), std::wstring::npos) << graph[1];
