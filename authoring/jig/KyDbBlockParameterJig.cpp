@@ -5,9 +5,7 @@
 
 #include "ky/kydbdynparam.h"
 #include "ky/kydbdynsvc.h"
-#include "ky/kydbsymtb.h"
 #include "ky/kydbundo.h"
-#include "ky/kygecurve.h"
 
 #include "authoring/jig/KyAeJigSupport.h"
 #include "editor/util/KyAeUtilHost.h"

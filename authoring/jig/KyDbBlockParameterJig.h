@@ -42,6 +42,8 @@ class KyDbBlockParameterJig : public KyEdJig {
   KyDbBlockParameterJig(KyDbDatabase* db, KyDbBlockParameterEntity* entity);
   ~KyDbBlockParameterJig() override;
 
+  // sampler is the host jig's sampling operation, called for each cursor move; update writes
+  // what it took into the entity (or preview) the host then draws.
   DragStatus sampler() override;
   bool update() override;
   KyDbEntity* entity() const override;

@@ -88,6 +88,8 @@ void KyDbBlockRotationParameterJig::buildDimension(std::int64_t which) {
   if (db_) dim->setDatabaseDefaults(db_);
   setDimensionPoints(dim.get(), which);
   if (which == kBaseAngleDim) (void)dim->setDynamicDimension(true);
+  // The host's dimension has no operation for the further value 1 a preview dimension may be
+  // given elsewhere; the record's flags carry what the host's drag reads.
   dims_ = std::make_unique<KyDbDimDataPtrArray>();
   dims_->append(new KyDbDimData(dim.release(), kDimFlags, which));
   dimsStage_ = stage_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ky/kydbdynparam.h"
@@ -95,9 +96,8 @@ TEST_F(ParamJigs, EnterAtTheLabelStageTakesTheDefaultLabelPoint) {
   jig.setStage(1);
   ASSERT_EQ(drag(jig, L"\n"), J::kNormal);
   EXPECT_EQ(jig.userInputControls(), 130);
-  // The midpoint moved off the line along the host's perpendicular of (1, 0, 0).
-  const KyGeVector3d n = KyGeVector3d(1, 0, 0).perpVector().normal();
-  expectPoint(jig.labelPoint(), KyGePoint3d(5, 0, 0) + n * labelScale());
+  // The midpoint moved off the line along the host's perpendicular of (1, 0, 0), which is +Y.
+  expectPoint(jig.labelPoint(), KyGePoint3d(5, labelScale(), 0));
   EXPECT_NEAR(e.labelOffset(), labelScale(), 1e-9);
   // A label below the line gives a negative offset; the same point again changes nothing.
   ASSERT_EQ(drag(jig, L"~3,-2 ~3,-2 3,-2\n"), J::kNormal);
@@ -212,6 +212,16 @@ TEST_F(ParamJigs, JigsWithoutTheirEntityWriteNothing) {
   EXPECT_FALSE(polar.update());
   KyDbBlockRotationParameterJig rotation(db(), nullptr);
   EXPECT_FALSE(rotation.update());
+  // The base jig drags the end of any two-point entity and nothing else.
+  KyDbBlockParameterJig plain(db(), &point);
+  EXPECT_EQ(drag(plain, L"0,0\n"), J::kOther);
+  EXPECT_EQ(drag(plain, L"4,4\n"), J::kNormal);
+  EXPECT_FALSE(plain.update());
+  KyDbBlockAlignmentParameterEntity two;
+  KyDbBlockParameterJig plainTwo(db(), &two);
+  ASSERT_EQ(drag(plainTwo, L"4,4\n"), J::kNormal);
+  expectPoint(two.endPoint(), {4, 4, 0});
+  EXPECT_FALSE(inputLeft());
 }
 
 TEST_F(ParamJigs, XYCornersOnTheBaseAxesAreRefused) {
@@ -594,6 +604,40 @@ TEST_F(ParamJigs, TheAngularConstraintFindsTheCornerOfTwoLines) {
     if (r.paths.size() == 1) expectPoint(e.vertex(), r.vertex);
     if (r.twoLines || r.paths.size() == 1) expectPoint(e.arcPoint(), r.label);
   }
+}
+
+// Lines picked inside a block reference are measured where the reference shows them.
+TEST_F(ParamJigs, TheAngularConstraintMeasuresNestedLinesInTheEditedSpace) {
+  KyDbBlockTable* table = nullptr;
+  ASSERT_EQ(db()->getSymbolTable(table, KyDb::kForWrite), Zelv::eOk);
+  auto* block = new KyDbBlockTableRecord();
+  block->setName(L"CORNER");
+  KyDbObjectId blockId, h, v;
+  ASSERT_EQ(table->add(blockId, block), Zelv::eOk);
+  table->close();
+  for (auto [a, b, id] : {std::tuple{KyGePoint3d(0, 0, 0), KyGePoint3d(10, 0, 0), &h},
+                          std::tuple{KyGePoint3d(0, 0, 0), KyGePoint3d(0, 10, 0), &v}}) {
+    auto* line = new KyDbLine(a, b);
+    ASSERT_EQ(block->appendKyDbEntity(*id, line), Zelv::eOk);
+    line->close();
+  }
+  block->close();
+  const KyDbObjectId ref = append(new KyDbBlockReference({20, 30, 0}, blockId));
+  KyArray<KyDbFullSubentPath> paths;
+  for (KyDbObjectId leaf : {h, v}) {
+    KyDbObjectIdArray ids;
+    ids.append(ref);
+    ids.append(leaf);
+    paths.append(KyDbFullSubentPath(ids, KyDbSubentId(KyDb::kEdgeSubentType, 1)));
+  }
+  KyDbBlockAngularConstraintParameterEntity e;
+  KyDbBlockAngularConstraintParameterJig jig(db(), &e, paths);
+  jig.setStage(1);
+  jig.setLabelPoint({23, 34, 0});
+  ASSERT_TRUE(jig.update());
+  expectPoint(e.vertex(), {20, 30, 0});
+  expectPoint(e.basePoint(), {25, 30, 0});
+  expectPoint(e.endPoint(), {20, 35, 0});
 }
 
 }  // namespace
