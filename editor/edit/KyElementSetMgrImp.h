@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,8 +20,14 @@
 #include "ky/kyge.h"
 #include "ky/kytypes.h"
 
+class KyAePmtParameter;
+class KyAePromptState;
 class KyApDocument;
+class KyDbBlockElement;
+class KyDbBlockElementEntity;
+class KyDbBlockParameterEntity;
 class KyDbBlockTableRecord;
+class KyDbEvalExpr;
 class KyDbAssocPersSubentManagerCloner;
 struct KyAeConnectionPair;
 
@@ -206,6 +213,58 @@ class KyElementSetMgrImp {
     std::unique_ptr<KyDbIdMapping> carried;  // the references carried to a saved model space
   };
   SaveUndo undo_;
+
+  // --- parameters and graph nodes (editor/edit/KyElementSetMgrImpParams.cpp) ---
+ public:
+  // BPARAMETER: asks the type, places a parameter of it and writes the usage record; true when
+  // a parameter was placed.
+  bool addParameter();
+  // BTABLE: places the block's properties table when it has none, then opens the table dialog;
+  // false only when a new table was not placed.
+  bool editPropertiesTable();
+  bool createAlignmentParameter();
+  bool createLinearParameter();
+  bool createPolarParameter();
+  bool createFlipParameter();
+  bool createPointParameter();
+  bool createXYParameter();
+  bool createRotationParameter();
+  bool createVisibilityParameter();
+  bool createLookupParameter();
+  bool createBasepointParameter();
+  // Names the element, adds it to the graph and runs the prompt; on success the parameter
+  // orders are renumbered and the authoring graphics made. The element is the graph's then.
+  bool addOnePointElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
+  bool addTwoPointElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
+  // Adds the element to the graph, closes it and runs the prompt on it: true when placed, the
+  // element then open for write again; otherwise its node is erased and element is null.
+  bool insertAndPlace(KyDbBlockElement*& element, KyAePmtParameter* prompt, KyAePromptState& state);
+  bool nameNewElement(KyDbBlockElement* element, KyDbBlockElementEntity* entity);
+  // The default name made unique in the graph: on the entity when there is one (the element's
+  // own name emptied, as the entity's data reaches it at the end of the placement), else on
+  // the element. False for a null element or without a graph.
+  bool setUniqueElementName(KyDbBlockElement* element, KyDbBlockElementEntity* entity);
+  // The parameter's labels (a properties table's name) made unique in the graph, set as the
+  // name is; true with nothing done for an element that is no parameter.
+  bool setDefaultPropertyLabels(KyDbBlockElement* element, KyDbBlockElementEntity* entity);
+  // The label followed by "1" when no parameter has that, else the host's free variant; an
+  // empty label stays empty.
+  Zelv::ErrorStatus makeUniquePropertyLabel(KyDbBlockElement* element, const wchar_t* label,
+                                            std::wstring& result);
+  // The node opened for write through the edited graph.
+  [[nodiscard]] Zelv::ErrorStatus getGraphNode(KyDbEvalNodeId id, KyDbEvalExpr*& node);
+  // Adds a new element to the edited graph; it stays open for write.
+  [[nodiscard]] Zelv::ErrorStatus addGraphNode(KyDbBlockElement* element, KyDbEvalNodeId& id);
+  // Takes the node out of the edited graph, erases its object and renumbers the parameters.
+  [[nodiscard]] Zelv::ErrorStatus eraseGraphNode(KyDbEvalNodeId id);
+  KyDbEvalNodeId placingNodeId() const { return placingNodeId_; }
+  void setPlacingNodeId(KyDbEvalNodeId id) { placingNodeId_ = id; }
+
+ private:
+  bool placeElement(KyAePmtParameter& prompt, KyRxClass* elementClass,
+                    std::unique_ptr<KyDbBlockParameterEntity> entity, bool twoPoint);
+  bool addElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
+  KyDbEvalNodeId placingNodeId_ = 0;
 
   // --- wiring: actions connected to parameters, palette-tool actions, action icons ---
  public:

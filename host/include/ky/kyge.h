@@ -39,6 +39,14 @@ struct KyGeVector3d {
   bool isEqualTo(const KyGeVector3d& o, const KyGeTol& t = KyGeContext::gTol) const {
     return (*this - o).length() <= t.equalVector();
   }
+  // A vector perpendicular to this one: Z x v, so that a vector of the XY plane turns a quarter
+  // anticlockwise and keeps its length; Y x v for a vector within 1/64 of its length of Z.
+  // Zero for zero.
+  KyGeVector3d perpVector() const {
+    const double near = length() / 64;
+    const bool alongZ = std::fabs(x) < near && std::fabs(y) < near;
+    return alongZ ? KyGeVector3d{z, 0, -x} : KyGeVector3d{-y, x, 0};
+  }
   bool operator==(const KyGeVector3d& o) const { return x == o.x && y == o.y && z == o.z; }
   static const KyGeVector3d kXAxis, kYAxis, kZAxis, kIdentity;
 };
@@ -66,6 +74,14 @@ struct KyGePoint3d {
   static const KyGePoint3d kOrigin;
 };
 inline const KyGePoint3d KyGePoint3d::kOrigin{0, 0, 0};
+
+// An angle in radians brought into [0, 2 pi).
+inline double fixangle(double a) {
+  constexpr double kTwoPi = 6.283185307179586476925286766559;
+  a = std::fmod(a, kTwoPi);
+  if (a < 0) a += kTwoPi;
+  return a >= kTwoPi ? 0 : a;
+}
 
 struct KyGePoint2d {
   double x = 0, y = 0;
