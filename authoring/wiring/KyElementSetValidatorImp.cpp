@@ -60,13 +60,12 @@ bool KyElementSetValidatorImp::undoToMark() {
 bool KyElementSetValidatorImp::findElementWithResult(KyElementSetResult wanted) {
   KyDbEvalGraph* graph = openModelSpaceGraph();
   if (!graph) return false;
+  // The node objects are taken by id and opened once, below: a node that cannot be read is
+  // passed over there, and each element is read only while it is judged.
   KyDbEvalNodeIdArray ids;
   graph->getAllNodes(ids);
   KyDbObjectIdArray objects;
-  for (const KyDbEvalNodeId id : ids) {
-    const KyDbObjectId object = kyAeNodeObjectId(graph, id);
-    if (!object.isNull()) objects.append(object);
-  }
+  for (const KyDbEvalNodeId id : ids) objects.append(graph->nodeObjectId(id));
   graph->close();
   for (const KyDbObjectId& id : objects) {
     KyDbBlockElement* element = nullptr;

@@ -217,50 +217,6 @@ class KyElementSetMgrImp {
   };
   SaveUndo undo_;
 
-  // --- wiring: actions connected to parameters, palette-tool actions, action icons ---
- public:
-  // Connects the action node to the parameter node by the table (see kyAeAddConnections). The
-  // status of opening the graph or the action node; eInvalidInput when the host refused a pair
-  // that the parameter's kind offers, or when no pair could be made at all: an action wired
-  // that far does not follow its parameter. A refusal of an output the parameter's kind lacks
-  // (a scale on a linear parameter has no XScale) ends the wiring as it is.
-  [[nodiscard]] Zelv::ErrorStatus connectNodes(KyDbEvalNodeId actionNode,
-                                               KyDbEvalNodeId parameterNode,
-                                               const KyAeConnectionPair* table);
-
-  // --- actions: BACTION and BACTIONTOOL, the creators of the eight kinds and their steps ---
- public:
-  // Each answers whether an action was created, placed and wired and is kept: false when the
-  // dialogue was cancelled or failed, and after a circular dependency was rolled back.
-  bool addAction();
-  bool addActionFromTool();
-  bool createAction(KyAePromptState& state);
-  // The creators: 0 when the action was placed and wired, kKyAeActionNotPlaced when it was not
-  // created or not placed, else the status of the step that failed.
-  [[nodiscard]] Zelv::ErrorStatus createArrayAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createLookupAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createFlipAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createMoveAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createRotateAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createScaleAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createStretchAction(KyAePromptState& state);
-  [[nodiscard]] Zelv::ErrorStatus createPolarStretchAction(KyAePromptState& state);
-  // Names the new action, adds it to the edited graph and runs the prompt; a dialogue that does
-  // not end with 5100 takes the node out again. On success the action stands at the dragged
-  // location with its authoring entity, and parameterId names the parameter element.
-  bool placeAction(KyDbBlockAction* action, KyAePromptState& state, KyDbEvalNodeId& nodeId,
-                   KyDbObjectId& parameterId, KyAePmtAction* prompt);
-  [[nodiscard]] Zelv::ErrorStatus connectActionToParameter(KyDbEvalNodeId actionNode,
-                                                           KyDbObjectId parameterId,
-                                                           const KyAePromptState& state,
-                                                           bool basePointLink);
-  [[nodiscard]] Zelv::ErrorStatus setActionSelection(KyDbEvalNodeId actionNode,
-                                                     const KyAePromptState& state);
-
-
- private:
-  [[nodiscard]] Zelv::ErrorStatus createKindAction(std::uint32_t kind, KyAePromptState& state);
-
   // --- parameters and graph nodes (editor/edit/KyElementSetMgrImpParams.cpp) ---
  public:
   // BPARAMETER: asks the type, places a parameter of it and writes the usage record; true when
@@ -312,6 +268,49 @@ class KyElementSetMgrImp {
                     std::unique_ptr<KyDbBlockParameterEntity> entity, bool twoPoint);
   bool addElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
   KyDbEvalNodeId placingNodeId_ = 0;
+
+  // --- wiring: actions connected to parameters, palette-tool actions, action icons ---
+ public:
+  // Connects the action node to the parameter node by the table (see kyAeAddConnections). The
+  // status of opening the graph or the action node; eInvalidInput when the host refused a pair
+  // that the parameter's kind offers, or when no pair could be made at all: an action wired
+  // that far does not follow its parameter. A refusal of an output the parameter's kind lacks
+  // (a scale on a linear parameter has no XScale) ends the wiring as it is.
+  [[nodiscard]] Zelv::ErrorStatus connectNodes(KyDbEvalNodeId actionNode,
+                                               KyDbEvalNodeId parameterNode,
+                                               const KyAeConnectionPair* table);
+
+  // --- actions: BACTION and BACTIONTOOL, the creators of the eight kinds and their steps ---
+ public:
+  // Each answers whether an action was created, placed and wired and is kept: false when the
+  // dialogue was cancelled or failed, and after a circular dependency was rolled back.
+  bool addAction();
+  bool addActionFromTool();
+  bool createAction(KyAePromptState& state);
+  // The creators: 0 when the action was placed and wired, kKyAeActionNotPlaced when it was not
+  // created or not placed, else the status of the step that failed.
+  [[nodiscard]] Zelv::ErrorStatus createArrayAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createLookupAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createFlipAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createMoveAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createRotateAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createScaleAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createStretchAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createPolarStretchAction(KyAePromptState& state);
+  // Names the new action, adds it to the edited graph and runs the prompt; a dialogue that does
+  // not end with 5100 takes the node out again. On success the action stands at the dragged
+  // location with its authoring entity, and parameterId names the parameter element.
+  bool placeAction(KyDbBlockAction* action, KyAePromptState& state, KyDbEvalNodeId& nodeId,
+                   KyDbObjectId& parameterId, KyAePmtAction* prompt);
+  [[nodiscard]] Zelv::ErrorStatus connectActionToParameter(KyDbEvalNodeId actionNode,
+                                                           KyDbObjectId parameterId,
+                                                           const KyAePromptState& state,
+                                                           bool basePointLink);
+  [[nodiscard]] Zelv::ErrorStatus setActionSelection(KyDbEvalNodeId actionNode,
+                                                     const KyAePromptState& state);
+
+ private:
+  [[nodiscard]] Zelv::ErrorStatus createKindAction(std::uint32_t kind, KyAePromptState& state);
 };
 
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;

@@ -139,6 +139,25 @@ std::wstring membersText(const KyDbEvalGraph* g, const std::vector<KyDbObjectId>
   return s + L"]";
 }
 
+// A visibility parameter's states once its editor wrote them: the current one, the governed
+// entities, then each state's name, entities and elements.
+std::wstring visibilityText(const KyDbEvalGraph* g, const KyDbBlockVisibilityParameter* v) {
+  if (!v->isInitialized()) return {};
+  KyDbObjectIdArray governed;
+  v->getGovernedIds(governed);
+  std::wstring s = L" current " + std::to_wstring(v->currentStateIndex()) + L" governs" +
+                   membersText(g, std::vector<KyDbObjectId>(governed.begin(), governed.end()));
+  for (int i = 0; i < v->stateCount(); ++i) {
+    std::wstring name;
+    KyDbObjectIdArray entities, elements;
+    v->getState(i, name, entities, elements);
+    s += L" state " + quoted(name) + L" shows" +
+         membersText(g, std::vector<KyDbObjectId>(entities.begin(), entities.end())) +
+         membersText(g, std::vector<KyDbObjectId>(elements.begin(), elements.end()));
+  }
+  return s;
+}
+
 // The key data of an action, by kind: location, selection, then the kind's own fields.
 std::wstring actionText(const KyDbEvalGraph* g, const KyDbBlockAction* a) {
   const KyDbBlockActionData& d = a->data();
@@ -194,6 +213,7 @@ void graphText(std::wstring& out, const KyDbEvalGraph* g) {
     } else if (auto* el = KyDbBlockElement::cast(o)) {
       line += L" " + quoted(el->name());
       if (auto* p = KyDbBlockParameter::cast(el)) line += parameterText(p);
+      if (auto* v = KyDbBlockVisibilityParameter::cast(el)) line += visibilityText(g, v);
       if (auto* a = KyDbBlockAction::cast(el)) line += actionText(g, a);
     }
     out += line + L"\n";

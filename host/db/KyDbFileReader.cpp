@@ -78,6 +78,10 @@ const RefKind kRefKinds[] = {
      &KyDbBlockElement::desc},
     {&KyDbBlockAction::desc, "rotate-only member", &KyDbEntity::desc,
      L"an entity or a block element", &KyDbBlockElement::desc},
+    {&KyDbBlockVisibilityParameter::desc, "governed member", &KyDbEntity::desc, L"an entity"},
+    {&KyDbBlockVisibilityParameter::desc, "state entity", &KyDbEntity::desc, L"an entity"},
+    {&KyDbBlockVisibilityParameter::desc, "state element", &KyDbBlockElement::desc,
+     L"a block element"},
 };
 
 const RefKind* refKindOf(const KyRxClass* holder, const char* field) {
@@ -170,6 +174,7 @@ class JsonInFiler : public KyDbDwgFiler {
     return Zelv::eOk;
   }
   bool atEnd() { return !(it_ != end_); }
+  bool atEndOfFields() override { return atEnd(); }
   int index() const { return index_; }
   const char* fieldName() const { return name_; }
   bool positioned() const { return positioned_; }

@@ -350,6 +350,168 @@ TEST_F(DbDynActions, TheParameterOfAnActionIsTheFirstParameterItsConnectionsTake
   EXPECT_EQ(loose.getParameter(param), Zelv::eKeyNotFound);
 }
 
+// Data given to an element before it joins its graph makes the edges and nodes the same data
+// makes when given after: a prompt fills its element first and adds it last.
+TEST_F(DbDynActions, DataGivenBeforeANodeJoinsItsGraphMakesWhatItMakesAfter) {
+  struct Case {
+    const char* what;
+    std::function<KyDbBlockElement*()> make;
+    // Gives the element its data; the linear parameter and the lookup parameter are nodes.
+    std::function<void(KyDbBlockElement*, KyDbEvalNodeId linear, KyDbEvalNodeId lookup)> give;
+  };
+  const Case cases[] = {
+      {"a move action's selection", [] { return new KyDbBlockMoveAction(); },
+       [this](KyDbBlockElement* el, KyDbEvalNodeId p, KyDbEvalNodeId) {
+         KyDbObjectIdArray ids;
+         ids.append(kytest::addLine({}, {0, 0, 0}, {1, 0, 0}));
+         ids.append(objectOf(p));
+         ASSERT_EQ(KyDbBlockAction::cast(el)->setSelectionSet(ids), Zelv::eOk);
+       }},
+      {"a lookup action's columns", [] { return new KyDbBlockLookupAction(); },
+       [](KyDbBlockElement* el, KyDbEvalNodeId, KyDbEvalNodeId lp) {
+         KyDbLookupColumnDesc c;
+         c.setConnectableId(lp);
+         c.setConnectionName(L"Lookup");
+         c.setIsOutputColumn(true);
+         KyArray<KyDbLookupColumnDesc*> columns;
+         columns.append(&c);
+         ASSERT_EQ(KyDbBlockLookupAction::cast(el)->setLookupTable({L"Small"}, columns), Zelv::eOk);
+       }},
+      {"a parameter's grip count", [] { return new KyDbBlockXYParameter(); },
+       [](KyDbBlockElement* el, KyDbEvalNodeId, KyDbEvalNodeId) {
+         ASSERT_EQ(KyDbBlockParameter::cast(el)->setGripCount(4), Zelv::eOk);
+       }},
+  };
+  KyDbUndoController* undo = kydbHostUndoController(db());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring census[2];
+    for (bool before : {false, true}) {
+      ASSERT_EQ(KyDbEvalGraph::removeGraph(db()->modelSpaceId(), kKey), Zelv::eOk);
+      ASSERT_EQ(KyDbEvalGraph::createGraph(db()->modelSpaceId(), kKey, &graph_), Zelv::eOk);
+      const KyDbEvalNodeId p = linear();
+      const KyDbEvalNodeId lp = add(new KyDbBlockLookupParameter(), false);
+      const std::wstring empty = graphCensus(db());
+      ASSERT_EQ(undo->beginGroup(L"JOIN"), Zelv::eOk);
+      KyDbBlockElement* el = c.make();
+      if (before) c.give(el, p, lp);
+      KyDbObjectId id;
+      add(el, false, &id);
+      if (!before) {
+        KyDbObjectPointer<KyDbBlockElement> open(id, KyDb::kForWrite);
+        c.give(open.object(), p, lp);
+      }
+      ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+      census[before] = graphCensus(db());
+      EXPECT_NE(census[before], empty);
+      ASSERT_EQ(undo->undoGroups(1), 1);
+      EXPECT_EQ(graphCensus(db()), empty);
+      ASSERT_EQ(undo->redoGroups(1), 1);
+      EXPECT_EQ(graphCensus(db()), census[before]);
+    }
+    EXPECT_EQ(narrow(census[true]), narrow(census[false]));
+  }
+}
+
+// A grip given its parameter before it joins the graph gets the grip and feedback edges.
+TEST_F(DbDynActions, AGripJoiningWithItsParameterGetsBothEdges) {
+  const KyDbEvalNodeId p = linear();
+  auto* grip = new KyDbBlockGrip();
+  ASSERT_EQ(grip->setComponent(1), Zelv::eOk);
+  ASSERT_EQ(grip->setAssociatedParameter(objectOf(p)), Zelv::eOk);
+  const KyDbEvalNodeId node = add(grip, false);
+  EXPECT_EQ(refs(p, node, KyDbEvalEdgeKind::kGrip), 1);
+  EXPECT_EQ(refs(node, p, KyDbEvalEdgeKind::kFeedback), 1);
+  EXPECT_EQ(activate(p), Zelv::eOk);
+  const KyDbEvalNodeId loose = add(new KyDbBlockGrip(), false);  // no parameter: no edges
+  KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
+  KyDbEvalEdgeInfoArray in, out;
+  ASSERT_EQ(g->getIncomingEdges(loose, in), Zelv::eOk);
+  ASSERT_EQ(g->getOutgoingEdges(loose, out), Zelv::eOk);
+  EXPECT_TRUE(in.empty() && out.empty());
+}
+
+// The lookup parameter's query answers who holds it: empty while no lookup action's table has
+// it as a column, then that action's name (its class name when unnamed), empty again once the
+// table lets it go.
+TEST_F(DbDynActions, ALookupParameterHeldByATableSaysWhichOne) {
+  KyDbObjectId inId, outId, freeId, lookupId;
+  const KyDbEvalNodeId in = add(new KyDbBlockLookupParameter(), false, &inId);
+  const KyDbEvalNodeId out = add(new KyDbBlockLookupParameter(), false, &outId);
+  add(new KyDbBlockLookupParameter(), false, &freeId);
+  add(new KyDbBlockLookupAction(), false, &lookupId);
+  auto query = [](KyDbObjectId id) {
+    KyDbObjectPointer<KyDbBlockLookupParameter> p(id, KyDb::kForRead);
+    return p->lookupParameterQuery();
+  };
+  EXPECT_EQ(query(inId), L"");
+  KyDbLookupColumnDesc read, set;
+  read.setConnectableId(in);
+  read.setConnectionName(L"Lookup");
+  set = read;
+  set.setConnectableId(out);
+  set.setIsOutputColumn(true);
+  KyArray<KyDbLookupColumnDesc*> columns;
+  columns.append(&read);
+  columns.append(&set);
+  {
+    KyDbObjectPointer<KyDbBlockLookupAction> l(lookupId, KyDb::kForWrite);
+    ASSERT_EQ(l->setLookupTable({L"Small", L"1"}, columns), Zelv::eOk);
+  }
+  EXPECT_EQ(query(inId), L"KyDbBlockLookupAction");
+  EXPECT_EQ(query(outId), L"KyDbBlockLookupAction");
+  EXPECT_EQ(query(freeId), L"");
+  {
+    KyDbObjectPointer<KyDbBlockLookupAction> l(lookupId, KyDb::kForWrite);
+    ASSERT_EQ(l->setName(L"Sizes"), Zelv::eOk);
+  }
+  EXPECT_EQ(query(outId), L"Sizes");
+  {
+    KyDbObjectPointer<KyDbBlockLookupAction> l(lookupId, KyDb::kForWrite);
+    ASSERT_EQ(l->setLookupTable({}, KyArray<KyDbLookupColumnDesc*>()), Zelv::eOk);
+  }
+  EXPECT_EQ(query(inId), L"");
+  KyDbBlockLookupParameter loose;  // in no graph
+  EXPECT_EQ(loose.lookupParameterQuery(), L"");
+}
+
+// Which components of a two-point parameter drive an action follows the outputs it takes.
+TEST_F(DbDynActions, TheComponentsThatDriveAnActionAreThoseOfTheOutputsItTakes) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> connections;  // input <- output
+    bool drives[4];
+  };
+  const Case cases[] = {
+      {"nothing taken", {}, {false, false, false, false}},
+      {"the end deltas",
+       {{L"DeltaX", L"EndXDelta"}, {L"DeltaY", L"EndYDelta"}},
+       {false, true, true, true}},
+      {"the base deltas",
+       {{L"DeltaX", L"BaseXDelta"}, {L"DeltaY", L"BaseYDelta"}},
+       {true, false, true, true}},
+      {"base x and end y",
+       {{L"DeltaX", L"BaseXDelta"}, {L"DeltaY", L"EndYDelta"}},
+       {true, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KyDbEvalNodeId p = add(new KyDbBlockXYParameter(), false);
+    KyDbObjectId moveId;
+    add(new KyDbBlockMoveAction(), false, &moveId);
+    {
+      KyDbObjectPointer<KyDbBlockAction> a(moveId, KyDb::kForWrite);
+      for (const auto& [input, output] : c.connections)
+        ASSERT_EQ(a->connectTo(input, p, output), Zelv::eOk);
+    }
+    KyDbObjectPointer<KyDbBlock2PtParameter> param(objectOf(p), KyDb::kForRead);
+    KyDbObjectPointer<KyDbBlockAction> a(moveId, KyDb::kForRead);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(param->parameterComponentDrivesAction(i, a.object()), c.drives[i]) << i;
+    EXPECT_FALSE(param->parameterComponentDrivesAction(0, nullptr));
+  }
+}
+
 // A drawing file whose action selects what no action can act on is refused, saying what.
 TEST_F(DbDynActions, AFileWhoseActionSelectsALayerIsRefused) {
   const KyDbObjectId line = kytest::addLine({}, {0, 0, 0}, {1, 0, 0});

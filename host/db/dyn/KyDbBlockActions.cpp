@@ -9,25 +9,9 @@
 
 namespace {
 
-// More members, vertices, values or columns than any block holds; a larger count in a file is
-// refused before allocating.
-constexpr std::int32_t kMaxItems = 1 << 20;
-
-void writeIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids, const char* count,
-              const char* member) {
-  f->setFieldName(count);
-  f->writeInt32(static_cast<std::int32_t>(ids.size()));
-  f->setFieldName(member);
-  for (const KyDbObjectId& id : ids) f->writeSoftPointerId(id);
-}
-
-void readIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids, const char* count,
-             const char* member) {
-  kydbi::readList(f, ids, count, kMaxItems, [&](KyDbObjectId& id) {
-    f->setFieldName(member);
-    f->readSoftPointerId(&id);
-  });
-}
+// More vertices, values or columns than any block holds; a larger count in a file is refused
+// before allocating.
+constexpr std::int32_t kMaxItems = kydbdyn::kMaxListItems;
 
 bool finite(const KyGePoint3d& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -128,8 +112,8 @@ void KyDbLookupColumnDesc::dwgIn(KyDbDwgFiler* f) {
 void KyDbBlockActionData::dwgOut(KyDbDwgFiler* f) const {
   f->setFieldName("location");
   f->writePoint3d(location);
-  writeIds(f, selection, "selection count", "selection member");
-  writeIds(f, rotateOnly, "rotate-only count", "rotate-only member");
+  kydbdyn::writeIds(f, selection, "selection count", "selection member");
+  kydbdyn::writeIds(f, rotateOnly, "rotate-only count", "rotate-only member");
   f->setFieldName("base point");
   f->writePoint3d(basePoint);
   f->setFieldName("base point dependent");
@@ -166,8 +150,8 @@ void KyDbBlockActionData::dwgIn(KyDbDwgFiler* f) {
   std::int32_t distance = 0, scale = 0;
   f->setFieldName("location");
   f->readPoint3d(&d.location);
-  readIds(f, d.selection, "selection count", "selection member");
-  readIds(f, d.rotateOnly, "rotate-only count", "rotate-only member");
+  kydbdyn::readIds(f, d.selection, "selection count", "selection member");
+  kydbdyn::readIds(f, d.rotateOnly, "rotate-only count", "rotate-only member");
   f->setFieldName("base point");
   f->readPoint3d(&d.basePoint);
   f->setFieldName("base point dependent");
@@ -241,6 +225,13 @@ Zelv::ErrorStatus KyDbBlockAction::setData(const KyDbBlockActionData& d) {
   assertWriteEnabled();
   data_ = d;
   return Zelv::eOk;
+}
+
+void KyDbBlockAction::joinedGraph() {
+  const auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId());
+  if (!g) return;
+  for (const auto& [from, to, kind] : derivedEdges(g, nodeId(), data_))
+    (void)kydbdyn::addEdge(graphId(), from, to, kind);
 }
 
 Zelv::ErrorStatus KyDbBlockAction::editData(

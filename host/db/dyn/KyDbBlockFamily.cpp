@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/KyDbInternal.h"
+#include "db/dyn/KyDbDynInternal.h"
 #include "ky/kydbdynelem.h"
 #include "kyhost/kyhost.h"
 
@@ -70,6 +71,14 @@ Zelv::ErrorStatus KyDbBlockGrip::setAssociatedParameter(KyDbObjectId parameterId
   assertWriteEnabled();
   parameter_ = parameterId;
   return Zelv::eOk;
+}
+
+void KyDbBlockGrip::joinedGraph() {
+  const auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId());
+  const KyDbEvalNodeId param = g ? g->nodeIdOf(parameter_) : kKyDbEvalNullNodeId;
+  if (param == kKyDbEvalNullNodeId || parameter_.isErased()) return;
+  (void)kydbdyn::addEdge(graphId(), param, nodeId(), KyDbEvalEdgeKind::kGrip);
+  (void)kydbdyn::addEdge(graphId(), nodeId(), param, KyDbEvalEdgeKind::kFeedback);
 }
 
 Zelv::ErrorStatus KyDbBlockGrip::setComponent(int component) {

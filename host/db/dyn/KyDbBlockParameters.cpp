@@ -535,6 +535,10 @@ Zelv::ErrorStatus KyDbBlockParameter::makeGrips() {
   return Zelv::eOk;
 }
 
+void KyDbBlockParameter::joinedGraph() {
+  if (gripCount_ > 0) (void)makeGrips();
+}
+
 void KyDbBlockParameter::entityCreated(KyDbBlockTableRecord* space) {
   for (const KyDbObjectId& g : grips_) {
     kydbdyn::InternalWrite w;
@@ -741,6 +745,23 @@ KyDbBlockLookupParameter::KyDbBlockLookupParameter() {
 std::vector<KyDbEvalPort> KyDbBlockLookupParameter::outputPorts() const {
   return {{L"Lookup", T::kString}};
 }
+std::wstring KyDbBlockLookupParameter::lookupParameterQuery() const {
+  const auto* g = kydbi::peekAs<KyDbEvalGraph>(graphId());
+  const KyDbEvalNodeId self = nodeId();
+  if (!g || self == kKyDbEvalNullNodeId) return {};
+  KyDbEvalEdgeInfoArray edges, in;
+  g->getOutgoingEdges(self, edges);
+  g->getIncomingEdges(self, in);
+  for (auto& e : in) edges.push_back(std::move(e));
+  for (const auto& e : edges) {
+    if (e->kind() != KyDbEvalEdgeKind::kLookupColumn) continue;
+    const KyDbObjectId other = g->nodeObjectId(e->from() == self ? e->to() : e->from());
+    if (const auto* a = kydbi::peekAs<KyDbBlockLookupAction>(other); a && !other.isErased())
+      return a->name().empty() ? std::wstring(a->isA()->name()) : a->name();
+  }
+  return {};
+}
+
 Zelv::ErrorStatus KyDbBlockLookupParameter::connectionNameOf(const wchar_t* property,
                                                              std::wstring& connection) const {
   connection.clear();

@@ -2,7 +2,9 @@
 // structure that bypass the open protocol where they must not fail, and stay journalled.
 #pragma once
 
+#include "db/KyDbInternal.h"
 #include "ky/kydbevalgraph.h"
+#include "ky/kydbfiler.h"
 
 namespace kydbdyn {
 
@@ -36,5 +38,23 @@ Zelv::ErrorStatus addEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeI
 // not there.
 Zelv::ErrorStatus changeEdge(KyDbObjectId graph, KyDbEvalNodeId from, KyDbEvalNodeId to,
                              KyDbEvalEdgeKind kind, int delta);
+
+// Lists of references the elements keep (selections, visibility states): a count, then the
+// members; a count read is refused above kMaxListItems before anything is allocated.
+constexpr std::int32_t kMaxListItems = 1 << 20;
+inline void writeIds(KyDbDwgFiler* f, const std::vector<KyDbObjectId>& ids, const char* count,
+                     const char* member) {
+  f->setFieldName(count);
+  f->writeInt32(static_cast<std::int32_t>(ids.size()));
+  f->setFieldName(member);
+  for (const KyDbObjectId& id : ids) f->writeSoftPointerId(id);
+}
+inline void readIds(KyDbDwgFiler* f, std::vector<KyDbObjectId>& ids, const char* count,
+                    const char* member) {
+  kydbi::readList(f, ids, count, kMaxListItems, [&](KyDbObjectId& id) {
+    f->setFieldName(member);
+    f->readSoftPointerId(&id);
+  });
+}
 
 }  // namespace kydbdyn

@@ -371,6 +371,7 @@ Zelv::ErrorStatus KyDbEvalGraph::addNode(KyDbEvalExpr* node, KyDbEvalNodeId& id)
   if (nodes_.size() <= id) nodes_.resize(id + 1);
   nodes_[id].object = objId;
   indexObject(objId, id);
+  node->joinedGraph();
   return Zelv::eOk;
 }
 

@@ -157,6 +157,7 @@ class KY_HOST_API KyDbBlockParameter : public KyDbBlockElement {
   int structuralAlerts() const override;
   void entityCreated(KyDbBlockTableRecord* space) override;
   void entityRemoved(KyDbBlockTableRecord* space) override;
+  void joinedGraph() override;  // grips for a count set before
   // The record's fields a kind starts with (its default labels).
   KyDbBlockParameterData& initialData() { return data_; }
 

@@ -55,6 +55,9 @@ class KY_HOST_API KyDbBlockGrip : public KyDbBlockElement {
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
 
+ protected:
+  void joinedGraph() override;  // the grip and feedback edges of a parameter set before
+
  private:
   KyDbObjectId parameter_;
   int component_ = 0;
@@ -100,6 +103,7 @@ class KY_HOST_API KyDbBlockAction : public KyDbBlockElement {
  protected:
   bool takeEntityData(const KyDbBlockElementEntity& ent) override;
   int structuralAlerts() const override;
+  void joinedGraph() override;  // the edges of a record set before
 
  private:
   KyDbBlockActionData data_;

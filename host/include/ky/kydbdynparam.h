@@ -88,6 +88,11 @@ class KY_HOST_API KyDbBlockBasepointParameter : public KyDbBlock1PtParameter {
   KyDbBlockElementEntity* newElementEntity() const override;
 };
 
+// The visibility parameter holds the block's visibility states: named subsets of the block's
+// entities and elements, one of them current, over the list of entities under visibility
+// control (the governed ones). The block editor keeps them and writes them here whole; the
+// host stores, files, undoes and clones them (ids translated) and judges nothing of their
+// meaning beyond the checks below.
 class KY_HOST_API KyDbBlockVisibilityParameter : public KyDbBlock1PtParameter {
   KY_RX_DECLARE_MEMBERS(KyDbBlockVisibilityParameter);
 
@@ -95,6 +100,47 @@ class KY_HOST_API KyDbBlockVisibilityParameter : public KyDbBlock1PtParameter {
   KyDbBlockVisibilityParameter();
   std::vector<KyDbEvalPort> outputPorts() const override;
   KyDbBlockElementEntity* newElementEntity() const override;
+
+  // Whether states were ever written: a new parameter has none until its editor gives it
+  // some, and removing them all keeps it initialised.
+  bool isInitialized() const { return initialized_; }
+  int stateCount() const { return static_cast<int>(states_.size()); }
+  // -1 while there is no state.
+  int currentStateIndex() const { return current_; }
+  // Open for write; 6 outside 0 to stateCount()-1.
+  Zelv::ErrorStatus setCurrentStateIndex(int index);
+  Zelv::ErrorStatus getGovernedIds(KyDbObjectIdArray& ids) const;
+  // Open for write; 3 for a null id or one of another database (ids given twice are kept once).
+  Zelv::ErrorStatus setGovernedIds(const KyDbObjectIdArray& ids);
+  // Open for write; the current index becomes -1.
+  Zelv::ErrorStatus removeAllStates();
+  // State `index`: its name and the entities and elements visible in it; 6 outside the states.
+  Zelv::ErrorStatus getState(int index, std::wstring& name, KyDbObjectIdArray& entities,
+                             KyDbObjectIdArray& elements) const;
+  // Sets state `index`, or appends one at stateCount() (the first becomes current). Open for
+  // write; 6 beyond stateCount(); 3 for a null or empty name, a name another state has exactly,
+  // or an id as setGovernedIds refuses; nothing changes then.
+  Zelv::ErrorStatus setState(int index, const wchar_t* name, const KyDbObjectIdArray& entities,
+                             const KyDbObjectIdArray& elements);
+  // Brings the states in line after the editor wrote them: the current index into range (0
+  // with states, -1 without). With `dropErased`, ids of erased objects leave the governed list
+  // and every state (undo brings the parameter's previous lists back with it). Open for write.
+  Zelv::ErrorStatus update(bool dropErased);
+
+  Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
+  Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
+
+  struct State {
+    std::wstring name;
+    std::vector<KyDbObjectId> entities, elements;
+    bool operator==(const State&) const = default;
+  };
+
+ private:
+  bool initialized_ = false;
+  int current_ = -1;
+  std::vector<KyDbObjectId> governed_;
+  std::vector<State> states_;
 };
 
 class KY_HOST_API KyDbBlockLookupParameter : public KyDbBlock1PtParameter {
@@ -104,8 +150,10 @@ class KY_HOST_API KyDbBlockLookupParameter : public KyDbBlock1PtParameter {
   KyDbBlockLookupParameter();
   std::vector<KyDbEvalPort> outputPorts() const override;
   KyDbBlockElementEntity* newElementEntity() const override;
-  // The text the lookup action asks: empty when the parameter can take a lookup action.
-  std::wstring lookupParameterQuery() const { return {}; }
+  // The text the lookup action asks: empty when the parameter can take a lookup action, else
+  // the name of the lookup action whose table already holds it (its class name when unnamed).
+  // A parameter belongs to one table: a second would fight the first over its value.
+  std::wstring lookupParameterQuery() const;
   // Its one property: its label.
   std::wstring propertyName() const { return label(); }
   // The output that carries the property; 22 for a name that is not its property.

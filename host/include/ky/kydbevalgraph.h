@@ -82,6 +82,10 @@ class KY_HOST_API KyDbEvalExpr : public KyDbObject {
   // The graph dropped the connections whose source was the node numbered `source`; the
   // connectable nodes forget them (the graph has taken out the edges).
   virtual void dropConnectionsFrom(KyDbEvalNodeId /*source*/) {}
+  // The node has just joined a graph (KyDbEvalGraph::addNode; both are open for write): what
+  // it was given before it had a graph now makes its edges and nodes. Reading, cloning and
+  // undo bring a node back with its graph's edges and do not come here.
+  virtual void joinedGraph() {}
   friend class KyDbEvalGraph;
 };
 

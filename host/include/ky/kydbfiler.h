@@ -20,6 +20,10 @@ class KY_HOST_API KyDbDwgFiler : public KyRxObject {
   void setError(Zelv::ErrorStatus es, const std::wstring& text);
   // Names the field about to be read or written, for messages; optional.
   virtual void setFieldName(const char*) {}
+  // Whether the object's fields read so far are all it holds. A field added to a class after
+  // drawings were written without it is read only when present, so those drawings stay
+  // readable without a new format version; only a drawing file can end early.
+  virtual bool atEndOfFields() { return false; }
 
   virtual Zelv::ErrorStatus writeBool(bool v) = 0;
   virtual Zelv::ErrorStatus writeInt16(short v) = 0;
