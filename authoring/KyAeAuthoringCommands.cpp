@@ -1,11 +1,18 @@
 // The authoring commands: each works only in the block editor, and outside it says so.
 #include "KyAeResIds.h"
+#include "editor/edit/KyElementSetMgrImp.h"
 #include "editor/frame/KyAeCommands.h"
+#include "editor/util/KyAeUtil.h"
+#include "editor/util/KyAeUtilHost.h"
 
 using namespace KyAeRes;
 
+// A document another module registered counts as in the editor; while its edit state holds no
+// block there is no graph to place into, so nothing is asked.
 void kyAeCmdBParameter() {
   if (!kyAeRequireBlockEditor(kCmdBParameter)) return;
+  KyElementSetMgrImp* edit = kyAeElementSetMgr(kyAeCurrentDocument());
+  if (edit && edit->editing()) edit->addParameter();
 }
 void kyAeCmdBCParameter() {
   if (!kyAeRequireBlockEditor(kCmdBCParameter)) return;
@@ -15,12 +22,8 @@ void kyAeCmdDashBCParameter() {
 }
 void kyAeCmdBTable() {
   if (!kyAeRequireBlockEditor(kCmdBTable)) return;
-}
-void kyAeCmdBActionTool() {
-  if (!kyAeRequireBlockEditor(kCmdBActionTool)) return;
-}
-void kyAeCmdBAction() {
-  if (!kyAeRequireBlockEditor(kCmdBAction)) return;
+  KyElementSetMgrImp* edit = kyAeElementSetMgr(kyAeCurrentDocument());
+  if (edit && edit->editing()) edit->editPropertiesTable();
 }
 void kyAeCmdBAssociate() {
   if (!kyAeRequireBlockEditor(kCmdBAssociate)) return;

@@ -43,8 +43,9 @@ build() {
 example_opens=(door)
 
 # The door example edits block DOOR and saves the drawing as door-edited.dwg. Read back in a
-# fresh zelv: DOOR holds its old content plus the scripted line, model space is unchanged, and
-# the editor left no trace (no stash block, no recovery marker).
+# fresh zelv: DOOR holds its old content plus the scripted line and is dynamic, its graph holding
+# the scripted linear parameter with its two grips; model space is unchanged, and the editor left
+# no trace (no stash block, no recovery marker).
 check_door() {
   local out=$1 census_in census_out
   census_in=$("$build/bin/zelv" --census "$root/examples/door.dwg")
@@ -61,12 +62,24 @@ check_door() {
   if [ "$(section '*Model_Space' <<<"$census_in")" != "$(section '*Model_Space' <<<"$census_out")" ]; then
     echo "door: model space changed"; ok=0
   fi
-  local want got
+  local want got graph='^  (graph|node|connection) '
   want=$({ section DOOR <<<"$census_in"
-           echo '  KyDbLine layer="0" from (0.1,0.5,0) to (0.3,0.5,0)'; } | LC_ALL=C sort)
-  got=$(section DOOR <<<"$census_out" | LC_ALL=C sort)
+           echo '  KyDbLine layer="0" from (0.1,0.5,0) to (0.3,0.5,0)'
+           echo '  extension dictionary "ZELV_ENHANCEDBLOCK"'; } | LC_ALL=C sort)
+  got=$(section DOOR <<<"$census_out" | grep -Ev "$graph" | LC_ALL=C sort)
   if [ "$want" != "$got" ]; then
     echo "door: block DOOR is not its old content plus the scripted line"
+    diff <(echo "$want") <(echo "$got") || true
+    ok=0
+  fi
+  # The graph in its own order: nodes by number, each grip after its parameter.
+  want='  graph nodes 3
+  node 1 KyDbBlockLinearParameter "Width" base (0,0,0) end (1,0,0) label "Distance1" offset -0.3 location start order 1 grips 2 chain no palette yes values none
+  node 2 KyDbBlockGrip of 1 component 0
+  node 3 KyDbBlockGrip of 1 component 1'
+  got=$(section DOOR <<<"$census_out" | grep -E "$graph")
+  if [ "$want" != "$got" ]; then
+    echo "door: block DOOR does not hold the scripted linear parameter"
     diff <(echo "$want") <(echo "$got") || true
     ok=0
   fi

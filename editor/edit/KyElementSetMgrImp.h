@@ -8,7 +8,9 @@
 // module's environment request holds none).
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,10 +21,18 @@
 #include "ky/kyge.h"
 #include "ky/kytypes.h"
 
+class KyAePmtParameter;
+class KyAePromptState;
 class KyApDocument;
+class KyDbBlockElement;
+class KyDbBlockElementEntity;
+class KyDbBlockParameterEntity;
 class KyDbBlockTableRecord;
+class KyDbEvalExpr;
 class KyDbAssocPersSubentManagerCloner;
 struct KyAeConnectionPair;
+class KyDbBlockAction;
+class KyAePmtAction;
 
 // The drawing-save commit as the end of the drawing save needs it: the document saved, the
 // block and space kept for the listeners and whether the block was committed.
@@ -207,6 +217,58 @@ class KyElementSetMgrImp {
   };
   SaveUndo undo_;
 
+  // --- parameters and graph nodes (editor/edit/KyElementSetMgrImpParams.cpp) ---
+ public:
+  // BPARAMETER: asks the type, places a parameter of it and writes the usage record; true when
+  // a parameter was placed.
+  bool addParameter();
+  // BTABLE: places the block's properties table when it has none, then opens the table dialog;
+  // false only when a new table was not placed.
+  bool editPropertiesTable();
+  bool createAlignmentParameter();
+  bool createLinearParameter();
+  bool createPolarParameter();
+  bool createFlipParameter();
+  bool createPointParameter();
+  bool createXYParameter();
+  bool createRotationParameter();
+  bool createVisibilityParameter();
+  bool createLookupParameter();
+  bool createBasepointParameter();
+  // Names the element, adds it to the graph and runs the prompt; on success the parameter
+  // orders are renumbered and the authoring graphics made. The element is the graph's then.
+  bool addOnePointElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
+  bool addTwoPointElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
+  // Adds the element to the graph, closes it and runs the prompt on it: true when placed, the
+  // element then open for write again; otherwise its node is erased and element is null.
+  bool insertAndPlace(KyDbBlockElement*& element, KyAePmtParameter* prompt, KyAePromptState& state);
+  bool nameNewElement(KyDbBlockElement* element, KyDbBlockElementEntity* entity);
+  // The default name made unique in the graph: on the entity when there is one (the element's
+  // own name emptied, as the entity's data reaches it at the end of the placement), else on
+  // the element. False for a null element or without a graph.
+  bool setUniqueElementName(KyDbBlockElement* element, KyDbBlockElementEntity* entity);
+  // The parameter's labels (a properties table's name) made unique in the graph, set as the
+  // name is; true with nothing done for an element that is no parameter.
+  bool setDefaultPropertyLabels(KyDbBlockElement* element, KyDbBlockElementEntity* entity);
+  // The label followed by "1" when no parameter has that, else the host's free variant; an
+  // empty label stays empty.
+  Zelv::ErrorStatus makeUniquePropertyLabel(KyDbBlockElement* element, const wchar_t* label,
+                                            std::wstring& result);
+  // The node opened for write through the edited graph.
+  [[nodiscard]] Zelv::ErrorStatus getGraphNode(KyDbEvalNodeId id, KyDbEvalExpr*& node);
+  // Adds a new element to the edited graph; it stays open for write.
+  [[nodiscard]] Zelv::ErrorStatus addGraphNode(KyDbBlockElement* element, KyDbEvalNodeId& id);
+  // Takes the node out of the edited graph, erases its object and renumbers the parameters.
+  [[nodiscard]] Zelv::ErrorStatus eraseGraphNode(KyDbEvalNodeId id);
+  KyDbEvalNodeId placingNodeId() const { return placingNodeId_; }
+  void setPlacingNodeId(KyDbEvalNodeId id) { placingNodeId_ = id; }
+
+ private:
+  bool placeElement(KyAePmtParameter& prompt, KyRxClass* elementClass,
+                    std::unique_ptr<KyDbBlockParameterEntity> entity, bool twoPoint);
+  bool addElement(KyAePmtParameter* prompt, KyDbBlockElement* element);
+  KyDbEvalNodeId placingNodeId_ = 0;
+
   // --- wiring: actions connected to parameters, palette-tool actions, action icons ---
  public:
   // Connects the action node to the parameter node by the table (see kyAeAddConnections). The
@@ -217,6 +279,38 @@ class KyElementSetMgrImp {
   [[nodiscard]] Zelv::ErrorStatus connectNodes(KyDbEvalNodeId actionNode,
                                                KyDbEvalNodeId parameterNode,
                                                const KyAeConnectionPair* table);
+
+  // --- actions: BACTION and BACTIONTOOL, the creators of the eight kinds and their steps ---
+ public:
+  // Each answers whether an action was created, placed and wired and is kept: false when the
+  // dialogue was cancelled or failed, and after a circular dependency was rolled back.
+  bool addAction();
+  bool addActionFromTool();
+  bool createAction(KyAePromptState& state);
+  // The creators: 0 when the action was placed and wired, kKyAeActionNotPlaced when it was not
+  // created or not placed, else the status of the step that failed.
+  [[nodiscard]] Zelv::ErrorStatus createArrayAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createLookupAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createFlipAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createMoveAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createRotateAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createScaleAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createStretchAction(KyAePromptState& state);
+  [[nodiscard]] Zelv::ErrorStatus createPolarStretchAction(KyAePromptState& state);
+  // Names the new action, adds it to the edited graph and runs the prompt; a dialogue that does
+  // not end with 5100 takes the node out again. On success the action stands at the dragged
+  // location with its authoring entity, and parameterId names the parameter element.
+  bool placeAction(KyDbBlockAction* action, KyAePromptState& state, KyDbEvalNodeId& nodeId,
+                   KyDbObjectId& parameterId, KyAePmtAction* prompt);
+  [[nodiscard]] Zelv::ErrorStatus connectActionToParameter(KyDbEvalNodeId actionNode,
+                                                           KyDbObjectId parameterId,
+                                                           const KyAePromptState& state,
+                                                           bool basePointLink);
+  [[nodiscard]] Zelv::ErrorStatus setActionSelection(KyDbEvalNodeId actionNode,
+                                                     const KyAePromptState& state);
+
+ private:
+  [[nodiscard]] Zelv::ErrorStatus createKindAction(std::uint32_t kind, KyAePromptState& state);
 };
 
 // The end of a drawing save as the listeners hear it: made with done false and aborted true;

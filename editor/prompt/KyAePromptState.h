@@ -31,6 +31,7 @@ class KyAePromptState {
   CString defaultParameterKeyword() const { return defaultParameterKeyword_; }
   void setDefaultParameterKeyword(const wchar_t* keyword) { defaultParameterKeyword_ = keyword; }
   CString defaultActionKeyword() const { return defaultActionKeyword_; }
+  void setDefaultActionKeyword(const wchar_t* keyword) { defaultActionKeyword_ = keyword; }
   CString defaultShowHideOption() const { return defaultShowHide_; }
   CString defaultNewStateVisibility() const { return defaultNewStateVisibility_; }
   CString defaultVisStateOption() const { return defaultVisStateOption_; }
