@@ -494,16 +494,23 @@ Zelv::ErrorStatus kydbQueueForRegen(const KyDbObjectId* ids, int count) {
 }
 
 std::vector<KyDbObjectId> kydbHostFlushRegen() {
-  std::vector<KyDbObjectId> ids;
+  // Sorted by handles taken once, not looked up at every comparison.
+  std::vector<std::pair<std::uint64_t, KyDbObjectId>> byHandle;
+  byHandle.reserve(regenQueue().size());
+  KyDbErasedTest erased;
   for (KyDbStub* s : regenQueue()) {
     KyDbObjectId id(s);
-    if (!id.isEffectivelyErased()) ids.push_back(id);
+    if (!erased(id)) byHandle.emplace_back(s->handle.value(), id);
   }
   regenQueue().clear();
-  std::stable_sort(ids.begin(), ids.end(), [](const KyDbObjectId& a, const KyDbObjectId& b) {
-    return a.handle() < b.handle();
-  });
-  for (const KyDbObjectId& id : ids) kyHostEvent(L"regen " + id.handle().toString());
+  std::stable_sort(byHandle.begin(), byHandle.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<KyDbObjectId> ids;
+  ids.reserve(byHandle.size());
+  for (const auto& [handle, id] : byHandle) {
+    kyHostEvent(L"regen " + KyDbHandle(handle).toString());
+    ids.push_back(id);
+  }
   return ids;
 }
 

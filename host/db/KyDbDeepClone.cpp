@@ -31,7 +31,8 @@ Zelv::ErrorStatus KyDbIdMapping::setDestDb(KyDbDatabase* db) {
 
 Zelv::ErrorStatus KyDbIdMapping::assign(const KyDbIdPair& pair) {
   if (pair.key().isNull()) return Zelv::eNullObjectId;
-  auto [it, added] = index_.emplace(pair.key(), pairs_.size());
+  // A key already held makes no node: a composition of two maps assigns each of its keys again.
+  auto [it, added] = index_.try_emplace(pair.key(), pairs_.size());
   if (added)
     pairs_.push_back(pair);
   else

@@ -316,6 +316,7 @@ class Reader {
     id = KyDbObjectId(target);
     const RefKind* kind = field >= 0 ? kinds_.ofField(current_, fieldName) : nullptr;
     if (!target->obj) {
+      if (target->loadIndex == -1) awaited(target);
       if (exact_ || kind)
         sites_.push_back({target, RefSite{object_, field, fieldName, offset(), kind}});
     } else if (kind && !wrongKind_.first && !kinds_.names(classOf(target), *kind)) {
@@ -346,6 +347,22 @@ class Reader {
     db_->getKyDbObjectId(id, true, KyDbHandle(h));
     r = {h, id.stub()};
     return r.stub;
+  }
+  // Objects mostly come in the order their references were first read (a block's entities after
+  // its list): the stubs made by references are kept in that order, each marked with its place,
+  // so that an object finds its stub without looking its handle up.
+  void awaited(KyDbStub* s) {
+    if (awaited_.size() >= INT32_MAX / 2) return;
+    s->loadIndex = -2 - static_cast<std::int32_t>(awaited_.size());
+    awaited_.push_back(s);
+  }
+  KyDbStub* stubOfObject(std::uint64_t h) {
+    if (next_ < awaited_.size() && awaited_[next_]->handle.value() == h) return awaited_[next_++];
+    KyDbObjectId id;
+    db_->getKyDbObjectId(id, true, KyDbHandle(h));
+    KyDbStub* s = id.stub();
+    if (s->loadIndex <= -2) next_ = static_cast<size_t>(-2 - s->loadIndex) + 1;
+    return s;
   }
   const KyRxClass* classOf(const KyDbStub* s) const {
     return s->loadIndex >= 0 ? classes_[static_cast<size_t>(s->loadIndex)] : nullptr;
@@ -391,7 +408,9 @@ class Reader {
     KyDbStub* stub = nullptr;
   };
   Recent recent_[64];
-  std::vector<KyDbStub*> order_;  // objects in file order
+  std::vector<KyDbStub*> awaited_;  // stubs made by references, in the order made
+  size_t next_ = 0;                 // the one the next object likely is
+  std::vector<KyDbStub*> order_;    // objects in file order
   // What the checks at the end need of the objects, taken while each is read, so that they do
   // not visit every object again: each one's class (by its index in the file), the objects that
   // own or contain others, and the symbol tables, in file order.
@@ -788,9 +807,7 @@ bool Reader::readObject(od::value v) {
         return fail(L"the object's handle in hexadecimal, other than 0");
       }
       handle_ = h;
-      KyDbObjectId id;
-      db_->getKyDbObjectId(id, true, KyDbHandle(h));
-      stub = id.stub();
+      stub = stubOfObject(h);
       if (stub->obj)
         return fail(L"a handle used once, found " + KyDbHandle(h).toString() +
                     L" already used by object " + std::to_wstring(stub->loadIndex));

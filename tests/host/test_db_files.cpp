@@ -1,6 +1,7 @@
 // Drawing files: round trip, atomic save, strict reading of broken input, the census.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,60 @@ TEST_F(DbFileTest, WriteReadWriteGivesTheSameText) {
   EXPECT_TRUE(sawLocked);
   ms->close();
 }
+
+// Objects may come in any order: before or after what they reference, their owner and what
+// they own. Each order reads as the same drawing.
+struct OrderCase {
+  const char* name;
+  std::function<void(std::vector<std::string>&)> permute;
+};
+
+class DbFileOrder : public DbFileTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(DbFileOrder, ObjectsInAnotherOrderReadAsTheSameDrawing) {
+  load(db, kSample);
+  const std::string first = write(db);
+  const std::string head = "\"objects\":[\n", sep = ",\n", tail = "\n]}";
+  const size_t from = first.find(head) + head.size(), to = first.rfind(tail);
+  std::vector<std::string> objects;
+  for (size_t at = from; at < to;) {
+    size_t end = std::min(first.find(sep, at), to);
+    objects.push_back(first.substr(at, end - at));
+    at = end + sep.size();
+  }
+  ASSERT_GT(objects.size(), 30u);
+  std::vector<std::string> moved = objects;
+  GetParam().permute(moved);
+  ASSERT_NE(moved, objects);
+  std::string text = first.substr(0, from);
+  for (size_t i = 0; i < moved.size(); ++i) text += (i ? sep : "") + moved[i];
+  text += first.substr(to);
+
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << narrow(err);
+  EXPECT_EQ(write(&back), first);
+  EXPECT_EQ(kydbCensusOf(&back), kydbCensusOf(db));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DbFileOrder,
+                         ::testing::Values(OrderCase{"Reversed",
+                                                     [](std::vector<std::string>& v) {
+                                                       std::reverse(v.begin(), v.end());
+                                                     }},
+                                           OrderCase{"SecondHalfFirst",
+                                                     [](std::vector<std::string>& v) {
+                                                       std::rotate(v.begin(),
+                                                                   v.begin() + static_cast<long>(
+                                                                                   v.size() / 2),
+                                                                   v.end());
+                                                     }},
+                                           OrderCase{"NeighboursSwapped",
+                                                     [](std::vector<std::string>& v) {
+                                                       for (size_t i = 0; i + 1 < v.size(); i += 2)
+                                                         std::swap(v[i], v[i + 1]);
+                                                     }}),
+                         kytest::ByName());
 
 TEST_F(DbFileTest, ErasedObjectsAreNotWrittenNorReferenced) {
   KyDbObjectId block = addBlock(L"GONE");
