@@ -222,7 +222,7 @@ TEST_F(BAction, EachKindIsMadeThroughItsDialogueAndWiredToItsParameter) {
         L"connection 6 DeltaY <- 1 BaseYDelta"}},
       {"lookup with one output column",
        Param::kLookup,
-       L"BACTION\n{p}\n3,3\n",
+       L"@task InvokeLookupDialog 1\nBACTION\n{p}\n3,3\n",
        {L"KyDbBlockLookupAction", L"location (3,3,0)", L"columns [out 1 "}},
   };
   for (const KindCase& c : cases) {

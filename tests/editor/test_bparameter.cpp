@@ -312,16 +312,25 @@ TEST_F(BParameter, AnAngleSetRunsAsTheDrawingsAngdir) {
 // ---- BTABLE --------------------------------------------------------------------------------
 
 TEST_F(BParameter, BTableMakesTheTableOnceAndOpensItAfterwards) {
-  type(L"BTABLE\n4,4\n\n");
+  const size_t calls = KySiblings::log().size();
+  type(L"@task InvokeBTableDialog3 1\nBTABLE\n4,4\n\n");
   const Lines first = editedGraph();
   EXPECT_EQ(first, (Lines{L"graph nodes 2",
                           L"node 1 KyDbBlockPropertiesTable \"Block Table\" location (4,4,0) table "
                           L"\"\" order 1 grips 1 chain no palette yes",
                           L"node 2 KyDbBlockGrip of 1 component 0"}));
   const size_t m = mark();
-  type(L"BTABLE\n");
+  type(L"@task InvokeBTableDialog3 1\nBTABLE\n");
   EXPECT_EQ(since(m).find(L"Specify table location"), std::wstring::npos);
   EXPECT_EQ(editedGraph(), first);
+  // Both runs open the dialog, modal, on the one table.
+  std::vector<std::wstring> dialogs;
+  for (size_t i = calls; i < KySiblings::log().size(); ++i)
+    if (KySiblings::log()[i].rfind(L"InvokeBTableDialog3 ", 0) == 0)
+      dialogs.push_back(KySiblings::log()[i]);
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0], dialogs[1]);
+  EXPECT_NE(dialogs[0].find(L" modal -> 1"), std::wstring::npos) << kytest::narrow(dialogs[0]);
 }
 
 TEST_F(BParameter, ACancelledTablePlacementLeavesNoTable) {
