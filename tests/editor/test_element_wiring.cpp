@@ -420,10 +420,15 @@ TEST_F(ElementWiring, ASaveErasesTheActionsWhoseParameterWasErased) {
   connect(follows, L"DeltaX", kept, L"EndXDelta");
   const Element orphan = action<KyDbBlockMoveAction>();
   connect(orphan, L"DeltaX", gone, L"EndXDelta");
+  // The user erases the parameter's authoring entity; the parameter goes with it.
+  KyDbObjectId entity;
   {
-    KyDbObjectPointer<KyDbObject> p(gone.id, KyDb::kForWrite);
-    ASSERT_EQ(p->erase(), Zelv::eOk);
+    KyDbObjectPointer<KyDbBlockElement> p(gone.id, KyDb::kForRead);
+    entity = p->elementEntityId();
   }
+  type(L"ERASE\n#" + entity.handle().toString() + L"\n\n");
+  ASSERT_TRUE(gone.id.isErased());
+  EXPECT_EQ(connectionsOf(orphan), Lines{});
   type(L"BSAVE\n");
   const KyDbObjectId graph = editFacts().graph;
   KyDbObjectPointer<KyDbEvalGraph> g(graph, KyDb::kForRead);
