@@ -428,7 +428,8 @@ int kyAeGetValueSet(KyDbBlockParamValueSet* set, unsigned promptId, bool angular
 
 int kyAeGetValueIncrement(double& increment, double& minimum, double& maximum, bool angular) {
   // An increment must step: zero and negatives are refused by the request itself.
-  constexpr int kPositive = 2 | 4;
+  constexpr int kRefuseZero = 2, kRefuseNegative = 4;
+  constexpr int kPositive = kRefuseZero | kRefuseNegative;
   const auto real = [](const wchar_t* p, double& v) { return kyedGetReal(p, &v); };
   const auto angle = [](const wchar_t* p, double& v) { return kyedGetAngle(nullptr, p, &v); };
   const auto rawAngle = [](const wchar_t* p, double& v) { return kyedGetOrient(nullptr, p, &v); };

@@ -302,6 +302,11 @@ TEST_F(BParameter, AnAngleSetRunsAsTheDrawingsAngdir) {
   ASSERT_EQ(graph.size(), 3u);
   EXPECT_NE(graph[1].find(L"values list 1.570796 angular clockwise"), std::wstring::npos)
       << graph[1];
+  // A polar parameter's angle set takes the direction when it is made, without a value option.
+  type(L"BPARAMETER\nPolar\n0,0\n5,0\n\n0\n");
+  const Lines polar = editedGraph();
+  ASSERT_EQ(polar.size(), 4u);
+  EXPECT_NE(polar[3].find(L"values none / none angular clockwise"), std::wstring::npos) << polar[3];
 }
 
 // ---- BTABLE --------------------------------------------------------------------------------
