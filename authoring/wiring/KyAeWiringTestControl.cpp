@@ -92,6 +92,8 @@ int wiring(KyAeTestWiring& io) {
     }
     case kKyAeTestBuildLookupColumns:
       return kyAeBuildLookupColumns(edit, io.node, io.ids, io.id2) ? 1 : 0;
+    case kKyAeTestAddToolActions:
+      return edit->addToolActions(io.text.c_str(), io.id) ? 1 : 0;
     default:
       return -1;
   }
@@ -152,6 +154,7 @@ int kyAeWiringTestControl(KyAeTestWiring& io) {
     case kKyAeTestConnectNodes:
     case kKyAeTestAddConnections:
     case kKyAeTestBuildLookupColumns:
+    case kKyAeTestAddToolActions:
       io.result = wiring(io);
       return io.result >= 0;
     default:

@@ -40,6 +40,8 @@ enum KyAeTestWiringOp : int {
   kKyAeTestAddConnections,
   // kyAeBuildLookupColumns(node action, ids): result 1 or 0; id2 the action id handed out.
   kKyAeTestBuildLookupColumns,
+  // addToolActions(text, id parameter): result 1 or 0.
+  kKyAeTestAddToolActions,
 };
 
 struct KyAeTestWiring {
@@ -47,6 +49,7 @@ struct KyAeTestWiring {
   KyDbObjectId id, id2;
   KyDbEvalNodeId node = 0, node2 = 0;
   int keyPoint = 0;
+  std::wstring text;
   int code = 0;
   int result = -1;
   bool flag = false;

@@ -279,6 +279,15 @@ class KyElementSetMgrImp {
   [[nodiscard]] Zelv::ErrorStatus connectNodes(KyDbEvalNodeId actionNode,
                                                KyDbEvalNodeId parameterNode,
                                                const KyAeConnectionPair* table);
+  // A palette tool's action list ("Move:EndPoint;Scale"): each action is made at its key
+  // point's icon place, a further one on the same point stacked below. False when the
+  // parameter cannot be read or is no one- or two-point parameter.
+  bool addToolActions(const wchar_t* actionList, KyDbObjectId parameterId);
+  // True when the action was made and connected (a lookup action: given its column).
+  bool addToolAction(const wchar_t* actionKeyword, std::int32_t keyPoint, KyDbObjectId parameterId,
+                     const KyGePoint3d& location);
+  // Before the edit ends and before a save: actions that follow no parameter are erased.
+  void arrangeActionIcons();
 
   // --- actions: BACTION and BACTIONTOOL, the creators of the eight kinds and their steps ---
  public:

@@ -1,14 +1,28 @@
-// The edit state's wiring: connecting an action node to its parameter node by a table.
+// The edit state's wiring: connecting an action node to its parameter node by a table, the
+// actions of a palette tool, and the clearing of actions that lost their parameter.
 #include <algorithm>
 #include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "ky/kydbdyn.h"
+#include "ky/kydbdynelem.h"
+#include "ky/kydbdynparam.h"
+#include "ky/kydbdynsvc.h"
 #include "ky/kydbevalgraph.h"
 
 #include "authoring/wiring/KyAeConnectionTables.h"
+#include "authoring/wiring/KyAeElementSetUtil.h"
+#include "authoring/wiring/KyAeGraphNodes.h"
+#include "authoring/wiring/KyAeLookupColumns.h"
 #include "editor/edit/KyElementSetMgrImp.h"
+#include "editor/prompt/KyAeKeywordTables.h"
+#include "editor/util/KyAeUtilElement.h"
 
 namespace {
+
+// The icon offset of a palette tool's actions from their key point, in pixels.
+constexpr double kToolIconOffset = 12.0;
 
 // Whether the parameter node's class offers the output; false when the node does not open.
 bool offersOutput(const KyDbEvalGraph* graph, KyDbEvalNodeId parameterNode, const wchar_t* name) {
@@ -54,4 +68,154 @@ Zelv::ErrorStatus KyElementSetMgrImp::connectNodes(KyDbEvalNodeId actionNode,
   node->close();
   graph->close();
   return complete ? Zelv::eOk : Zelv::eInvalidInput;
+}
+
+namespace {
+
+// The runtime class of an action kind; null for 0 or an unknown kind.
+KyRxClass* actionClassOf(std::uint32_t kind) {
+  static const struct {
+    std::uint32_t kind;
+    KyRxClass* (*desc)();
+  } rows[] = {
+      {kKyAeActionArray, &KyDbBlockArrayAction::desc},
+      {kKyAeActionLookup, &KyDbBlockLookupAction::desc},
+      {kKyAeActionFlip, &KyDbBlockFlipAction::desc},
+      {kKyAeActionMove, &KyDbBlockMoveAction::desc},
+      {kKyAeActionRotate, &KyDbBlockRotateAction::desc},
+      {kKyAeActionScale, &KyDbBlockScaleAction::desc},
+      {kKyAeActionStretch, &KyDbBlockStretchAction::desc},
+      {kKyAeActionPolarStretch, &KyDbBlockPolarStretchAction::desc},
+  };
+  for (const auto& row : rows)
+    if (row.kind == kind) return row.desc();
+  return nullptr;
+}
+
+// The entries of a palette tool's action list: split at semicolons and commas, each trimmed,
+// empty ones dropped.
+std::vector<std::wstring> toolEntries(const wchar_t* list) {
+  std::vector<std::wstring> out;
+  std::wstring entry;
+  const auto flush = [&] {
+    const size_t from = entry.find_first_not_of(L" \t");
+    if (from != std::wstring::npos)
+      out.push_back(entry.substr(from, entry.find_last_not_of(L" \t") - from + 1));
+    entry.clear();
+  };
+  for (const wchar_t* c = list ? list : L""; *c; ++c) {
+    if (*c == L';' || *c == L',')
+      flush();
+    else
+      entry += *c;
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+bool KyElementSetMgrImp::addToolActions(const wchar_t* actionList, KyDbObjectId parameterId) {
+  const std::vector<std::wstring> entries = toolEntries(actionList);
+  const double d = 3.0 * kydbGetParamScale(kToolIconOffset);
+  const KyGeVector3d offset(d, -d, 0);
+  // The icon points by key point: start (or location), end, Y corner, X corner.
+  KyGePoint3d start, end, yCorner, xCorner;
+  {
+    KyDbObjectPointer<KyDbBlockParameter> parameter(parameterId, KyDb::kForRead);
+    if (parameter.openStatus() != Zelv::eOk) return false;
+    if (const auto* two = KyDbBlock2PtParameter::cast(parameter.object())) {
+      start = two->basePoint() + offset;
+      end = two->endPoint() + offset;
+      yCorner = KyGePoint3d(start.x, end.y, start.z);
+      xCorner = KyGePoint3d(end.x, start.y, start.z);
+    } else if (const auto* one = KyDbBlock1PtParameter::cast(parameter.object())) {
+      start = one->location() + offset;
+    } else {
+      return false;
+    }
+  }
+  for (const std::wstring& entry : entries) {
+    const size_t colon = entry.find(L':');
+    const std::wstring keyword = entry.substr(0, colon);
+    const std::wstring keyPointWord = colon == std::wstring::npos ? L"" : entry.substr(colon + 1);
+    const std::int32_t keyPoint =
+        keyPointWord.empty()
+            ? 0
+            : static_cast<std::int32_t>(kyAeKeyPointFromKeyword(keyPointWord.c_str()));
+    KyGePoint3d* icon = &start;
+    if (keyPoint == kKyAeKeyPointEnd)
+      icon = &end;
+    else if (keyPoint == kKyAeKeyPointYCorner)
+      icon = &yCorner;
+    else if (keyPoint == kKyAeKeyPointXCorner)
+      icon = &xCorner;
+    if (addToolAction(keyword.c_str(), keyPoint, parameterId, *icon)) icon->y -= d;
+  }
+  return true;
+}
+
+bool KyElementSetMgrImp::addToolAction(const wchar_t* actionKeyword, std::int32_t keyPoint,
+                                       KyDbObjectId parameterId, const KyGePoint3d& location) {
+  KyRxClass* cls = actionClassOf(kyAeActionKindFromKeyword(actionKeyword));
+  if (!cls) return false;
+  std::unique_ptr<KyDbBlockAction> action(KyDbBlockAction::cast(cls->create()));
+  if (!action) return false;
+  KyDbEvalNodeId parameterNode = 0;
+  const KyAeConnectionPair* table = nullptr;
+  {
+    KyDbObjectPointer<KyDbBlockParameter> parameter(parameterId, KyDb::kForRead);
+    if (parameter.openStatus() != Zelv::eOk) return false;
+    const KyRxClass* kind = parameter->isA();
+    if (keyPoint == kKyAeKeyPointNone) {
+      if (kind == KyDbBlockPointParameter::desc())
+        keyPoint = kKyAeKeyPointLocation;
+      else if (kind == KyDbBlockLinearParameter::desc() || kind == KyDbBlockXYParameter::desc() ||
+               kind == KyDbBlockPolarParameter::desc())
+        keyPoint = kKyAeKeyPointStart;
+    }
+    table = kyAeConnectionTable(parameter.object(), keyPoint, action.get());
+    parameterNode = parameter->nodeId();
+  }
+  if (!nameNewElement(action.get(), nullptr)) return false;
+  KyDbEvalNodeId actionNode = 0;
+  if (addGraphNode(action.get(), actionNode) != Zelv::eOk) return false;
+  KyDbBlockAction* added = action.release();  // the graph's now, open for write
+  const KyDbObjectId actionId = added->objectId();
+  const bool lookup = KyDbBlockLookupAction::cast(added) != nullptr;
+  (void)added->setLocation(location);
+  added->close();
+  KyAeUtil::createOrEraseElementEntity(actionId, true);
+  if (lookup) {
+    KyDbObjectIdArray parameters;
+    parameters.append(parameterId);
+    KyDbObjectId set;
+    return kyAeBuildLookupColumns(this, actionNode, parameters, set);
+  }
+  return table && connectNodes(actionNode, parameterNode, table) == Zelv::eOk;
+}
+
+void KyElementSetMgrImp::arrangeActionIcons() {
+  // Parameters would lay their actions out along their action bars here; without bars nothing
+  // is moved. Actions that follow no parameter go.
+  KyDbEvalNodeIdArray orphans;
+  {
+    KyDbObjectPointer<KyDbEvalGraph> graph(graphId_, KyDb::kForRead);
+    if (graph.openStatus() != Zelv::eOk) return;
+    KyDbEvalNodeIdArray nodes;
+    graph->getAllNodes(nodes);
+    for (const KyDbEvalNodeId node : nodes) {
+      const KyDbObjectId id = kyAeNodeObjectId(graph.object(), node);
+      KyElementSetResult result = KyElementSetResult::kOk;
+      if (kyAeIsKindOf(id, KyDbBlockLookupAction::desc())) {
+        KyDbObjectIdArray inputs, outputs;
+        result = KyAeElementSetUtil::getLookupParameters(id, inputs, outputs);
+      } else if (kyAeIsKindOf(id, KyDbBlockAction::desc())) {
+        KyDbObjectId parameter;
+        result = KyAeElementSetUtil::getActionParameter(id, parameter);
+      }
+      if (result == KyElementSetResult::kNoParameter) orphans.append(node);
+    }
+  }
+  for (const KyDbEvalNodeId node : orphans) (void)eraseGraphNode(node);
 }

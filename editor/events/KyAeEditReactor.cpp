@@ -190,12 +190,14 @@ KyAeSaveEventGuard::~KyAeSaveEventGuard() {
 }
 
 // Every element of the edit hears the code as it is; the action bars and the visibility states
-// keep no state of their own in this module to prepare before it.
+// keep no state of their own in this module to prepare before it. Before the edit ends and
+// before a save the edit state arranges its action icons first.
 void KyAeElemEditReactor::forward(Code code, KyDbObjectId block, KyDbObjectId space) {
   KyApDocument* doc = kyAeCurrentDocument();
   KyAeDocState* state = KyAeDocStateMgr::docState(doc);
   KyElementSetMgrImp* edit = state ? state->elementSetMgr() : nullptr;
   if (!edit || edit->blockName().isEmpty()) return;
+  if (code == kEditWillEnd || code == kSaveWillStart) edit->arrangeActionIcons();
   KyDbBlockElementEntityMgr* mgr = kydbGetBlockElementEntityMgr(doc->database());
   KyDbObjectIdArray elementIds, entityIds;
   if (!mgr || mgr->getAll(elementIds, entityIds) != Zelv::eOk) return;

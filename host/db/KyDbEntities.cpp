@@ -1,6 +1,8 @@
 // Entities: fields, filing, transforms, extents and digests.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
@@ -427,13 +429,42 @@ std::wstring KyDbArc::describeGeometry() const {
 
 // ---- Polyline --------------------------------------------------------------------------------
 
-Zelv::ErrorStatus KyDbPolyline::addVertexAt(int index, const KyGePoint2d& p, double bulge) {
+namespace {
+
+// A width as the polyline keeps it: the default for a negative one.
+double widthOf(double w) {
+  return w < 0 ? 0 : w;
+}
+
+}  // namespace
+
+Zelv::ErrorStatus KyDbPolyline::addVertexAt(int index, const KyGePoint2d& p, double bulge,
+                                            double startWidth, double endWidth) {
   if (index < 0 || index > numVerts()) return Zelv::eInvalidIndex;
   if (numVerts() >= kMaxVertices) return Zelv::eOutOfMemory;
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(bulge))
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(bulge) ||
+      !std::isfinite(startWidth) || !std::isfinite(endWidth))
     return Zelv::eInvalidInput;
   KY_BEGIN_CHANGE();
-  verts_.insert(verts_.begin() + index, Vertex{p, bulge});
+  verts_.insert(verts_.begin() + index, Vertex{p, bulge, widthOf(startWidth), widthOf(endWidth)});
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbPolyline::getWidthsAt(int index, double& startWidth, double& endWidth) const {
+  if (index < 0 || index >= numVerts()) return Zelv::eInvalidIndex;
+  startWidth = verts_[static_cast<size_t>(index)].startWidth;
+  endWidth = verts_[static_cast<size_t>(index)].endWidth;
+  return Zelv::eOk;
+}
+
+Zelv::ErrorStatus KyDbPolyline::setWidthsAt(int index, double startWidth, double endWidth) {
+  if (index < 0 || index >= numVerts()) return Zelv::eInvalidIndex;
+  if (!std::isfinite(startWidth) || !std::isfinite(endWidth)) return Zelv::eInvalidInput;
+  Vertex& v = verts_[static_cast<size_t>(index)];
+  if (v.startWidth == widthOf(startWidth) && v.endWidth == widthOf(endWidth)) return Zelv::eOk;
+  KY_BEGIN_CHANGE();
+  v.startWidth = widthOf(startWidth);
+  v.endWidth = widthOf(endWidth);
   return Zelv::eOk;
 }
 
@@ -486,12 +517,15 @@ Zelv::ErrorStatus KyDbPolyline::setElevation(double z) {
 Zelv::ErrorStatus KyDbPolyline::transformBy(const KyGeMatrix3d& m) {
   KY_BEGIN_CHANGE();
   bool mirror = planarDet(m) < 0;
+  const double scale = std::sqrt(std::fabs(planarDet(m)));  // widths follow a uniform scale
   double z = elevation_;
   for (size_t i = 0; i < verts_.size(); ++i) {
     KyGePoint3d q = m * KyGePoint3d{verts_[i].p.x, verts_[i].p.y, z};
     verts_[i].p = {q.x, q.y};
     if (i == 0) elevation_ = q.z;
     if (mirror) verts_[i].bulge = -verts_[i].bulge;
+    verts_[i].startWidth *= scale;
+    verts_[i].endWidth *= scale;
   }
   if (verts_.empty()) elevation_ = (m * KyGePoint3d{0, 0, z}).z;
   return Zelv::eOk;
@@ -537,6 +571,21 @@ Zelv::ErrorStatus KyDbPolyline::dwgOutFields(KyDbDwgFiler* f) const {
     f->setFieldName("bulge");
     f->writeDouble(v.bulge);
   }
+  // Widths came after drawings were written without them: a file gets them only when one is
+  // not 0, so a polyline without widths files as before and old files read as they are.
+  const bool widths = std::any_of(verts_.begin(), verts_.end(), [](const Vertex& v) {
+    return v.startWidth != 0 || v.endWidth != 0;
+  });
+  if (widths || f->filerType() != KyDb::kFileFiler) {
+    f->setFieldName("widths");
+    f->writeInt32(static_cast<std::int32_t>(verts_.size()));
+    for (const Vertex& v : verts_) {
+      f->setFieldName("start width");
+      f->writeDouble(v.startWidth);
+      f->setFieldName("end width");
+      f->writeDouble(v.endWidth);
+    }
+  }
   return f->filerStatus();
 }
 
@@ -546,12 +595,34 @@ Zelv::ErrorStatus KyDbPolyline::dwgInFields(KyDbDwgFiler* f) {
   f->readBool(&closed_);
   f->setFieldName("elevation");
   f->readDouble(&elevation_);
-  return kydbi::readList(f, verts_, "vertices", kMaxVertices, [&](Vertex& x) {
+  std::vector<Vertex> verts;
+  kydbi::readList(f, verts, "vertices", kMaxVertices, [&](Vertex& x) {
     f->setFieldName("vertex");
     f->readPoint2d(&x.p);
     f->setFieldName("bulge");
     f->readDouble(&x.bulge);
   });
+  if (f->filerStatus() == Zelv::eOk && !f->atEndOfFields()) {
+    std::vector<std::pair<double, double>> widths;
+    kydbi::readList(f, widths, "widths", kMaxVertices, [&](std::pair<double, double>& w) {
+      f->setFieldName("start width");
+      f->readDouble(&w.first);
+      f->setFieldName("end width");
+      f->readDouble(&w.second);
+    });
+    if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
+    const bool sound = std::all_of(widths.begin(), widths.end(), [](const auto& w) {
+      return w.first >= 0 && w.second >= 0 && std::isfinite(w.first) && std::isfinite(w.second);
+    });
+    if (widths.size() != verts.size() || !sound) {
+      f->setError(Zelv::eBadDwgFile, L"expected a start and an end width of 0 or more per vertex");
+      return f->filerStatus();
+    }
+    for (size_t i = 0; i < verts.size(); ++i)
+      std::tie(verts[i].startWidth, verts[i].endWidth) = widths[i];
+  }
+  if (f->filerStatus() == Zelv::eOk) verts_ = std::move(verts);
+  return f->filerStatus();
 }
 
 std::wstring KyDbPolyline::describeGeometry() const {
@@ -560,6 +631,8 @@ std::wstring KyDbPolyline::describeGeometry() const {
   for (const Vertex& v : verts_) {
     s += L" (" + kydbRoundedText(v.p.x) + L"," + kydbRoundedText(v.p.y) + L")";
     if (v.bulge != 0) s += L"~" + kydbRoundedText(v.bulge);
+    if (v.startWidth != 0 || v.endWidth != 0)
+      s += L" width " + kydbRoundedText(v.startWidth) + L"/" + kydbRoundedText(v.endWidth);
   }
   return s;
 }

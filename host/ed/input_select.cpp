@@ -56,24 +56,6 @@ KyGePoint3d flat(const KyGePoint3d& p) {
   return {p.x, p.y, 0};
 }
 
-// A polyline segment: a line, or for a bulge b the arc through its ends whose included angle is
-// 4 atan(b), counter-clockwise from the first end for b > 0.
-std::unique_ptr<KyGeCurve3d> segmentCurve(const KyGePoint3d& a, const KyGePoint3d& b,
-                                          double bulge) {
-  const double c = a.distanceTo(b);
-  if (bulge == 0 || c == 0) return std::make_unique<KyGeLineSeg3d>(a, b);
-  KyGeVector3d d = (b - a) * (1 / c);
-  KyGeVector3d left{-d.y, d.x, 0};
-  KyGePoint3d mid = a + (b - a) * 0.5;
-  KyGePoint3d centre = mid + left * (c * (1 - bulge * bulge) / (4 * bulge));
-  double r = c * (1 + bulge * bulge) / (4 * std::fabs(bulge));
-  double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
-  double a1 = std::atan2(b.y - centre.y, b.x - centre.x);
-  if (bulge < 0) std::swap(a0, a1);
-  return std::make_unique<KyGeCircArc3d>(centre, KyGeVector3d{0, 0, 1}, KyGeVector3d{1, 0, 0}, r,
-                                         a0, a1);
-}
-
 double distanceToBox(const KyDbExtents& ext, const KyGePoint3d& p) {
   KyGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
   double dx = std::max({lo.x - p.x, 0.0, p.x - hi.x});
@@ -84,28 +66,10 @@ double distanceToBox(const KyDbExtents& ext, const KyGePoint3d& p) {
 // How far the entity lies from the point: along its curves for lines, circles, arcs and
 // polylines, to its extents for every other kind; infinite for one without extents.
 double pickDistance(const KyDbEntity* ent, const KyGePoint3d& p) {
-  if (auto* l = KyDbLine::cast(ent))
-    return KyGeLineSeg3d(flat(l->startPoint()), flat(l->endPoint())).distanceTo(p);
-  if (auto* a = KyDbArc::cast(ent))
-    return KyGeCircArc3d(flat(a->center()), {0, 0, 1}, {1, 0, 0}, a->radius(), a->startAngle(),
-                         a->endAngle())
-        .distanceTo(p);
-  if (auto* c = KyDbCircle::cast(ent))
-    return KyGeCircArc3d(flat(c->center()), {0, 0, 1}, c->radius()).distanceTo(p);
-  if (auto* pl = KyDbPolyline::cast(ent); pl && pl->numVerts() > 0) {
-    const int n = pl->numVerts();
-    const int segments = pl->isClosed() ? n : n - 1;
-    KyGePoint3d first;
-    pl->getPointAt(0, first);
-    double best = p.distanceTo(flat(first));
-    for (int i = 0; i < segments; ++i) {
-      KyGePoint3d a, b;
-      double bulge = 0;
-      pl->getPointAt(i, a);
-      pl->getPointAt((i + 1) % n, b);
-      pl->getBulgeAt(i, bulge);
-      best = std::min(best, segmentCurve(flat(a), flat(b), bulge)->distanceTo(p));
-    }
+  const auto curves = ent->planCurves();
+  if (!curves.empty()) {
+    double best = INFINITY;
+    for (const auto& c : curves) best = std::min(best, c->distanceTo(p));
     return best;
   }
   KyDbExtents ext;
@@ -124,13 +88,85 @@ bool equalNoCase(const std::wstring& a, const wchar_t* b) {
   return kyutCompareNoCase(a.c_str(), b) == 0;
 }
 
+// Selection by an area: a window takes what lies wholly inside, a crossing also what crosses
+// its boundary; the area is the rectangle of two corners or a polygon.
+enum class Area { kNone, kWindow, kCrossing, kWindowPolygon, kCrossingPolygon };
+
 struct Modes {
   bool prompts = false;
   bool single = false;
   bool refuseLocked = false;
   bool keywords = false;
   bool pickfirst = false;
+  Area area = Area::kNone;
 };
+
+// "W", "C", "WP" and "CP", as a whole mode or a whole typed word, case ignored.
+Area areaOf(const std::wstring& word) {
+  if (equalNoCase(word, L"W")) return Area::kWindow;
+  if (equalNoCase(word, L"C")) return Area::kCrossing;
+  if (equalNoCase(word, L"WP")) return Area::kWindowPolygon;
+  if (equalNoCase(word, L"CP")) return Area::kCrossingPolygon;
+  return Area::kNone;
+}
+
+bool crossing(Area a) {
+  return a == Area::kCrossing || a == Area::kCrossingPolygon;
+}
+
+// The entity as curves for the area test: its plan curves, or the outline of its extents.
+std::vector<std::unique_ptr<KyGeCurve3d>> areaCurves(const KyDbEntity* ent) {
+  auto curves = ent->planCurves();
+  KyDbExtents ext;
+  if (!curves.empty() || ent->getGeomExtents(ext) != Zelv::eOk || ext.isEmpty()) return curves;
+  const KyGePoint3d lo = flat(ext.minPoint()), hi = flat(ext.maxPoint());
+  const KyGePoint3d corners[] = {lo, {hi.x, lo.y, 0}, hi, {lo.x, hi.y, 0}};
+  for (int i = 0; i < 4; ++i)
+    curves.push_back(std::make_unique<KyGeLineSeg3d>(corners[i], corners[(i + 1) % 4]));
+  return curves;
+}
+
+// A point of the curve.
+KyGePoint3d somePoint(const KyGeCurve3d& c) {
+  KyGePoint3d p;
+  if (c.hasStartPoint(p)) return p;
+  if (c.type() == KyGe::kCircArc3d) {
+    const auto& a = static_cast<const KyGeCircArc3d&>(c);
+    return a.pointAt(a.startAng());
+  }
+  return c.closestPointTo(KyGePoint3d::kOrigin);
+}
+
+// Of the shown candidates, those the area takes. An entity that does not meet the boundary lies
+// wholly inside or wholly outside, so one of its points tells which.
+std::vector<KyDbObjectId> inArea(const std::vector<KyDbObjectId>& candidates,
+                                 const std::vector<KyGePoint2d>& polygon, Area area) {
+  std::vector<std::unique_ptr<KyGeCurve3d>> edges;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const KyGePoint2d &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+    edges.push_back(
+        std::make_unique<KyGeLineSeg3d>(KyGePoint3d(a.x, a.y, 0), KyGePoint3d(b.x, b.y, 0)));
+  }
+  std::vector<KyDbObjectId> taken;
+  for (KyDbObjectId id : candidates) {
+    KyDbObjectPointer<KyDbEntity> ent(id, KyDb::kForRead);
+    if (ent.openStatus() != Zelv::eOk || !shown(ent.object())) continue;
+    const auto curves = areaCurves(ent.object());
+    if (curves.empty()) continue;
+    const bool meets = std::any_of(curves.begin(), curves.end(), [&](const auto& c) {
+      return std::any_of(edges.begin(), edges.end(),
+                         [&](const auto& e) { return !kygeIntersectInPlane(*c, *e).empty(); });
+    });
+    if (meets ? crossing(area) : kygePointInPolygon(somePoint(*curves.front()), polygon))
+      taken.push_back(id);
+  }
+  return taken;
+}
+
+// The rectangle of two corners as a polygon.
+std::vector<KyGePoint2d> rectangle(const double a[3], const double b[3]) {
+  return {{a[0], a[1]}, {b[0], a[1]}, {b[0], b[1]}, {a[0], b[1]}};
+}
 
 // Letters are read after an optional "_"; ":X" is one option, a bare letter another.
 Modes parseModes(const wchar_t* mode) {
@@ -138,6 +174,10 @@ Modes parseModes(const wchar_t* mode) {
   if (!mode) return m;
   const wchar_t* p = mode;
   if (*p == L'_') ++p;
+  if (Area a = areaOf(p); a != Area::kNone) {
+    m.area = a;
+    return m;
+  }
   while (*p) {
     if (*p == L':' && p[1]) {
       switch (p[1]) {
@@ -228,6 +268,68 @@ int answer(Request& r, std::vector<KyDbObjectId> set, KyEName ss) {
   return KyRt::kNorm;
 }
 
+// The area a typed "W", "C", "WP" or "CP" asks for: two corners, or the polygon's points until
+// Enter ("U" takes the last one back). A cancel answers -5002; what is not a point is refused and
+// asked again; a polygon of fewer than three points is refused whole and asked from its start.
+int askArea(Request& r, Area area, std::vector<KyGePoint2d>& polygon) {
+  const bool byPolygon = area == Area::kWindowPolygon || area == Area::kCrossingPolygon;
+  const std::wstring saved = r.prompt;
+  polygon.clear();
+  for (;;) {
+    r.prompt = !byPolygon
+                   ? (polygon.empty() ? L"Specify first corner: " : L"Specify opposite corner: ")
+                   : (polygon.empty() ? L"First polygon point: "
+                                      : L"Specify endpoint of line or [Undo]: ");
+    ask(r);
+    Token tok;
+    if (read(r, tok) != Read::kToken) return KyRt::kCancel;
+    double pt[3], last[3];
+    if (KyEdInput::parsePoint(tok.text, r.env->lastPoint(last) ? last : nullptr, pt)) {
+      if (!byPolygon && !polygon.empty()) {
+        const double first[3] = {polygon[0].x, polygon[0].y, 0};
+        polygon = rectangle(first, pt);
+        break;
+      }
+      polygon.push_back({pt[0], pt[1]});
+    } else if (byPolygon && tok.text.empty()) {
+      if (polygon.size() >= 3) break;
+      message(r, L"A polygon needs three points or more.");
+      polygon.clear();
+    } else if (byPolygon && !polygon.empty() && equalNoCase(tok.text, L"U")) {
+      polygon.pop_back();
+    } else {
+      message(r, L"Invalid point.");
+    }
+  }
+  r.prompt = saved;
+  return KyRt::kNorm;
+}
+
+// The area of a mode "W", "C" (pt1 and pt2 the corners, three doubles each) or "WP", "CP" (pt1
+// a chain of points), selected at once without asking anything.
+int ssgetArea(Area area, const void* pt1, const void* pt2, KyEName ss) {
+  std::vector<KyGePoint2d> polygon;
+  if (area == Area::kWindow || area == Area::kCrossing) {
+    if (!pt1 || !pt2) return KyRt::kError;
+    polygon = rectangle(static_cast<const double*>(pt1), static_cast<const double*>(pt2));
+  } else {
+    for (auto* rb = static_cast<const KyResBuf*>(pt1); rb; rb = rb->rbnext) {
+      if (rb->restype != KyRb::kPoint2d && rb->restype != KyRb::kPoint3d) return KyRt::kError;
+      polygon.push_back({rb->resval.rpoint[0], rb->resval.rpoint[1]});
+    }
+    if (polygon.size() < 3) return KyRt::kError;
+  }
+  const bool finite = std::all_of(polygon.begin(), polygon.end(), [](const KyGePoint2d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+  });
+  KyEdInputEnv* env = kyedHostInputEnv();
+  if (!finite || !env) return KyRt::kError;
+  std::vector<KyDbObjectId> ids = inArea(env->selectableEntities(), polygon, area);
+  if (ids.empty()) return KyRt::kError;
+  newSet(std::move(ids), ss);
+  return KyRt::kNorm;
+}
+
 int ssget(const wchar_t* mode, const wchar_t* const* prompts, const wchar_t* kwList,
           const KyResBuf* filter, KyEName ss) {
   if (!ss) return KyRt::kError;
@@ -272,6 +374,10 @@ int ssget(const wchar_t* mode, const wchar_t* const* prompts, const wchar_t* kwL
     } else if (KyEdInput::parsePoint(t, r.env->lastPoint(last) ? last : nullptr, pt)) {
       KyDbObjectId id;
       if (pickAt(r, pt, id)) named.push_back(id);
+    } else if (Area area = areaOf(t); area != Area::kNone) {
+      std::vector<KyGePoint2d> polygon;
+      if (int st = askArea(r, area, polygon); st != KyRt::kNorm) return st;
+      named = inArea(r.env->selectableEntities(), polygon, area);
     } else if (equalNoCase(t, L"ALL")) {
       named = r.env->selectableEntities();
     } else if (equalNoCase(t, L"L")) {
@@ -436,6 +542,12 @@ int kyedEntSel(const wchar_t* prompt, KyEName ename, double* pt) {
 // hosts that have a remove mode, which the stand-in has not. Keywords come from kyedInitGet.
 int kyedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const KyResBuf* filter,
               KyEName ss) {
+  if (Modes m = parseModes(mode); m.area != Area::kNone) {
+    if (!ss) return KyRt::kError;
+    ss[0] = ss[1] = 0;
+    if (filter) return ssget(mode, nullptr, nullptr, filter, ss);  // refused as every filter
+    return ssgetArea(m.area, pt1, pt2, ss);
+  }
   return ssget(mode, static_cast<const wchar_t* const*>(pt1), nullptr, filter, ss);
 }
 

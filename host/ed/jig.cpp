@@ -9,6 +9,7 @@
 #include "ky/kyap.h"
 #include "ky/kydbdim.h"
 #include "ky/kydbdynsvc.h"
+#include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
 #include "ky/kyed.h"
 #include "kyhost/kydbcensus.h"
@@ -294,4 +295,16 @@ KyEdJig::DragStatus KyEdJig::acquire(Kind kind, const KyGePoint3d* base, KyGePoi
     message(r, refusal);
     ask(r);
   }
+}
+
+KyDbObjectId KyEdJig::append() {
+  KyDbEntity* ent = entity();
+  KyDbDatabase* db = kydbHostApplicationServices()->workingDatabase();
+  if (!ent || !ent->isNewObject() || !db) return KyDbObjectId::kNull;
+  KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForWrite);
+  KyDbObjectId id;
+  if (space.openStatus() != Zelv::eOk || space->appendKyDbEntity(id, ent) != Zelv::eOk)
+    return KyDbObjectId::kNull;
+  ent->close();
+  return id;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "ky/kydbdynsvc.h"
+
 #include "element_graph_support.h"
 
 namespace {
@@ -38,6 +40,32 @@ class ElementWiring : public ElementGraphSession {
     io.node2 = parameter.node;
     io.keyPoint = keyPoint;
     return run(io);
+  }
+  int addToolActions(const wchar_t* list, KyDbObjectId parameter) {
+    KyAeTestWiring io;
+    io.op = kKyAeTestAddToolActions;
+    io.text = list;
+    io.id = parameter;
+    return run(io).result;
+  }
+  // The last node of the graph, and the actions added after it, in graph order.
+  KyDbEvalNodeId lastNode() {
+    KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
+    KyDbEvalNodeIdArray nodes;
+    g->getAllNodes(nodes);
+    return nodes.isEmpty() ? 0 : nodes.last();
+  }
+  std::vector<Element> actionsAfter(KyDbEvalNodeId last) {
+    KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
+    KyDbEvalNodeIdArray nodes;
+    g->getAllNodes(nodes);
+    std::vector<Element> out;
+    for (const KyDbEvalNodeId n : nodes) {
+      const KyDbObjectId id = g->nodeObjectId(n);
+      if (n > last && id.objectClass()->isDerivedFrom(KyDbBlockAction::desc()))
+        out.push_back({n, id});
+    }
+    return out;
   }
   // The action's connections, with the parameter's node number written as P.
   Lines wired(const Element& action, const Element& parameter) {
@@ -314,4 +342,107 @@ TEST_F(ElementWiring, LookupColumnsAreRefusedWholeForAnythingButLookupParameters
     KyDbObjectPointer<KyDbBlockAction> a(lookup.id, KyDb::kForRead);
     EXPECT_TRUE(a->data().lookupColumns.empty());
   }
+}
+
+// A palette tool's action list: each entry's action follows its key point, its icon offset by
+// (3s, -3s) from the parameter's point and each further one on that point 3s lower.
+TEST_F(ElementWiring, APaletteToolsActionsStackAtTheirKeyPoints) {
+  const Element linear = parameter<KyDbBlockLinearParameter>(2);
+  {
+    KyDbObjectPointer<KyDbBlock2PtParameter> p(linear.id, KyDb::kForWrite);
+    ASSERT_EQ(p->setBasePoint({1, 2, 0}), Zelv::eOk);
+    ASSERT_EQ(p->setEndPoint({11, 2, 0}), Zelv::eOk);
+  }
+  const KyDbEvalNodeId before = lastNode();
+  EXPECT_EQ(addToolActions(L"Move:EndPoint; Stretch:EndPoint,Scale,,Bogus", linear.id), 1);
+  const double d = 3 * kydbGetParamScale(12.0);
+  const struct {
+    const wchar_t* cls;
+    KyGePoint3d location;
+    Lines connections;
+  } expected[] = {
+      {L"KyDbBlockMoveAction",
+       {11 + d, 2 - d, 0},
+       {L"DeltaX <- P EndXDelta", L"DeltaY <- P EndYDelta"}},
+      {L"KyDbBlockStretchAction",
+       {11 + d, 2 - 2 * d, 0},
+       {L"DeltaX <- P EndXDelta", L"DeltaY <- P EndYDelta"}},
+      {L"KyDbBlockScaleAction",
+       {1 + d, 2 - d, 0},
+       {L"BaseX <- P UpdatedBaseX", L"BaseY <- P UpdatedBaseY", L"Scale <- P Scale"}},
+  };
+  const std::vector<Element> added = actionsAfter(before);
+  ASSERT_EQ(added.size(), std::size(expected));
+  for (size_t i = 0; i < added.size(); ++i) {
+    SCOPED_TRACE(i);
+    KyDbObjectPointer<KyDbBlockAction> a(added[i].id, KyDb::kForRead);
+    EXPECT_EQ(std::wstring(a->isA()->name()), expected[i].cls);
+    EXPECT_TRUE(a->location().isEqualTo(expected[i].location))
+        << a->location().x << "," << a->location().y;
+    EXPECT_FALSE(a->elementEntityId().isNull());
+    a.close();
+    EXPECT_EQ(wired(added[i], linear), expected[i].connections);
+  }
+}
+
+TEST_F(ElementWiring, AToolActionAtACornerOfAOnePointParameterStaysUnconnectedAtTheOrigin) {
+  const Element point = parameter<KyDbBlockPointParameter>(1);
+  {
+    KyDbObjectPointer<KyDbBlock1PtParameter> p(point.id, KyDb::kForWrite);
+    ASSERT_EQ(p->setLocation({4, 4, 0}), Zelv::eOk);
+  }
+  const KyDbEvalNodeId before = lastNode();
+  EXPECT_EQ(addToolActions(L"Move:XCorner", point.id), 1);
+  const std::vector<Element> added = actionsAfter(before);
+  ASSERT_EQ(added.size(), 1u);
+  KyDbObjectPointer<KyDbBlockAction> a(added[0].id, KyDb::kForRead);
+  EXPECT_TRUE(a->location().isEqualTo(KyGePoint3d::kOrigin));
+  EXPECT_TRUE(a->connections().empty());
+
+  // A list on a parameter that is no one- or two-point parameter, or on no parameter, makes
+  // nothing.
+  a.close();
+  const Element user = parameter<KyDbBlockUserParameter>();
+  const KyDbEvalNodeId last = lastNode();
+  EXPECT_EQ(addToolActions(L"Move", user.id), 0);
+  EXPECT_EQ(addToolActions(L"Move", added[0].id), 0);
+  EXPECT_TRUE(actionsAfter(last).empty());
+  EXPECT_EQ(actionsAfter(before).size(), 1u);
+}
+
+// Before a save the actions that follow no parameter are erased, the parameters renumbered;
+// an action that follows one stays.
+TEST_F(ElementWiring, ASaveErasesTheActionsWhoseParameterWasErased) {
+  const Element kept = parameter<KyDbBlockLinearParameter>(2);
+  const Element gone = parameter<KyDbBlockLinearParameter>(2);
+  parameter<KyDbBlockPointParameter>(1);
+  const Element follows = action<KyDbBlockMoveAction>();
+  connect(follows, L"DeltaX", kept, L"EndXDelta");
+  const Element orphan = action<KyDbBlockMoveAction>();
+  connect(orphan, L"DeltaX", gone, L"EndXDelta");
+  // The user erases the parameter's authoring entity; the parameter goes with it.
+  KyDbObjectId entity;
+  {
+    KyDbObjectPointer<KyDbBlockElement> p(gone.id, KyDb::kForRead);
+    entity = p->elementEntityId();
+  }
+  type(L"ERASE\n#" + entity.handle().toString() + L"\n\n");
+  ASSERT_TRUE(gone.id.isErased());
+  EXPECT_EQ(connectionsOf(orphan), Lines{});
+  type(L"BSAVE\n");
+  const KyDbObjectId graph = editFacts().graph;
+  KyDbObjectPointer<KyDbEvalGraph> g(graph, KyDb::kForRead);
+  ASSERT_EQ(g.openStatus(), Zelv::eOk);
+  // Model space holds the saved block's copy: find the elements again by their class and order.
+  int moves = 0;
+  std::vector<int> orders;
+  KyDbEvalNodeIdArray nodes;
+  g->getAllNodes(nodes);
+  for (const KyDbEvalNodeId n : nodes) {
+    KyDbObjectPointer<KyDbBlockElement> e(g->nodeObjectId(n), KyDb::kForRead);
+    if (KyDbBlockMoveAction::cast(e.object())) ++moves;
+    if (const auto* p = KyDbBlockParameter::cast(e.object())) orders.push_back(p->order());
+  }
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(orders, (std::vector<int>{1, 2}));
 }

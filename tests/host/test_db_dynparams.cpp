@@ -260,6 +260,122 @@ TEST_F(DbDynParams, TheGripCountMakesAndErasesGripNodesWithTheirEntities) {
   }
 }
 
+// ---- Positions ---------------------------------------------------------------------------------
+
+// Where the authoring entities stand: a parameter's at its base (a one-point one's at its
+// location), each grip's at its component's point; they follow the parameter's points as they
+// change, a grip moved away keeps its offset, and repositioning puts every grip back.
+TEST_F(DbDynParams, EntitiesFollowTheirParametersPointsAndGripsCanBeRepositioned) {
+  struct Case {
+    const char* what;
+    std::function<KyDbBlockParameter*()> make;
+    int grips;
+    std::vector<KyGePoint3d> at;  // the grips' entities by component, with base (2,1) end (6,4)
+  };
+  const Case cases[] = {
+      {"a point parameter", [] { return new KyDbBlockPointParameter; }, 1, {{2, 1, 0}}},
+      {"a linear parameter",
+       [] { return new KyDbBlockLinearParameter; },
+       2,
+       {{2, 1, 0}, {6, 4, 0}}},
+      {"an XY parameter",
+       [] { return new KyDbBlockXYParameter; },
+       4,
+       {{2, 1, 0}, {6, 4, 0}, {6, 1, 0}, {2, 4, 0}}},
+  };
+  auto positionOf = [](KyDbObjectId element) {
+    KyDbObjectPointer<KyDbBlockElement> el(element, KyDb::kForRead);
+    KyDbObjectPointer<KyDbBlockElementEntity> ent(el->elementEntityId(), KyDb::kForRead);
+    return ent->position();
+  };
+  const KyGePoint3d shift(1, -2, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KyDbBlockParameter* made = c.make();
+    KyDbBlockParameterData d = made->data();
+    d.base = KyGePoint3d(2, 1, 0);
+    d.end = KyGePoint3d(6, 4, 0);
+    ASSERT_EQ(made->setData(d), Zelv::eOk);
+    KyDbObjectId pid;
+    add(made, true, &pid);
+    std::vector<KyDbObjectId> grips;
+    {
+      KyDbObjectPointer<KyDbBlockParameter> p(pid, KyDb::kForWrite);
+      ASSERT_EQ(p->setGripCount(c.grips), Zelv::eOk);
+      grips = p->grips();
+    }
+    ASSERT_EQ(grips.size(), c.at.size());
+    EXPECT_EQ(positionOf(pid), d.base);
+    for (size_t i = 0; i < grips.size(); ++i) EXPECT_EQ(positionOf(grips[i]), c.at[i]) << i;
+
+    // A grip moved by hand, then the parameter moved through its resident entity.
+    {
+      KyDbObjectPointer<KyDbBlockGrip> g(grips[0], KyDb::kForRead);
+      KyDbObjectPointer<KyDbBlockElementEntity> ent(g->elementEntityId(), KyDb::kForWrite);
+      ASSERT_EQ(ent->setPosition(c.at[0] + KyGeVector3d(0, 5, 0)), Zelv::eOk);
+    }
+    {
+      KyDbObjectPointer<KyDbBlockParameter> p(pid, KyDb::kForRead);
+      KyDbObjectPointer<KyDbBlockParameterEntity> ent(p->elementEntityId(), KyDb::kForWrite);
+      p.close();
+      ASSERT_EQ(ent->editData([&](KyDbBlockParameterData& data) {
+        data.base = data.base + (shift.asVector());
+        data.end = data.end + (shift.asVector());
+      }),
+                Zelv::eOk);
+    }
+    EXPECT_EQ(positionOf(pid), d.base + shift.asVector());
+    EXPECT_EQ(positionOf(grips[0]), c.at[0] + KyGeVector3d(0, 5, 0) + shift.asVector());
+    for (size_t i = 1; i < grips.size(); ++i)
+      EXPECT_EQ(positionOf(grips[i]), c.at[i] + shift.asVector()) << i;
+
+    // Repositioning puts the moved grip back; it needs the parameter open for write.
+    {
+      KyDbObjectPointer<KyDbBlockParameter> p(pid, KyDb::kForRead);
+      EXPECT_EQ(p->repositionGrips(), Zelv::eInvalidOpenState);
+    }
+    {
+      KyDbObjectPointer<KyDbBlockParameter> p(pid, KyDb::kForWrite);
+      ASSERT_EQ(p->repositionGrips(), Zelv::eOk);
+    }
+    for (size_t i = 0; i < grips.size(); ++i)
+      EXPECT_EQ(positionOf(grips[i]), c.at[i] + shift.asVector()) << i;
+  }
+}
+
+// A change of a parameter's points is undone with the positions it gave its entities, and the
+// census shows where they stand.
+TEST_F(DbDynParams, PositionsFollowUndoAndShowInTheCensus) {
+  auto* made = new KyDbBlockLinearParameter;
+  KyDbBlockParameterData d = made->data();
+  d.end = KyGePoint3d(4, 0, 0);
+  ASSERT_EQ(made->setData(d), Zelv::eOk);
+  KyDbObjectId pid;
+  add(made, true, &pid);
+  {
+    KyDbObjectPointer<KyDbBlockParameter> p(pid, KyDb::kForWrite);
+    ASSERT_EQ(p->setGripCount(2), Zelv::eOk);
+  }
+  const std::wstring before = kydbCensusOf(db());
+  EXPECT_NE(before.find(L"KyDbBlockGripEntity layer=\"0\" at 4,0,0"), std::wstring::npos)
+      << narrow(before);
+  KyDbUndoController* undo = kydbHostUndoController(db());
+  ASSERT_EQ(undo->beginGroup(L"MOVE END"), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbBlock2PtParameter> p(pid, KyDb::kForWrite);
+    ASSERT_EQ(p->setEndPoint(KyGePoint3d(9, 3, 0)), Zelv::eOk);
+  }
+  ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+  const std::wstring after = kydbCensusOf(db());
+  EXPECT_NE(after.find(L"KyDbBlockGripEntity layer=\"0\" at 9,3,0"), std::wstring::npos)
+      << narrow(after);
+  EXPECT_EQ(after.find(L"at 4,0,0"), std::wstring::npos);
+  ASSERT_EQ(undo->undoGroups(1), 1);
+  EXPECT_EQ(narrow(kydbCensusOf(db())), narrow(before));
+  ASSERT_EQ(undo->redoGroups(1), 1);
+  EXPECT_EQ(narrow(kydbCensusOf(db())), narrow(after));
+}
+
 // ---- Value sets -------------------------------------------------------------------------------
 
 TEST_F(DbDynParams, ValueSetsRefuseWhatCannotBeAValueSet) {

@@ -358,7 +358,11 @@ Zelv::ErrorStatus kydbResequenceParameterOrders(KyDbObjectId graphId, int start)
 // ---- The parameter base -----------------------------------------------------------------------
 
 Zelv::ErrorStatus KyDbBlockParameter::setData(const KyDbBlockParameterData& data) {
-  return kydbi::setField(this, data_, data);
+  const KyDbBlockParameterData before = data_;
+  const Zelv::ErrorStatus es = kydbi::setField(this, data_, data);
+  if (es == Zelv::eOk && !(before.base == data_.base && before.end == data_.end))
+    placeEntities(&before);
+  return es;
 }
 
 Zelv::ErrorStatus KyDbBlockParameter::setChainActions(bool chain) {
@@ -449,6 +453,19 @@ bool ownGrip(const KyDbBlockParameter* p, KyDbObjectId g) {
          of == p->objectId();
 }
 
+// Moves an authoring entity onto `to`, or by `by`. One held elsewhere is changed in place after
+// its state was journalled, as the erase cascade does, so that a change of the points never
+// stops half way.
+void moveEntity(KyDbObjectId entity, const KyGePoint3d* to, const KyGeVector3d& by) {
+  if (!entity.isValid() || entity.isErased()) return;
+  kydbdyn::InternalWrite w;
+  if (w.open(entity, false) != Zelv::eOk) return;
+  auto* e = KyDbBlockElementEntity::cast(w.get());
+  if (!e) return;
+  const KyGePoint3d p = to ? *to : e->position() + by;
+  if (!(p == e->position())) e->setPosition(p);
+}
+
 // The components a count gives.
 std::vector<int> componentsOf(const KyDbBlockParameter* p, int count) {
   if (KyDbBlock1PtParameter::cast(p)) return count ? std::vector<int>{0} : std::vector<int>{};
@@ -526,12 +543,50 @@ Zelv::ErrorStatus KyDbBlockParameter::makeGrips() {
       }
     }
     grips_.push_back(grip->objectId());
+    const KyGePoint3d at = componentPoint(data_, c);
+    moveEntity(grip->elementEntityId(), &at, KyGeVector3d());
     grip->close();
   }
   std::sort(grips_.begin(), grips_.end(), [](const KyDbObjectId& a, const KyDbObjectId& b) {
     return kydbi::peekAs<KyDbBlockGrip>(a)->component() <
            kydbi::peekAs<KyDbBlockGrip>(b)->component();
   });
+  return Zelv::eOk;
+}
+
+KyGePoint3d KyDbBlockParameter::componentPoint(const KyDbBlockParameterData& d,
+                                               int component) const {
+  if (KyDbBlock1PtParameter::cast(this)) return d.base;
+  switch (component) {
+    case kEnd:
+      return d.end;
+    case kXCorner:
+      return KyGePoint3d(d.end.x, d.base.y, d.base.z);
+    case kYCorner:
+      return KyGePoint3d(d.base.x, d.end.y, d.base.z);
+    default:
+      return d.base;
+  }
+}
+
+void KyDbBlockParameter::placeEntities(const KyDbBlockParameterData* before) {
+  auto place = [&](KyDbObjectId entity, int component) {
+    const KyGePoint3d now = componentPoint(data_, component);
+    if (before)
+      moveEntity(entity, nullptr, now - componentPoint(*before, component));
+    else
+      moveEntity(entity, &now, KyGeVector3d());
+  };
+  place(elementEntityId(), kBase);
+  for (const KyDbObjectId& g : grips_)
+    if (ownGrip(this, g))
+      place(kydbi::peekAs<KyDbBlockGrip>(g)->elementEntityId(),
+            kydbi::peekAs<KyDbBlockGrip>(g)->component());
+}
+
+Zelv::ErrorStatus KyDbBlockParameter::repositionGrips() {
+  if (!isWriteEnabled()) return Zelv::eInvalidOpenState;
+  placeEntities(nullptr);
   return Zelv::eOk;
 }
 
@@ -545,6 +600,7 @@ void KyDbBlockParameter::entityCreated(KyDbBlockTableRecord* space) {
     if (!ownGrip(this, g) || w.open(g, true) != Zelv::eOk) continue;
     static_cast<KyDbBlockGrip*>(w.get())->createElementEntity(space);
   }
+  placeEntities(nullptr);
 }
 
 void KyDbBlockParameter::entityRemoved(KyDbBlockTableRecord* space) {

@@ -146,6 +146,13 @@ class KY_HOST_API KyDbBlockParameter : public KyDbBlockElement {
   Zelv::ErrorStatus setGripCount(int count);
   // The grip of the component, null when there is none.
   KyDbObjectId gripOf(int component) const;
+  // Where the entities stand: the resident authoring entity at the base (a one-point kind's
+  // location), a grip's entity at its component's point. When the points change, the entities
+  // move by as much as their points did, so a grip moved by hand keeps its offset; this puts
+  // every grip's entity, and the resident entity, back on its point. Open for write.
+  Zelv::ErrorStatus repositionGrips();
+  // The point of a component in a record of this kind: a one-point kind's location for any.
+  KyGePoint3d componentPoint(const KyDbBlockParameterData& d, int component) const;
   const std::vector<KyDbObjectId>& grips() const { return grips_; }
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
@@ -163,6 +170,8 @@ class KY_HOST_API KyDbBlockParameter : public KyDbBlockElement {
 
  private:
   Zelv::ErrorStatus makeGrips();
+  // Moves the entities after the points changed from `before`; with null, onto the points.
+  void placeEntities(const KyDbBlockParameterData* before);
   KyDbBlockParameterData data_;
   bool chain_ = false;
   int order_ = 0;

@@ -2,12 +2,20 @@
 // references and their attributes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ky/kydb.h"
 #include "ky/kyge.h"
+#include "ky/kygeintersect.h"
+
+namespace KyDb {
+// Which operands of an intersection are extended: a line to its endless line, an arc to its
+// circle.
+enum Intersect { kOnBothOperands = 0, kExtendThis = 1, kExtendArg = 2, kExtendBoth = 3 };
+}  // namespace KyDb
 
 // An axis-aligned box; empty until a point is added.
 class KY_HOST_API KyDbExtents {
@@ -56,6 +64,15 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
 
   virtual Zelv::ErrorStatus transformBy(const KyGeMatrix3d& m) = 0;
   virtual Zelv::ErrorStatus getGeomExtents(KyDbExtents& ext) const = 0;
+
+  // The entity in plan (Z 0) as line segments and arcs: a line, an arc, a circle, each segment
+  // of a polyline (a polyline of one vertex as a segment of no length); none for other kinds.
+  std::vector<std::unique_ptr<KyGeCurve3d>> planCurves() const;
+  // Appends where this entity and `other` meet in plan, each point once (kygeIntersectInPlane
+  // over their curves). A polyline is never extended, whatever `type` says. eNotApplicable when
+  // either has no plan curves (nothing is appended), eNullObjectPointer for no other.
+  Zelv::ErrorStatus intersectWith(const KyDbEntity* other, KyDb::Intersect type,
+                                  KyGePoint3dArray& points) const;
 
   Zelv::ErrorStatus dwgInFields(KyDbDwgFiler* filer) override;
   Zelv::ErrorStatus dwgOutFields(KyDbDwgFiler* filer) const override;
@@ -152,13 +169,18 @@ class KY_HOST_API KyDbPolyline : public KyDbEntity {
  public:
   static constexpr std::int32_t kMaxVertices = 1 << 20;
   int numVerts() const { return static_cast<int>(verts_.size()); }
-  Zelv::ErrorStatus addVertexAt(int index, const KyGePoint2d& p, double bulge = 0);
+  // Widths at a vertex: where its segment starts and ends. A negative width stands for the
+  // default, 0; a width that is not finite is refused (3).
+  Zelv::ErrorStatus addVertexAt(int index, const KyGePoint2d& p, double bulge = 0,
+                                double startWidth = -1, double endWidth = -1);
   Zelv::ErrorStatus removeVertexAt(int index);
   Zelv::ErrorStatus getPointAt(int index, KyGePoint2d& p) const;
   Zelv::ErrorStatus getPointAt(int index, KyGePoint3d& p) const;
   Zelv::ErrorStatus getBulgeAt(int index, double& bulge) const;
   Zelv::ErrorStatus setPointAt(int index, const KyGePoint2d& p);
   Zelv::ErrorStatus setBulgeAt(int index, double bulge);
+  Zelv::ErrorStatus getWidthsAt(int index, double& startWidth, double& endWidth) const;
+  Zelv::ErrorStatus setWidthsAt(int index, double startWidth, double endWidth);
   bool isClosed() const { return closed_; }
   Zelv::ErrorStatus setClosed(bool closed);
   double elevation() const { return elevation_; }
@@ -173,6 +195,7 @@ class KY_HOST_API KyDbPolyline : public KyDbEntity {
   struct Vertex {
     KyGePoint2d p;
     double bulge = 0;
+    double startWidth = 0, endWidth = 0;
   };
   std::vector<Vertex> verts_;
   bool closed_ = false;

@@ -79,7 +79,13 @@ KY_HOST_API int kyedEntSel(const wchar_t* prompt, KyEName ename, double* pt);
 // ---- Selection sets --------------------------------------------------------------------------
 // Mode letters: "_" global letters, ":$" prompts given (pt1 points at two prompts), ":S" one
 // pick, ":L" refuses entities on locked layers, ":K" keywords to the keyword callback, "I" the
-// pick-first set; other letters are accepted and ignored.
+// pick-first set; other letters are accepted and ignored. A mode that is only "W" or "C" (after
+// an optional "_") selects at once by a window or a crossing whose corners pt1 and pt2 give
+// (three doubles each), "WP" or "CP" by a polygon whose points pt1 gives (a chain of points);
+// -5001 when nothing shown in the current space is taken. Typed while objects are selected,
+// "W", "C", "WP" and "CP" ask for the corners or the polygon's points (Enter ends a polygon,
+// "U" takes its last point back) and then select the same way. A window takes what lies wholly
+// inside, a crossing also what crosses the boundary.
 KY_HOST_API int kyedSSGet(const wchar_t* mode, const void* pt1, const void* pt2,
                           const KyResBuf* filter, KyEName ss);
 KY_HOST_API int kyedSSGet(const wchar_t* mode, const wchar_t* const (&prompts)[2],

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "ky/kydb.h"
 #include "ky/kyge.h"
 #include "ky/kytypes.h"
 
@@ -98,6 +99,11 @@ class KY_HOST_API KyEdJig {
   // point; answered in radians from 0 to 2 pi.
   DragStatus acquireAngle(double& angle);
   DragStatus acquireAngle(double& angle, const KyGePoint3d& basePoint);
+
+  // Adds entity() to the current space of the working database and closes it: the database
+  // owns it from then on, so the jig lets go of it. A null id, and nothing changed, when there
+  // is no entity, it is in a database already, or the space cannot be opened for write.
+  KyDbObjectId append();
 
   void setUserInputControls(int controls) { controls_ = controls; }
   int userInputControls() const { return controls_; }
