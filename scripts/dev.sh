@@ -73,13 +73,16 @@ check_door() {
     ok=0
   fi
   # The graph in its own order: nodes by number, each grip after its parameter.
-  want='  graph nodes 3
+  want='  graph nodes 4
   node 1 KyDbBlockLinearParameter "Width" base (0,0,0) end (1,0,0) label "Distance1" offset -0.3 location start order 1 grips 2 chain no palette yes values none
   node 2 KyDbBlockGrip of 1 component 0
-  node 3 KyDbBlockGrip of 1 component 1'
+  node 3 KyDbBlockGrip of 1 component 1
+  node 4 KyDbBlockStretchAction "Stretch" location (1.2,-0.3,0) selects [<KyDbPolyline layer="0" closed elevation 0 vertices (0,0) (0.1,0) (0.1,1) (0,1)>; <KyDbArc layer="0" center (0,0,0) radius 1 angles 0 1.570796>] frame [(0.9,-0.1) (1.2,1.2)] multiplier 1 angle offset 0 distance type 0
+  connection 4 DeltaX <- 1 EndXDelta
+  connection 4 DeltaY <- 1 EndYDelta'
   got=$(section DOOR <<<"$census_out" | grep -E "$graph")
   if [ "$want" != "$got" ]; then
-    echo "door: block DOOR does not hold the scripted linear parameter"
+    echo "door: block DOOR does not hold the scripted linear parameter and its stretch action"
     diff <(echo "$want") <(echo "$got") || true
     ok=0
   fi

@@ -29,7 +29,6 @@ namespace {
 // What the creators of the eight kinds differ in.
 struct ActionKindRow {
   std::uint32_t kind;
-  const wchar_t* keyword;
   KyRxClass* (*actionClass)();
   KyDbBlockActionEntity* (*newEntity)();
   KyAePmtAction* (*newPrompt)();
@@ -51,21 +50,21 @@ KyAePmtAction* makePrompt() {
 }
 
 const ActionKindRow kActionKinds[] = {
-    {kKyAeActionArray, L"Array", classOf<KyDbBlockArrayAction>,
-     makeEntity<KyDbBlockArrayActionEntity>, makePrompt<KyAePmtActionArray>, false, false},
-    {kKyAeActionLookup, L"Lookup", classOf<KyDbBlockLookupAction>,
-     makeEntity<KyDbBlockLookupActionEntity>, makePrompt<KyAePmtActionLookup>, false, false},
-    {kKyAeActionFlip, L"Flip", classOf<KyDbBlockFlipAction>, makeEntity<KyDbBlockFlipActionEntity>,
+    {kKyAeActionArray, classOf<KyDbBlockArrayAction>, makeEntity<KyDbBlockArrayActionEntity>,
+     makePrompt<KyAePmtActionArray>, false, false},
+    {kKyAeActionLookup, classOf<KyDbBlockLookupAction>, makeEntity<KyDbBlockLookupActionEntity>,
+     makePrompt<KyAePmtActionLookup>, false, false},
+    {kKyAeActionFlip, classOf<KyDbBlockFlipAction>, makeEntity<KyDbBlockFlipActionEntity>,
      makePrompt<KyAePmtActionFlip>, false, false},
-    {kKyAeActionMove, L"Move", classOf<KyDbBlockMoveAction>, makeEntity<KyDbBlockMoveActionEntity>,
+    {kKyAeActionMove, classOf<KyDbBlockMoveAction>, makeEntity<KyDbBlockMoveActionEntity>,
      makePrompt<KyAePmtActionMove>, false, false},
-    {kKyAeActionRotate, L"Rotate", classOf<KyDbBlockRotateAction>,
-     makeEntity<KyDbBlockRotateActionEntity>, makePrompt<KyAePmtActionRotate>, true, false},
-    {kKyAeActionScale, L"Scale", classOf<KyDbBlockScaleAction>,
-     makeEntity<KyDbBlockScaleActionEntity>, makePrompt<KyAePmtActionScale>, true, false},
-    {kKyAeActionStretch, L"Stretch", classOf<KyDbBlockStretchAction>,
-     makeEntity<KyDbBlockStretchActionEntity>, makePrompt<KyAePmtActionStretch>, false, true},
-    {kKyAeActionPolarStretch, L"Polar", classOf<KyDbBlockPolarStretchAction>,
+    {kKyAeActionRotate, classOf<KyDbBlockRotateAction>, makeEntity<KyDbBlockRotateActionEntity>,
+     makePrompt<KyAePmtActionRotate>, true, false},
+    {kKyAeActionScale, classOf<KyDbBlockScaleAction>, makeEntity<KyDbBlockScaleActionEntity>,
+     makePrompt<KyAePmtActionScale>, true, false},
+    {kKyAeActionStretch, classOf<KyDbBlockStretchAction>, makeEntity<KyDbBlockStretchActionEntity>,
+     makePrompt<KyAePmtActionStretch>, false, true},
+    {kKyAeActionPolarStretch, classOf<KyDbBlockPolarStretchAction>,
      makeEntity<KyDbBlockPolarStretchActionEntity>, makePrompt<KyAePmtActionPolarStretch>, false,
      true},
 };
@@ -138,45 +137,6 @@ Zelv::ErrorStatus toElementIds(const KyDbObjectIdArray& in, KyDbObjectIdArray& o
   out = in;
   KyAeUtil::removeErasedIds(out);
   return KyAeUtil::convertElementIds(out, true);
-}
-
-// The new action joins the edited graph, where it stays open for write.
-Zelv::ErrorStatus addActionNode(KyDbObjectId graphId, KyDbBlockAction* action,
-                                KyDbEvalNodeId& node) {
-  KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForWrite);
-  if (graph.openStatus() != Zelv::eOk) return graph.openStatus();
-  return graph->addNode(action, node);
-}
-
-// The node leaves the graph and its action is erased, with its authoring entity.
-Zelv::ErrorStatus eraseActionNode(KyDbObjectId graphId, KyDbEvalNodeId node) {
-  KyDbObjectId object;
-  {
-    KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForWrite);
-    if (graph.openStatus() != Zelv::eOk) return graph.openStatus();
-    object = graph->nodeObjectId(node);
-    const Zelv::ErrorStatus es = graph->removeNode(node);
-    if (es != Zelv::eOk) return es;
-  }
-  KyDbObjectPointer<KyDbObject> erased(object, KyDb::kForWrite);
-  if (erased.openStatus() != Zelv::eOk) return erased.openStatus();
-  return erased->erase();
-}
-
-// The action's local name made unique in the edited graph goes to the entity, whose data the
-// action takes when its dialogue ends.
-bool nameAction(KyDbObjectId graphId, const KyDbBlockAction* action,
-                KyDbBlockActionEntity* entity) {
-  const ActionKindRow* row = nullptr;
-  for (const ActionKindRow& r : kActionKinds)
-    if (action && r.actionClass() == action->isA()) row = &r;
-  if (!row || !entity) return false;
-  KyDbObjectPointer<KyDbEvalGraph> graph(graphId, KyDb::kForRead);
-  if (graph.openStatus() != Zelv::eOk) return false;
-  const CString local = kyAeActionKeywordToLocal(row->keyword);
-  std::wstring unique;
-  KyDbBlockElement::isNameUnique(graph.object(), local, &unique);
-  return entity->setName(unique.c_str()) == Zelv::eOk;
 }
 
 }  // namespace
@@ -283,14 +243,14 @@ bool KyElementSetMgrImp::placeAction(KyDbBlockAction* action, KyAePromptState& s
                                      KyAePmtAction* prompt) {
   std::unique_ptr<KyDbBlockAction> owned(action);
   if (!action || !action->isNewObject() || !prompt) return false;
-  if (!nameAction(graphId(), action, prompt->actionEntity())) return false;
-  if (addActionNode(graphId(), action, nodeId) != Zelv::eOk) return false;
+  if (!nameNewElement(action, prompt->actionEntity())) return false;
+  if (addGraphNode(action, nodeId) != Zelv::eOk) return false;
   owned.release();
   const KyDbObjectId actionId = action->objectId();
   prompt->setElementId(actionId);
   action->close();
   if (prompt->run(state) != KyRt::kNorm) {
-    (void)eraseActionNode(graphId(), nodeId);
+    (void)eraseGraphNode(nodeId);
     return false;
   }
   {

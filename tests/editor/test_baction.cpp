@@ -179,6 +179,11 @@ TEST_F(BAction, EachKindIsMadeThroughItsDialogueAndWiredToItsParameter) {
        {L"KyDbBlockStretchAction", L"location (12,2,0) selects [<KyDbLine",
         L"frame [(9,-1) (11,2)]", L"connection 4 DeltaX <- 1 EndXDelta",
         L"connection 4 DeltaY <- 1 EndYDelta"}},
+      {"stretch with a polygon",
+       Param::kLinear,
+       L"BACTION\n{p}\nStretch\nSecond\nCPolygon\n9,-1\n11,-1\n11,2\n9,2\n\n{1}\n\n12,2\n",
+       {L"KyDbBlockStretchAction", L"frame [(9,-1) (11,-1) (11,2) (9,2)]",
+        L"connection 4 DeltaX <- 1 EndXDelta"}},
       {"scale on a linear parameter takes the ports it has",
        Param::kLinear,
        L"BACTION\n{p}\nScale\n{2}\n\n3,3\n",
@@ -276,6 +281,8 @@ TEST_F(BAction, AParameterTheActionDoesNotSuitIsRefusedAndAskedAgain) {
 // for it included.
 TEST_F(BAction, CancelAtEveryStepLeavesTheDrawingAsItWas) {
   const KyDbObjectId parameter = linear();
+  // The window's corners are taken with ORTHOMODE off, and it is put back on every path.
+  type(L"ORTHOMODE\n1\n");
   const std::vector<std::wstring> steps = {L"BACTION", L"{p}",  L"Stretch", L"Second",
                                            L"9,-1",    L"11,2", L"{1}",     L""};
   for (size_t n = 1; n <= steps.size(); ++n) {
@@ -285,6 +292,7 @@ TEST_F(BAction, CancelAtEveryStepLeavesTheDrawingAsItWas) {
     for (size_t i = 0; i < n; ++i) script += steps[i] + L"\n";
     type(answers(script + L"^C\n", parameter));
     EXPECT_EQ(kydbCensusOf(db()), before);
+    EXPECT_EQ(shortVar(L"ORTHOMODE"), 1);
   }
 }
 
