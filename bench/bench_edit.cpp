@@ -11,8 +11,12 @@
 // the drawing holds.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 #include <map>
 #include <utility>
 #include <string>
@@ -106,9 +110,41 @@ double since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The thread's processor time: a pair timed in one iteration on a shared machine is not skewed by
+// the time either side spent waiting for a processor.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// A step's time, in all and of the processor.
+struct Took {
+  double wall = 0, cpu = 0;
+  Took& operator+=(const Took& o) {
+    wall += o.wall;
+    cpu += o.cpu;
+    return *this;
+  }
+};
+
+template <class F>
+Took timed(F f) {
+  auto t0 = Clock::now();
+  double c0 = cpuSeconds();
+  f();
+  return {since(t0), cpuSeconds() - c0};
+}
+
 // A plain deep clone of the block's entities into a new anonymous record, which is erased
 // afterwards (outside the time).
-double cloneSeconds(KyDbObjectId source) {
+Took cloneTime(KyDbObjectId source) {
   KyDbObjectIdArray ids;
   {
     KyDbBlockTableRecord* b = nullptr;
@@ -118,9 +154,7 @@ double cloneSeconds(KyDbObjectId source) {
   }
   KyDbObjectId target = addBlock(L"*U");
   KyDbIdMapping map;
-  auto t0 = Clock::now();
-  database()->deepCloneObjects(ids, target, map);
-  double s = since(t0);
+  const Took s = timed([&] { database()->deepCloneObjects(ids, target, map); });
   KyDbBlockTableRecord* t = nullptr;
   kydbOpenObject(t, target, KyDb::kForWrite);
   for (const KyDbObjectId& id : t->entityIds()) {
@@ -138,44 +172,46 @@ double cloneSeconds(KyDbObjectId source) {
 enum class Step { kEnter, kSave, kLeave, kCycle };
 
 // Each iteration enters, saves and leaves; only the measured step counts as the iteration's
-// time. The clone is timed in the same iteration on the same entities, twice for the cycle.
+// time. The clone is timed in the same iteration on the same entities, twice for the cycle. The
+// counters "ratio" and "cpu_ns_per_entity" are medians over the iterations of the processor
+// time, so that they hold when the machine's speed drifts.
 void runOn(benchmark::State& state, Step step, int n) {
   KyDbObjectId b = block(n);
   std::wstring name = L"B" + std::to_wstring(n);
   double editTotal = 0, cloneTotal = 0;
+  std::vector<double> ratios, perEntity;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    type(L"-BEDIT " + name + L"\n");
-    double enter = since(t0);
+    const Took enter = timed([&] { type(L"-BEDIT " + name + L"\n"); });
     if (!editorOpen()) {
       state.SkipWithError("-BEDIT did not enter the editor");
       break;
     }
-    t0 = Clock::now();
-    type(L"BSAVE\n");
-    double save = since(t0);
-    t0 = Clock::now();
-    type(L"BCLOSE\n");
-    double leave = since(t0);
+    const Took save = timed([&] { type(L"BSAVE\n"); });
+    const Took leave = timed([&] { type(L"BCLOSE\n"); });
     if (editorOpen()) {
       state.SkipWithError("BCLOSE did not leave the editor");
       break;
     }
-    double s = step == Step::kEnter   ? enter
-               : step == Step::kSave  ? save
-               : step == Step::kLeave ? leave
-                                      : enter + save + leave;
-    double c = cloneSeconds(b);
-    if (step == Step::kCycle) c += cloneSeconds(b);
-    editTotal += s;
-    cloneTotal += c;
-    state.SetIterationTime(s);
+    Took s = step == Step::kEnter ? enter : step == Step::kSave ? save : leave;
+    if (step == Step::kCycle) {
+      s = enter;
+      s += save;
+      s += leave;
+    }
+    Took c = cloneTime(b);
+    if (step == Step::kCycle) c += cloneTime(b);
+    editTotal += s.wall;
+    cloneTotal += c.wall;
+    if (c.cpu > 0) ratios.push_back(s.cpu / c.cpu);
+    perEntity.push_back(s.cpu * 1e9 / n);
+    state.SetIterationTime(s.wall);
   }
   state.SetComplexityN(n);
   state.counters["clone_s"] = benchmark::Counter(cloneTotal, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = cloneTotal > 0 ? editTotal / cloneTotal : 0;
+  state.counters["ratio"] = median(ratios);
   state.counters["ns_per_entity"] =
       benchmark::Counter(editTotal * 1e9 / n, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ns_per_entity"] = median(perEntity);
 }
 
 void run(benchmark::State& state, Step step) {
@@ -203,6 +239,7 @@ void runAmong(benchmark::State& state, Step step) {
   useDocument(drawingOf(static_cast<int>(state.range(0))));
   runOn(state, step, 1000);
   state.counters.erase("ns_per_entity");
+  state.counters.erase("cpu_ns_per_entity");
   useDocument(shared);
 }
 
@@ -232,7 +269,7 @@ void BM_BCloseAmong(benchmark::State& state) {
 void BM_DeepClone(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   KyDbObjectId b = block(n);
-  for (auto _ : state) state.SetIterationTime(cloneSeconds(b));
+  for (auto _ : state) state.SetIterationTime(cloneTime(b).wall);
   state.SetComplexityN(n);
 }
 

@@ -40,16 +40,41 @@ Zelv::ErrorStatus KyDbIdMapping::assign(const KyDbIdPair& pair) {
   return Zelv::eOk;
 }
 
+namespace {
+
+// Where the entry after the one found last stands, per thread: a walk that looks keys up in the
+// order they were assigned (composing two maps, translating a clone) finds each without hashing.
+// The entry itself confirms the hint, so one left by another map or an older state only misses.
+struct LookupHint {
+  const KyDbIdMapping* map = nullptr;
+  size_t next = 0;
+};
+thread_local LookupHint gHint;
+
+template <class Index>
+const KyDbIdPair* findPair(const KyDbIdMapping* map, const std::vector<KyDbIdPair>& pairs,
+                           const Index& index, const KyDbObjectId& key) {
+  LookupHint& hint = gHint;
+  if (hint.map == map && hint.next < pairs.size() && pairs[hint.next].key() == key)
+    return &pairs[hint.next++];
+  auto it = index.find(key);
+  if (it == index.end()) return nullptr;
+  hint = {map, it->second + 1};
+  return &pairs[it->second];
+}
+
+}  // namespace
+
 bool KyDbIdMapping::compute(KyDbIdPair& pair) const {
-  auto it = index_.find(pair.key());
-  if (it == index_.end()) return false;
-  pair = pairs_[it->second];
+  const KyDbIdPair* found = findPair(this, pairs_, index_, pair.key());
+  if (!found) return false;
+  pair = *found;
   return true;
 }
 
 KyDbObjectId KyDbIdMapping::valueOf(KyDbObjectId key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? KyDbObjectId() : pairs_[it->second].value();
+  const KyDbIdPair* found = findPair(this, pairs_, index_, key);
+  return found ? found->value() : KyDbObjectId();
 }
 
 void KyDbIdMapping::clear() {

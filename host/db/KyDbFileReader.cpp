@@ -1070,8 +1070,9 @@ namespace kydbi {
 
 Zelv::ErrorStatus readDrawing(KyDbDatabase* into, const char* data, size_t n, std::wstring* err) {
   if (!data && n) return Zelv::eInvalidInput;
-  // Buckets for the handles the file can hold at most, bounded by its size.
-  into->impl()->byHandle.reserve(n / 64);
+  // Buckets for as many handles as a drawing of entities of this size holds; the table grows past
+  // them for a file of smaller objects.
+  into->impl()->byHandle.reserve(n / kEntityBytes);
   fitParserTo(n);
   if (!data) data = "";
   // Most files are sound: they are read once, keeping only what the checks need. A file whose
