@@ -359,16 +359,18 @@ TEST_F(BAction, TheLocationDragsOptionsSetTheActionsData) {
 }
 
 // Erasing the parameter's authoring entity erases the parameter and every connection from it;
-// its action stays in the saved block with its selection, following nothing.
-TEST_F(BAction, AnActionWhoseParameterWasErasedFollowsNothingOnceSaved) {
+// the action, following nothing, goes when the block is saved.
+TEST_F(BAction, AnActionWhoseParameterWasErasedGoesWhenTheBlockIsSaved) {
   const KyDbObjectId parameter = linear();
   type(answers(L"BACTION\n{p}\nMove\nSecond\n{0}\n\n5,-2\n", parameter));
   type(answers(L"ERASE\n{p}\n\n", parameter));
+  ASSERT_NE(kydbCensusOf(db()).find(L"KyDbBlockMoveAction"), std::wstring::npos);  // edited
   type(L"BSAVE\n");
+  // The save erases the action that follows nothing any more, with its parameter's connections.
   const std::wstring graph = joined(doorGraph());
   EXPECT_EQ(graph.find(L"KyDbBlockLinearParameter"), std::wstring::npos) << graph;
+  EXPECT_EQ(graph.find(L"KyDbBlockMoveAction"), std::wstring::npos) << graph;
   EXPECT_EQ(graph.find(L"connection "), std::wstring::npos) << graph;
-  EXPECT_NE(graph.find(L"location (5,-2,0) selects [<KyDbLine"), std::wstring::npos) << graph;
 }
 
 // A parameter with a stretch action survives saving the block, leaving the editor, saving the
