@@ -1,7 +1,8 @@
-// Entities in plan: their curves, and where two entities meet.
+// Entities in plan: their curves (a two-point parameter's too), and where two entities meet.
 #include <algorithm>
 #include <cmath>
 
+#include "ky/kydbdynparam.h"
 #include "ky/kydbents.h"
 
 namespace {
@@ -23,6 +24,10 @@ std::vector<std::unique_ptr<KyGeCurve3d>> KyDbEntity::planCurves() const {
   } else if (auto* c = KyDbCircle::cast(this)) {
     curves.push_back(
         std::make_unique<KyGeCircArc3d>(flat(c->center()), KyGeVector3d{0, 0, 1}, c->radius()));
+  } else if (auto* two = KyDbBlock2PtParameterEntity::cast(this)) {
+    // A two-point parameter is drawn along its base and end, and picked there like a line.
+    curves.push_back(
+        std::make_unique<KyGeLineSeg3d>(flat(two->basePoint()), flat(two->endPoint())));
   } else if (auto* pl = KyDbPolyline::cast(this); pl && pl->numVerts() > 0) {
     const int n = pl->numVerts();
     KyGePoint3d a0, b0;

@@ -66,7 +66,8 @@ class KY_HOST_API KyDbEntity : public KyDbObject {
   virtual Zelv::ErrorStatus getGeomExtents(KyDbExtents& ext) const = 0;
 
   // The entity in plan (Z 0) as line segments and arcs: a line, an arc, a circle, each segment
-  // of a polyline (a polyline of one vertex as a segment of no length); none for other kinds.
+  // of a polyline (a polyline of one vertex as a segment of no length), a two-point block
+  // parameter's authoring entity from base to end; none for other kinds.
   std::vector<std::unique_ptr<KyGeCurve3d>> planCurves() const;
   // Appends where this entity and `other` meet in plan, each point once (kygeIntersectInPlane
   // over their curves). A polyline is never extended, whatever `type` says. eNotApplicable when
