@@ -357,6 +357,9 @@ class Reader {
     awaited_.push_back(s);
   }
   KyDbStub* stubOfObject(std::uint64_t h) {
+    // The stubs of a long list were made long before their objects come: the next few are
+    // fetched ahead.
+    if (next_ + kAhead < awaited_.size()) __builtin_prefetch(awaited_[next_ + kAhead], 1);
     if (next_ < awaited_.size() && awaited_[next_]->handle.value() == h) return awaited_[next_++];
     KyDbObjectId id;
     db_->getKyDbObjectId(id, true, KyDbHandle(h));
@@ -408,6 +411,7 @@ class Reader {
     KyDbStub* stub = nullptr;
   };
   Recent recent_[64];
+  static constexpr size_t kAhead = 8;
   std::vector<KyDbStub*> awaited_;  // stubs made by references, in the order made
   size_t next_ = 0;                 // the one the next object likely is
   std::vector<KyDbStub*> order_;    // objects in file order
