@@ -77,7 +77,8 @@ const ActionKindRow* rowOf(std::uint32_t kind) {
 
 // The managed bridge's lookup-table dialog, looked up once through the host's loader (which
 // never searches the current folder) and kept until the module goes.
-using KyMgdInvokeLookupDialogFn = void (*)(KyDbObjectId*);
+// The action and, when the caller has it, its authoring entity; the answer is the dialog's.
+using KyMgdInvokeLookupDialogFn = int (*)(const KyDbObjectId*, const KyDbObjectId*);
 struct LookupBridge {
   HMODULE library = nullptr;
   KyMgdInvokeLookupDialogFn fn = nullptr;
@@ -101,7 +102,7 @@ void invokeLookupDialog(KyDbObjectId actionId) {
       gLookup.fn = reinterpret_cast<KyMgdInvokeLookupDialogFn>(reinterpret_cast<void*>(p));
     }
   }
-  if (gLookup.fn) gLookup.fn(&actionId);
+  if (gLookup.fn) (void)gLookup.fn(&actionId, nullptr);
 }
 
 // The parameter entity takes the data its element now holds (the lookup columns' labels).
