@@ -77,9 +77,8 @@ const ActionKindRow* rowOf(std::uint32_t kind) {
 
 // The managed bridge's lookup-table dialog, looked up once through the host's loader (which
 // never searches the current folder) and kept until the module goes.
-// The bridge takes the action and, from the action bar, its authoring entity; made here, the
-// action has none to give yet.
-using KyMgdInvokeLookupDialogFn = int (*)(const KyDbObjectId* action, const KyDbObjectId* entity);
+// The action and, when the caller has it, its authoring entity; the answer is the dialog's.
+using KyMgdInvokeLookupDialogFn = int (*)(const KyDbObjectId*, const KyDbObjectId*);
 struct LookupBridge {
   HMODULE library = nullptr;
   KyMgdInvokeLookupDialogFn fn = nullptr;
@@ -103,7 +102,7 @@ void invokeLookupDialog(KyDbObjectId actionId) {
       gLookup.fn = reinterpret_cast<KyMgdInvokeLookupDialogFn>(reinterpret_cast<void*>(p));
     }
   }
-  if (gLookup.fn) gLookup.fn(&actionId, nullptr);
+  if (gLookup.fn) (void)gLookup.fn(&actionId, nullptr);
 }
 
 // The parameter entity takes the data its element now holds (the lookup columns' labels).

@@ -227,13 +227,15 @@ TEST_F(BAction, EachKindIsMadeThroughItsDialogueAndWiredToItsParameter) {
         L"connection 6 DeltaY <- 1 BaseYDelta"}},
       {"lookup with one output column",
        Param::kLookup,
-       L"@task InvokeLookupDialog 1\nBACTION\n{p}\n3,3\n",
+       L"BACTION\n{p}\n3,3\n",
        {L"KyDbBlockLookupAction", L"location (3,3,0)", L"columns [out 1 "}},
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);
     const KyDbObjectId parameter =
         addParameter(newParameter(c.parameter), {0, 0, 0}, {10, 0, 0}, gripsOf(c.parameter));
+    // The managed bridge's lookup-table dialog opens for a new lookup action.
+    if (c.parameter == Param::kLookup) expectDialog(L"InvokeLookupDialog", 1);
     const size_t m = mark();
     type(answers(c.script, parameter));
     type(L"BSAVE\n");
@@ -359,18 +361,18 @@ TEST_F(BAction, TheLocationDragsOptionsSetTheActionsData) {
 }
 
 // Erasing the parameter's authoring entity erases the parameter and every connection from it;
-// the action, following nothing, goes when the block is saved.
-TEST_F(BAction, AnActionWhoseParameterWasErasedGoesWhenTheBlockIsSaved) {
+// the action, left following no parameter, is erased before the block is saved.
+TEST_F(BAction, AnActionWhoseParameterWasErasedGoesAtTheNextSave) {
   const KyDbObjectId parameter = linear();
   type(answers(L"BACTION\n{p}\nMove\nSecond\n{0}\n\n5,-2\n", parameter));
   type(answers(L"ERASE\n{p}\n\n", parameter));
-  ASSERT_NE(kydbCensusOf(db()).find(L"KyDbBlockMoveAction"), std::wstring::npos);  // edited
+  const std::wstring erased = kydbCensusOf(db());
+  EXPECT_EQ(erased.find(L"KyDbBlockLinearParameter"), std::wstring::npos) << erased;
+  EXPECT_EQ(erased.find(L"connection "), std::wstring::npos) << erased;
+  EXPECT_NE(erased.find(L"KyDbBlockMoveAction"), std::wstring::npos) << erased;
   type(L"BSAVE\n");
-  // The save erases the action that follows nothing any more, with its parameter's connections.
-  const std::wstring graph = joined(doorGraph());
-  EXPECT_EQ(graph.find(L"KyDbBlockLinearParameter"), std::wstring::npos) << graph;
-  EXPECT_EQ(graph.find(L"KyDbBlockMoveAction"), std::wstring::npos) << graph;
-  EXPECT_EQ(graph.find(L"connection "), std::wstring::npos) << graph;
+  EXPECT_EQ(joined(doorGraph()), L"  graph nodes 0\n");
+  EXPECT_EQ(kydbCensusOf(db()).find(L"KyDbBlockMoveAction"), std::wstring::npos);
 }
 
 // A parameter with a stretch action survives saving the block, leaving the editor, saving the
