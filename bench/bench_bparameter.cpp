@@ -1,8 +1,12 @@
 // BPARAMETER's cost against the size of the edited block's graph: n point parameters placed one
 // after another into one block, typed as a user types them. The time is counted per parameter;
 // it stays flat when a placement costs the same whatever the graph already holds. The counter
-// "per_parameter_us" is that cost in microseconds.
+// "per_parameter_us" is that cost in microseconds; "peak_mib" is the process's peak resident size
+// after the run, which stays in proportion to n when nothing is kept per placement that grows
+// with the graph.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -88,6 +92,9 @@ void BM_BParameter(benchmark::State& state) {
   }
   state.counters["per_parameter_us"] =
       benchmark::Counter(seconds * 1e6 / (static_cast<double>(timed) * state.iterations()));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_mib"] = benchmark::Counter(static_cast<double>(usage.ru_maxrss) / 1024);
 }
 BENCHMARK(BM_BParameter)
     ->Arg(1000)

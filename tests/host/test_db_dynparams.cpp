@@ -167,6 +167,56 @@ TEST_F(DbDynParams, NamesAndLabelsAreMadeUniqueWithTheSmallestFreeNumber) {
   }
 }
 
+// Among many names and labels the smallest free number is found whatever the order of the
+// taken ones; a name whose number is not written as numbers are (a leading zero, a sign) takes
+// no number.
+TEST_F(DbDynParams, ANameIsMadeUniqueInAGraphOfManyNames) {
+  auto named = [&](const std::wstring& name, const std::wstring& label) {
+    auto* p = new KyDbBlockPointParameter();
+    p->setName(name.c_str());
+    p->setLabel(label.c_str());
+    add(p, false);
+  };
+  // Position1 .. Position300 taken but 157, in a shuffled order; labels likewise from Label5.
+  for (int i = 0; i < 300; ++i) {
+    const int k = (i * 7) % 300 + 1;
+    if (k == 157) continue;
+    named(L"Position" + std::to_wstring(k), L"label" + std::to_wstring(k + 4));
+  }
+  named(L"Position", L"Label");
+  named(L"Other07", L"Count-1");
+  named(L"Other", L"9");
+  using Unique = bool (*)(const KyDbEvalGraph*, const wchar_t*, std::wstring*, KyDbObjectId);
+  struct Case {
+    Unique unique;
+    const wchar_t* text;
+    bool isUnique;
+    const wchar_t* made;
+  };
+  const Unique name = &KyDbBlockElement::isNameUnique;
+  const Unique label = &KyDbBlockParameter::isPropertyLabelUnique;
+  const Case cases[] = {
+      {name, L"position", false, L"position157"},
+      {name, L"Position157", true, L"Position157"},
+      {name, L"POSITION300", false, L"POSITION3001"},
+      {name, L"other", false, L"other1"},
+      {name, L"Other7", true, L"Other7"},
+      {label, L"Label", false, L"Label1"},
+      {label, L"Label5", false, L"Label161"},
+      {label, L"LABEL200", false, L"LABEL305"},
+      {label, L"Count-1", false, L"Count-2"},
+      {label, L"9", false, L"10"},
+      {label, L"Label161", true, L"Label161"},
+  };
+  KyDbObjectPointer<KyDbEvalGraph> g(graph_, KyDb::kForRead);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.text));
+    std::wstring made = L"?";
+    EXPECT_EQ(c.unique(g.object(), c.text, &made, KyDbObjectId()), c.isUnique);
+    EXPECT_EQ(made, c.made);
+  }
+}
+
 TEST_F(DbDynParams, OrdersAreNumberedFromOneInGraphOrderOverParametersOnly) {
   std::vector<KyDbObjectId> ids(4);
   add(new KyDbBlockPointParameter(), false, &ids[0]);

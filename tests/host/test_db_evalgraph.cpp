@@ -3,6 +3,7 @@
 // found by activation, drawing files and undo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -674,3 +675,93 @@ TEST_F(DbEvalGraph, BlockElementsAreNodesOfTheirBlocksGraph) {
 }
 
 }  // namespace
+
+// Undo and redo walk any number of commands on a graph back and forth, also after a command
+// that changed the graph was rolled back to its start (the redo list then still holds the
+// undone one), and each state comes back exactly as it was filed.
+TEST_F(DbEvalGraph, UndoAndRedoBringBackEveryStateOfAGraphOfManyNodes) {
+  std::vector<KyDbEvalNodeId> n;
+  KyDbObjectId gid = makeGraph(200, &n);
+  KyDbUndoController* undo = kydbHostUndoController(db());
+  using Step = std::function<void(KyDbEvalGraph*)>;
+  auto add = [](KyDbEvalGraph* g) {
+    auto* node = new KyDbEvalExpr();
+    KyDbEvalNodeId id = 0;
+    ASSERT_EQ(g->addNode(node, id), Zelv::eOk);
+    node->close();
+    ASSERT_EQ(g->addEdge(1, id), Zelv::eOk);
+    ASSERT_EQ(g->addEdge(id, id, KyDbEvalEdgeKind::kGrip), Zelv::eOk);
+  };
+  const std::vector<std::pair<const wchar_t*, Step>> commands = {
+      {L"EDGES",
+       [](KyDbEvalGraph* g) {
+         ASSERT_EQ(g->addEdge(3, 5), Zelv::eOk);
+         ASSERT_EQ(g->addEdge(3, 5), Zelv::eOk);
+         ASSERT_EQ(g->addEdge(5, 3, KyDbEvalEdgeKind::kFeedback), Zelv::eOk);
+         ASSERT_EQ(g->addEdge(7, 5, KyDbEvalEdgeKind::kSelection), Zelv::eOk);
+         ASSERT_EQ(g->addEdge(5, 9), Zelv::eOk);
+       }},
+      {L"ADD", add},
+      {L"COUNTS",
+       [](KyDbEvalGraph* g) {
+         ASSERT_EQ(g->removeEdge(3, 5), Zelv::eOk);
+         ASSERT_EQ(g->removeEdge(5, 9), Zelv::eOk);  // gone, then made again: a new place
+         ASSERT_EQ(g->addEdge(5, 9), Zelv::eOk);
+         ASSERT_EQ(g->addEdge(9, 5, KyDbEvalEdgeKind::kLookupColumn), Zelv::eOk);
+       }},
+      {L"REMOVE", [](KyDbEvalGraph* g) { ASSERT_EQ(g->removeNode(5), Zelv::eOk); }},
+      {L"ERASE",
+       [](KyDbEvalGraph* g) {
+         KyDbObjectPointer<KyDbEvalExpr> node(g->nodeObjectId(201), KyDb::kForWrite);
+         ASSERT_EQ(node->erase(), Zelv::eOk);
+       }},
+      {L"ADD", add},
+  };
+  std::vector<std::vector<KyDbFiledValue>> states = {filed(gid)};
+  std::vector<std::wstring> censuses = {kydbCensusOf(db())};
+  for (const auto& [title, step] : commands) {
+    ASSERT_EQ(undo->beginGroup(title), Zelv::eOk);
+    {
+      KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+      step(g.object());
+    }
+    ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+    states.push_back(filed(gid));
+    censuses.push_back(kydbCensusOf(db()));
+    ASSERT_NE(states.back(), states[states.size() - 2]) << kytest::narrow(title);
+  }
+  const size_t last = commands.size();
+  for (size_t at = last; at-- > 0;) {
+    ASSERT_EQ(undo->undoGroups(1), 1);
+    EXPECT_EQ(filed(gid), states[at]) << "undone to " << at;
+    EXPECT_EQ(kydbCensusOf(db()), censuses[at]) << "undone to " << at;
+  }
+  for (size_t at = 1; at <= last; ++at) {
+    ASSERT_EQ(undo->redoGroups(1), 1);
+    EXPECT_EQ(filed(gid), states[at]) << "redone to " << at;
+  }
+  // Two commands undone, then a command that changes the graph is rolled back whole: nothing
+  // is kept, the two stay to redo, and they redo onto what was there.
+  ASSERT_EQ(undo->undoGroups(2), 2);
+  ASSERT_EQ(undo->beginGroup(L"ROLLED BACK"), Zelv::eOk);
+  unsigned mark = 0;
+  ASSERT_EQ(undo->setMark(KyDbUndo::kMark, 0, &mark), Zelv::eOk);
+  {
+    KyDbObjectPointer<KyDbEvalGraph> g(gid, KyDb::kForWrite);
+    add(g.object());
+    ASSERT_EQ(g->removeNode(2), Zelv::eOk);
+  }
+  ASSERT_EQ(undo->undoToMark(KyDbUndo::kUndoToMark, mark), Zelv::eOk);
+  ASSERT_EQ(undo->endGroup(), Zelv::eOk);
+  EXPECT_EQ(filed(gid), states[last - 2]);
+  ASSERT_EQ(undo->redoGroups(2), 2);
+  EXPECT_EQ(filed(gid), states[last]);
+  EXPECT_EQ(kydbCensusOf(db()), censuses[last]);
+  // The graph read back from a file is the one filed, and undo then still walks back.
+  const std::string text = fileText();
+  KyDbDatabase back(false);
+  std::wstring err;
+  ASSERT_EQ(back.readDwgBuffer(text.data(), text.size(), &err), Zelv::eOk) << kytest::narrow(err);
+  ASSERT_EQ(undo->undoGroups(static_cast<int>(last)), static_cast<int>(last));
+  EXPECT_EQ(filed(gid), states[0]);
+}

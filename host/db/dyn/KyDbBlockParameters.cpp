@@ -253,38 +253,68 @@ void KyDbBlockParameterData::dwgIn(KyDbDwgFiler* f) {
 
 namespace {
 
-std::wstring upper(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-  return s;
+wchar_t upperChar(wchar_t c) {
+  return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
 }
 
-// The upper-cased names (or labels) of the graph's nodes other than `except`.
+// Whether `s` from `at` on starts with `part`, case ignored.
+bool startsNoCase(const std::wstring& s, size_t at, const std::wstring& part) {
+  if (s.size() - at < part.size()) return false;
+  for (size_t i = 0; i < part.size(); ++i)
+    if (upperChar(s[at + i]) != upperChar(part[i])) return false;
+  return true;
+}
+
+// One pass over the texts the graph's other nodes have taken (the names, or the labels): whether
+// `text` is among them, and the smallest number from `from` up that makes `stem` + number a text
+// none has taken. Nothing is sorted or copied: a call costs one look at each text.
+class TakenTexts {
+ public:
+  TakenTexts(const std::wstring& text, const std::wstring& stem, long from)
+      : text_(text), stem_(stem), from_(from) {}
+
+  void see(const std::wstring& s) {
+    if (s.empty()) return;
+    if (s.size() == text_.size() && startsNoCase(s, 0, text_)) taken_ = true;
+    if (s.size() <= stem_.size() || s.size() - stem_.size() > 18 || !startsNoCase(s, 0, stem_))
+      return;
+    // The rest must read as a number does when written: digits without a leading zero.
+    long n = 0;
+    for (size_t i = stem_.size(); i < s.size(); ++i) {
+      if (s[i] < L'0' || s[i] > L'9') return;
+      n = n * 10 + (s[i] - L'0');
+    }
+    if (s[stem_.size()] == L'0' && s.size() - stem_.size() > 1) return;
+    if (n >= from_) numbers_.push_back(n);
+  }
+  bool taken() const { return taken_; }
+  std::wstring firstFree() const {
+    std::vector<char> used(numbers_.size() + 1, 0);
+    for (long n : numbers_)
+      if (static_cast<size_t>(n - from_) < used.size()) used[static_cast<size_t>(n - from_)] = 1;
+    const size_t free = static_cast<size_t>(std::find(used.begin(), used.end(), 0) - used.begin());
+    return stem_ + std::to_wstring(from_ + static_cast<long>(free));
+  }
+
+ private:
+  const std::wstring& text_;
+  const std::wstring& stem_;
+  long from_;
+  bool taken_ = false;
+  std::vector<long> numbers_;  // those from `from` up that a text ends in
+};
+
+// Shows `texts` every node of the graph other than `except` (erased ones left out).
 template <class Collect>
-std::vector<std::wstring> takenBy(const KyDbEvalGraph* graph, KyDbObjectId except,
-                                  Collect collect) {
-  std::vector<std::wstring> taken;
-  if (!graph) return taken;
+void visitTaken(const KyDbEvalGraph* graph, KyDbObjectId except, TakenTexts& texts,
+                Collect collect) {
+  if (!graph) return;
   KyDbEvalNodeIdArray ids;
   graph->getAllNodes(ids);
   for (KyDbEvalNodeId id : ids) {
     const KyDbObjectId obj = graph->nodeObjectId(id);
     if (obj == except || obj.isErased()) continue;
-    collect(kydbi::peek(obj), taken);
-  }
-  std::sort(taken.begin(), taken.end());
-  return taken;
-}
-
-bool isTaken(const std::vector<std::wstring>& taken, const std::wstring& s) {
-  return std::binary_search(taken.begin(), taken.end(), upper(s));
-}
-
-// The text with the smallest number from `from` up appended (or its trailing number replaced)
-// that nothing has taken.
-std::wstring numbered(const std::vector<std::wstring>& taken, std::wstring stem, long from) {
-  for (long n = from;; ++n) {
-    std::wstring candidate = stem + std::to_wstring(n);
-    if (!isTaken(taken, candidate)) return candidate;
+    collect(kydbi::peek(obj), texts);
   }
 }
 
@@ -295,12 +325,12 @@ bool KyDbBlockElement::isNameUnique(const KyDbEvalGraph* graph, const wchar_t* n
   const std::wstring n = name ? name : L"";
   if (unique) *unique = n;
   if (n.empty()) return true;
-  const auto taken = takenBy(graph, except, [](KyDbObject* o, std::vector<std::wstring>& out) {
-    if (auto* el = KyDbBlockElement::cast(o); el && !el->name().empty())
-      out.push_back(upper(el->name()));
+  TakenTexts texts(n, n, 1);
+  visitTaken(graph, except, texts, [](KyDbObject* o, TakenTexts& out) {
+    if (auto* el = KyDbBlockElement::cast(o)) out.see(el->name());
   });
-  if (!isTaken(taken, n)) return true;
-  if (unique) *unique = numbered(taken, n, 1);
+  if (!texts.taken()) return true;
+  if (unique) *unique = texts.firstFree();
   return false;
 }
 
@@ -309,23 +339,20 @@ bool KyDbBlockParameter::isPropertyLabelUnique(const KyDbEvalGraph* graph, const
   const std::wstring l = label ? label : L"";
   if (unique) *unique = l;
   if (l.empty()) return true;
-  const auto taken = takenBy(graph, except, [](KyDbObject* o, std::vector<std::wstring>& out) {
+  size_t digits = l.size();
+  while (digits > 0 && std::iswdigit(static_cast<wint_t>(l[digits - 1]))) --digits;
+  // A trailing number goes up from its value; a label without one gets numbers from 1.
+  const bool counted = digits < l.size() && l.size() - digits < 10;
+  const std::wstring stem = counted ? l.substr(0, digits) : l;
+  TakenTexts texts(l, stem, counted ? std::stol(l.substr(digits)) + 1 : 1);
+  visitTaken(graph, except, texts, [](KyDbObject* o, TakenTexts& out) {
     auto* p = KyDbBlockParameter::cast(o);
     if (!p) return;
     for (const auto* field : {&p->data().labels, &p->data().stateNames})
-      for (const std::wstring& s : *field)
-        if (!s.empty()) out.push_back(upper(s));
+      for (const std::wstring& s : *field) out.see(s);
   });
-  if (!isTaken(taken, l)) return true;
-  if (unique) {
-    size_t digits = l.size();
-    while (digits > 0 && std::iswdigit(static_cast<wint_t>(l[digits - 1]))) --digits;
-    // A trailing number goes up from its value; a label without one gets numbers from 1.
-    if (digits < l.size() && l.size() - digits < 10)
-      *unique = numbered(taken, l.substr(0, digits), std::stol(l.substr(digits)) + 1);
-    else
-      *unique = numbered(taken, l, 1);
-  }
+  if (!texts.taken()) return true;
+  if (unique) *unique = texts.firstFree();
   return false;
 }
 
@@ -345,6 +372,10 @@ Zelv::ErrorStatus kydbResequenceParameterOrders(KyDbObjectId graphId, int start)
         !id.objectClass()->isDerivedFrom(KyDbBlockParameter::desc()))
       continue;
     ++order;
+    // A parameter that has its number already is not opened: renumbering a graph in order
+    // opens only what changes.
+    if (const auto* p = KyDbBlockParameter::cast(kydbi::peek(id)); p && p->order() == order)
+      continue;
     kydbdyn::InternalWrite w;
     if (Zelv::ErrorStatus open = w.open(id, true); open != Zelv::eOk) {
       last = open;

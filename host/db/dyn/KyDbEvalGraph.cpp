@@ -345,6 +345,34 @@ Zelv::ErrorStatus KyDbEvalGraph::removeGraph(KyDbObjectId owner, const wchar_t* 
   return es;
 }
 
+// ---- Steps of undo (applied with the filing, below) ---------------------------------------
+
+struct KyDbEvalGraph::Snapshot {
+  KyDbEvalNodeId nextId = 1;
+  std::uint32_t nextSeq = 1;
+  std::vector<KyDbEvalNodeId> order;
+  std::vector<Node> nodes;
+  std::vector<KyDbObjectId> detached;
+};
+
+// One step between two versions, holding what both sides need: a step is walked either way.
+struct KyDbEvalGraph::Change {
+  enum Kind { kAddNode, kDropNode, kEdge, kReplace };
+  explicit Change(Kind k) : kind(k) {}
+  Kind kind;
+  KyDbEvalNodeId node = kKyDbEvalNullNodeId;  // kAddNode, kDropNode
+  KyDbObjectId object;                        // kAddNode
+  Node gone;                                  // kDropNode: the node with its edges
+  // kDropNode: the other nodes' outgoing entries to it (the counts live on that side).
+  std::vector<std::pair<KyDbEvalNodeId, Adjacent>> outOfOthers;
+  bool detached = false;  // kDropNode: its object joined the detached ones
+  KyDbEvalNodeId from = kKyDbEvalNullNodeId, to = kKyDbEvalNullNodeId;  // kEdge
+  KyDbEvalEdgeKind edgeKind = KyDbEvalEdgeKind::kConnection;
+  int refsBefore = 0, refsAfter = 0;  // 0: no such edge
+  std::uint32_t seq = 0;
+  std::shared_ptr<const Snapshot> before, after;  // kReplace
+};
+
 // ---- Nodes ------------------------------------------------------------------------------------
 
 const KyDbEvalGraph::Node* KyDbEvalGraph::find(KyDbEvalNodeId id) const {
@@ -366,11 +394,11 @@ Zelv::ErrorStatus KyDbEvalGraph::addNode(KyDbEvalExpr* node, KyDbEvalNodeId& id)
   Zelv::ErrorStatus es = database()->addKyDbObject(objId, node, objectId());
   if (es != Zelv::eOk) return es;
   recordCertainChange();
-  id = nextId_++;
-  order_.push_back(id);
-  if (nodes_.size() <= id) nodes_.resize(id + 1);
-  nodes_[id].object = objId;
-  indexObject(objId, id);
+  id = nextId_;
+  Change added{Change::kAddNode};
+  added.node = id;
+  added.object = objId;
+  commit(std::move(added));
   node->joinedGraph();
   return Zelv::eOk;
 }
@@ -406,17 +434,15 @@ Zelv::ErrorStatus KyDbEvalGraph::dropNode(KyDbEvalNodeId id, bool strict, bool e
     if (!o->bypassed()) expr->connectionChanged();
     expr->dropConnectionsFrom(id);
   }
-  const Node gone = std::move(nodes_[id]);
-  for (const Adjacent& a : gone.out)
-    if (Node* n = find(a.other); n && a.other != id)
-      std::erase_if(n->in, [id](const Adjacent& b) { return b.other == id; });
-  for (const Adjacent& a : gone.in)
-    if (Node* n = find(a.other); n && a.other != id)
-      std::erase_if(n->out, [id](const Adjacent& b) { return b.other == id; });
-  nodes_[id] = Node();
-  unindexObject(gone.object);
-  order_.erase(std::lower_bound(order_.begin(), order_.end(), id));
-  if (!erasing && !gone.object.isErased()) detached_.push_back(gone.object);
+  Change dropped{Change::kDropNode};
+  dropped.node = id;
+  dropped.gone = nodes_[id];
+  for (const Adjacent& a : dropped.gone.in)
+    if (const Node* n = find(a.other); n && a.other != id)
+      for (const Adjacent& b : n->out)
+        if (b.other == id && b.kind == a.kind) dropped.outOfOthers.emplace_back(a.other, b);
+  dropped.detached = !erasing && !dropped.gone.object.isErased();
+  commit(std::move(dropped));
   return Zelv::eOk;
 }
 
@@ -526,7 +552,20 @@ Zelv::ErrorStatus KyDbEvalGraph::changeEdge(KyDbEvalNodeId from, KyDbEvalNodeId 
     if (w->get() && !w->bypassed())
       if (auto* expr = KyDbEvalExpr::cast(w->get())) expr->connectionChanged();
   if (isWriteEnabled()) recordCertainChange();
-  linkEdge(from, to, kind, delta);
+  Change edge{Change::kEdge};
+  edge.from = from;
+  edge.to = to;
+  edge.edgeKind = kind;
+  edge.seq = nextSeq_;
+  for (const Adjacent& e : nodes_[from].out)
+    if (e.other == to && e.kind == kind) {
+      edge.refsBefore = e.refs;
+      edge.seq = e.seq;
+    }
+  // As linkEdge counts: the edge goes at 0 and is made only by a reference added.
+  edge.refsAfter = std::max(0, edge.refsBefore + delta);
+  if (edge.refsBefore == 0 && delta <= 0) edge.refsAfter = 0;
+  if (edge.refsAfter != edge.refsBefore) commit(std::move(edge));
   return Zelv::eOk;
 }
 
@@ -791,6 +830,135 @@ void KyDbEvalGraph::getActiveNodes(KyDbEvalNodeIdArray& ids) const {
   for (KyDbEvalNodeId id : active_) ids.append(id);
 }
 
+// ---- Undo -------------------------------------------------------------------------------------
+
+void KyDbEvalGraph::commit(Change&& change) {
+  apply(change, true);
+  if (!imaged_) return;
+  versions_.push_back(
+      {version_, versions_[version_].depth + 1, std::make_shared<const Change>(std::move(change))});
+  version_ = static_cast<std::uint32_t>(versions_.size() - 1);
+}
+
+namespace {
+
+// Each list of a node's edges is kept in the order of making.
+template <class Adj>
+void insertBySeq(std::vector<Adj>& list, const Adj& e) {
+  list.insert(std::lower_bound(list.begin(), list.end(), e,
+                               [](const Adj& a, const Adj& b) { return a.seq < b.seq; }),
+              e);
+}
+
+}  // namespace
+
+void KyDbEvalGraph::setEdge(const Change& c, int refs) {
+  Node& a = nodes_[c.from];
+  auto same = [&](KyDbEvalNodeId other) {
+    return [&c, other](const Adjacent& e) { return e.other == other && e.kind == c.edgeKind; };
+  };
+  auto out = std::find_if(a.out.begin(), a.out.end(), same(c.to));
+  if (refs == 0) {
+    if (out == a.out.end()) return;
+    a.out.erase(out);
+    std::erase_if(nodes_[c.to].in, same(c.from));
+    return;
+  }
+  if (out != a.out.end()) {
+    out->refs = refs;
+    return;
+  }
+  insertBySeq(a.out, Adjacent{c.to, c.edgeKind, c.seq, refs});
+  insertBySeq(nodes_[c.to].in, Adjacent{c.from, c.edgeKind, c.seq, 0});
+}
+
+void KyDbEvalGraph::apply(const Change& c, bool forward) {
+  switch (c.kind) {
+    case Change::kAddNode:
+      if (forward) {
+        order_.push_back(c.node);
+        if (nodes_.size() <= c.node) nodes_.resize(c.node + 1);
+        nodes_[c.node].object = c.object;
+        indexObject(c.object, c.node);
+        nextId_ = c.node + 1;
+      } else {
+        nodes_[c.node] = Node();
+        unindexObject(c.object);
+        order_.pop_back();
+        nextId_ = c.node;
+      }
+      return;
+    case Change::kDropNode: {
+      const KyDbEvalNodeId id = c.node;
+      if (forward) {
+        for (const Adjacent& a : c.gone.out)
+          if (a.other != id)
+            std::erase_if(nodes_[a.other].in, [id](auto& b) { return b.other == id; });
+        for (const Adjacent& a : c.gone.in)
+          if (a.other != id)
+            std::erase_if(nodes_[a.other].out, [id](auto& b) { return b.other == id; });
+        nodes_[id] = Node();
+        unindexObject(c.gone.object);
+        order_.erase(std::lower_bound(order_.begin(), order_.end(), id));
+        if (c.detached) detached_.push_back(c.gone.object);
+      } else {
+        if (c.detached) detached_.pop_back();
+        order_.insert(std::lower_bound(order_.begin(), order_.end(), id), id);
+        nodes_[id] = c.gone;
+        indexObject(c.gone.object, id);
+        for (const Adjacent& a : c.gone.out)
+          if (a.other != id) insertBySeq(nodes_[a.other].in, Adjacent{id, a.kind, a.seq, 0});
+        for (const auto& [other, e] : c.outOfOthers) insertBySeq(nodes_[other].out, e);
+      }
+      return;
+    }
+    case Change::kEdge:
+      setEdge(c, forward ? c.refsAfter : c.refsBefore);
+      if (c.refsBefore == 0) nextSeq_ = forward ? c.seq + 1 : c.seq;
+      return;
+    case Change::kReplace:
+      load(forward ? *c.after : *c.before);
+      return;
+  }
+}
+
+std::shared_ptr<const KyDbEvalGraph::Snapshot> KyDbEvalGraph::snapshot() const {
+  return std::make_shared<const Snapshot>(Snapshot{nextId_, nextSeq_, order_, nodes_, detached_});
+}
+
+void KyDbEvalGraph::load(const Snapshot& state) {
+  nextId_ = state.nextId;
+  nextSeq_ = state.nextSeq;
+  order_ = state.order;
+  nodes_ = state.nodes;
+  detached_ = state.detached;
+  byObject_.clear();
+  byObjectCount_ = 0;
+  for (KyDbEvalNodeId id : order_) indexObject(nodes_[id].object, id);
+}
+
+// Up from the present version to the first one shared with the target, each step taken back,
+// then down to the target, each step made again.
+void KyDbEvalGraph::moveTo(std::uint32_t target) {
+  std::vector<std::uint32_t> down;
+  std::uint32_t up = version_;
+  while (versions_[target].depth > versions_[up].depth) {
+    down.push_back(target);
+    target = versions_[target].parent;
+  }
+  while (up != target) {
+    if (versions_[up].depth >= versions_[target].depth) {
+      apply(*versions_[up].change, false);
+      up = versions_[up].parent;
+    } else {
+      down.push_back(target);
+      target = versions_[target].parent;
+    }
+  }
+  for (auto it = down.rbegin(); it != down.rend(); ++it) apply(*versions_[*it].change, true);
+  version_ = down.empty() ? up : down.front();
+}
+
 // ---- Filing -----------------------------------------------------------------------------------
 
 namespace {
@@ -809,10 +977,14 @@ struct FiledEdge {
 
 Zelv::ErrorStatus KyDbEvalGraph::dwgOutFields(KyDbDwgFiler* f) const {
   KyDbObject::dwgOutFields(f);
-  // A file holds live objects only; the undo history keeps erased ones in place for an undone
-  // erase, as a dictionary does.
-  const bool all = f->filerType() == KyDb::kUndoFiler;
-  auto kept = [&](KyDbEvalNodeId id) { return all || !find(id)->object.isEffectivelyErased(); };
+  if (f->filerType() == KyDb::kUndoFiler) {
+    imaged_ = true;
+    f->setFieldName("version");
+    f->writeInt32(static_cast<std::int32_t>(version_));
+    return f->filerStatus();
+  }
+  // A file holds live objects only.
+  auto kept = [&](KyDbEvalNodeId id) { return !find(id)->object.isEffectivelyErased(); };
   std::vector<KyDbEvalNodeId> nodes;
   for (KyDbEvalNodeId id : order_)
     if (kept(id)) nodes.push_back(id);
@@ -842,7 +1014,7 @@ Zelv::ErrorStatus KyDbEvalGraph::dwgOutFields(KyDbDwgFiler* f) const {
   }
   std::vector<KyDbObjectId> detached;
   for (const KyDbObjectId& id : detached_)
-    if (all || !id.isEffectivelyErased()) detached.push_back(id);
+    if (!id.isEffectivelyErased()) detached.push_back(id);
   f->setFieldName("detached");
   f->writeInt32(static_cast<std::int32_t>(detached.size()));
   for (const KyDbObjectId& id : detached) f->writeHardOwnershipId(id);
@@ -852,6 +1024,17 @@ Zelv::ErrorStatus KyDbEvalGraph::dwgOutFields(KyDbDwgFiler* f) const {
 Zelv::ErrorStatus KyDbEvalGraph::dwgInFields(KyDbDwgFiler* f) {
   KyDbObject::dwgInFields(f);
   assertWriteEnabled();
+  if (f->filerType() == KyDb::kUndoFiler) {
+    std::int32_t version = -1;
+    f->setFieldName("version");
+    f->readInt32(&version);
+    if (f->filerStatus() == Zelv::eOk &&
+        (version < 0 || static_cast<size_t>(version) >= versions_.size()))
+      f->setError(Zelv::eBadDwgFile, L"expected a version of the graph");
+    if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
+    moveTo(static_cast<std::uint32_t>(version));
+    return Zelv::eOk;
+  }
   std::int32_t next = 0;
   f->setFieldName("next node id");
   f->readInt32(&next);
@@ -899,6 +1082,9 @@ Zelv::ErrorStatus KyDbEvalGraph::dwgInFields(KyDbDwgFiler* f) {
   kydbi::readList(f, detached, "detached", kMaxFiledItems,
                   [&](KyDbObjectId& id) { kydbi::readOwnedId(f, id, L"a detached node"); });
   if (f->filerStatus() != Zelv::eOk) return f->filerStatus();
+  // Read into a state of its own first: a graph that the undo history names keeps its old state
+  // as a step.
+  std::shared_ptr<const Snapshot> before = imaged_ ? snapshot() : nullptr;
   nextId_ = static_cast<KyDbEvalNodeId>(next);
   nextSeq_ = 1;
   order_.clear();
@@ -913,6 +1099,12 @@ Zelv::ErrorStatus KyDbEvalGraph::dwgInFields(KyDbDwgFiler* f) {
   for (const FiledEdge& e : edges)
     linkEdge(e.from, e.to, static_cast<KyDbEvalEdgeKind>(e.kind), e.refs);
   detached_ = std::move(detached);
+  if (before) {
+    Change replaced{Change::kReplace};
+    replaced.before = std::move(before);
+    replaced.after = snapshot();
+    commit(std::move(replaced));
+  }
   return Zelv::eOk;
 }
 

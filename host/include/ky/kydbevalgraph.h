@@ -264,6 +264,26 @@ class KY_HOST_API KyDbEvalGraph : public KyDbObject {
   // Objects of removed nodes that their caller has not erased (yet): still owned and filed, so
   // that a drawing never holds an object its owner does not list.
   std::vector<KyDbObjectId> detached_;
+  // Undo. Every change of the structure is one step of a tree of versions, and an undo image
+  // holds only the version it was taken at: reading it back walks the tree there. An image thus
+  // costs the same whatever the graph holds. Steps are kept once an image was taken.
+  struct Change;
+  struct Snapshot;
+  struct Version {
+    std::uint32_t parent = 0;
+    std::uint32_t depth = 0;
+    std::shared_ptr<const Change> change;  // from the parent here; null at the root
+  };
+  void commit(Change&& change);
+  void apply(const Change& change, bool forward);
+  void setEdge(const Change& change, int refs);
+  void load(const Snapshot& state);
+  std::shared_ptr<const Snapshot> snapshot() const;
+  void moveTo(std::uint32_t version);
+  std::vector<Version> versions_ = std::vector<Version>(1);
+  std::uint32_t version_ = 0;
+  mutable bool imaged_ = false;  // an undo image names a version
+
   mutable std::vector<KyDbEvalNodeId> active_;
   mutable std::vector<std::pair<std::uint32_t, int>> scratch_;  // activation's numbering
   mutable std::uint32_t generation_ = 0;
