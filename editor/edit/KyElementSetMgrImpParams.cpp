@@ -303,6 +303,9 @@ bool KyElementSetMgrImp::addElement(KyAePmtParameter* prompt, KyDbBlockElement* 
   placing->close();
   (void)kydbResequenceParameterOrders(graphId_, 0);
   KyAeUtil::createOrEraseElementEntity(id, true);
+  // A palette tool's actions come with the parameter it places.
+  const CString toolActions = state.executingTool().actionList();
+  if (!toolActions.IsEmpty()) return addToolActions(toolActions, id);
   return true;
 }
 

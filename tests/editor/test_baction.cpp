@@ -419,3 +419,15 @@ TEST_F(BAction, BActionToolTakesTheTypeAskedOrThePaletteTools) {
   EXPECT_NE(graph.find(L"KyDbBlockStretchAction"), std::wstring::npos) << graph;
   EXPECT_NE(graph.find(L"location (5,5,0)"), std::wstring::npos) << graph;
 }
+
+// A parameter placed from a palette tool gets the tool's actions with it, wired to it.
+TEST_F(BAction, APaletteToolsActionsComeWithTheParameterItPlaces) {
+  KySiblings::setExecutingTool({L"Linear", L"", L"Move:EndPoint,Scale", 2});
+  type(L"BPARAMETER\n0,0\n10,0\n5,-1\n");
+  type(L"BSAVE\n");
+  const std::wstring graph = joined(doorGraph());
+  EXPECT_NE(graph.find(L"KyDbBlockMoveAction"), std::wstring::npos) << graph;
+  EXPECT_NE(graph.find(L"KyDbBlockScaleAction"), std::wstring::npos) << graph;
+  EXPECT_NE(graph.find(L"DeltaX <- 1 EndXDelta"), std::wstring::npos) << graph;
+  EXPECT_NE(graph.find(L"Scale <- 1 Scale"), std::wstring::npos) << graph;
+}
