@@ -32,20 +32,10 @@ void printPrompt(unsigned id) {
 }
 
 // The preview polyline goes into the edited space, so that it stays in sight while the
-// objects are picked; the jig lets go of it.
+// objects are picked; the database owns it then, so the jig lets go of it.
 KyDbObjectId appendFrame(KyDbBlockStretchPolygonJig* jig) {
-  KyDbDatabase* db = KyAeUtil::workingDb();
-  if (!db) return KyDbObjectId();
-  KyDbObjectPointer<KyDbBlockTableRecord> space(db->currentSpaceId(), KyDb::kForWrite);
-  if (space.openStatus() != Zelv::eOk) return KyDbObjectId();
-  KyDbEntity* preview = jig->releasePolyline();
-  if (!preview) return KyDbObjectId();
-  KyDbObjectId id;
-  if (space->appendKyDbEntity(id, preview) != Zelv::eOk) {
-    delete preview;
-    return KyDbObjectId();
-  }
-  preview->close();
+  const KyDbObjectId id = jig->append();
+  if (!id.isNull()) (void)jig->releasePolyline();
   return id;
 }
 

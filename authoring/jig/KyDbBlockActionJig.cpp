@@ -1,6 +1,5 @@
 #include "authoring/jig/KyDbBlockActionJig.h"
 
-#include <cmath>
 #include <vector>
 
 #include "ky/kydbdynelem.h"
@@ -149,48 +148,15 @@ bool samePoint(const KyGePoint2d& a, const KyGePoint2d& b) {
   return KyGePoint3d(a.x, a.y, 0).isEqualTo(KyGePoint3d(b.x, b.y, 0));
 }
 
-double cross(const KyGePoint2d& o, const KyGePoint2d& a, const KyGePoint2d& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-void addDistinct(std::vector<KyGePoint2d>& points, const KyGePoint2d& p) {
-  for (const KyGePoint2d& q : points)
-    if (samePoint(p, q)) return;
-  points.push_back(p);
-}
-
-// Where segment a-b meets segment c-d, neither extended; a collinear overlap gives its ends.
-void segmentHits(const KyGePoint2d& a, const KyGePoint2d& b, const KyGePoint2d& c,
-                 const KyGePoint2d& d, std::vector<KyGePoint2d>& hits) {
-  const double tol = KyGeContext::gTol.equalPoint();
-  const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
-  auto onSegment = [tol](const KyGePoint2d& p, const KyGePoint2d& s, const KyGePoint2d& e) {
-    return std::fmin(s.x, e.x) - tol <= p.x && p.x <= std::fmax(s.x, e.x) + tol &&
-           std::fmin(s.y, e.y) - tol <= p.y && p.y <= std::fmax(s.y, e.y) + tol;
-  };
-  const double span = std::fmax(1.0, std::fabs(d1) + std::fabs(d2) + std::fabs(d3) + std::fabs(d4));
-  auto zero = [&](double v) { return std::fabs(v) <= tol * span; };
-  if (zero(d1) && zero(d2)) {  // collinear
-    for (const KyGePoint2d& p : {a, b})
-      if (onSegment(p, c, d)) addDistinct(hits, p);
-    for (const KyGePoint2d& p : {c, d})
-      if (onSegment(p, a, b)) addDistinct(hits, p);
-    return;
-  }
-  const bool straddleAB = (d1 > 0) != (d2 > 0) || zero(d1) || zero(d2);
-  const bool straddleCD = (d3 > 0) != (d4 > 0) || zero(d3) || zero(d4);
-  if (!straddleAB || !straddleCD) return;
-  const double t = d1 / (d1 - d2);
-  const KyGePoint2d p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-  if (onSegment(p, a, b) && onSegment(p, c, d)) addDistinct(hits, p);
-}
-
-// The segment meets the open outline at most once, and then only at the allowed point.
-bool meetsOnlyAt(const KyGePoint2d& a, const KyGePoint2d& b, const std::vector<KyGePoint2d>& open,
+// The segment meets the open outline at most once, and then only at the allowed point: the
+// host's intersection in plan, neither extended, a shared stretch counted by its ends.
+bool meetsOnlyAt(const KyGePoint2d& a, const KyGePoint2d& b, const KyDbPolyline& open,
                  const KyGePoint2d& allowed) {
-  std::vector<KyGePoint2d> hits;
-  for (size_t i = 0; i + 1 < open.size(); ++i) segmentHits(a, b, open[i], open[i + 1], hits);
-  return hits.empty() || (hits.size() == 1 && samePoint(hits[0], allowed));
+  KyDbLine edge(KyGePoint3d(a.x, a.y, 0), KyGePoint3d(b.x, b.y, 0));
+  KyGePoint3dArray hits;
+  if (edge.intersectWith(&open, KyDb::kOnBothOperands, hits) != Zelv::eOk) return false;
+  return hits.isEmpty() ||
+         (hits.length() == 1 && samePoint(KyGePoint2d(hits[0].x, hits[0].y), allowed));
 }
 
 }  // namespace
@@ -203,7 +169,7 @@ bool KyDbBlockStretchPolygonJig::acceptsNewVertex() const {
   if (n >= 2 && samePoint(vertices_[n - 1], vertices_[n - 2])) return false;
   if (n < 4) return true;
   const KyGePoint2d p = vertices_[n - 1], q = vertices_[n - 2], v0 = vertices_[0];
-  std::vector<KyGePoint2d> open;
-  for (int i = 0; i + 1 < n; ++i) open.push_back(vertices_[i]);
+  KyDbPolyline open;
+  for (int i = 0; i + 1 < n; ++i) (void)open.addVertexAt(i, vertices_[i], 0.0);
   return meetsOnlyAt(p, q, open, q) && meetsOnlyAt(p, v0, open, v0);
 }
