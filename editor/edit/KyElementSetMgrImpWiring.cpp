@@ -10,6 +10,7 @@
 #include "ky/kydbdynparam.h"
 #include "ky/kydbdynsvc.h"
 #include "ky/kydbevalgraph.h"
+#include "ky/kyut.h"
 
 #include "authoring/wiring/KyAeConnectionTables.h"
 #include "authoring/wiring/KyAeElementSetUtil.h"
@@ -92,31 +93,11 @@ KyRxClass* actionClassOf(std::uint32_t kind) {
   return nullptr;
 }
 
-// The entries of a palette tool's action list: split at semicolons and commas, each trimmed,
-// empty ones dropped.
-std::vector<std::wstring> toolEntries(const wchar_t* list) {
-  std::vector<std::wstring> out;
-  std::wstring entry;
-  const auto flush = [&] {
-    const size_t from = entry.find_first_not_of(L" \t");
-    if (from != std::wstring::npos)
-      out.push_back(entry.substr(from, entry.find_last_not_of(L" \t") - from + 1));
-    entry.clear();
-  };
-  for (const wchar_t* c = list ? list : L""; *c; ++c) {
-    if (*c == L';' || *c == L',')
-      flush();
-    else
-      entry += *c;
-  }
-  flush();
-  return out;
-}
-
 }  // namespace
 
 bool KyElementSetMgrImp::addToolActions(const wchar_t* actionList, KyDbObjectId parameterId) {
-  const std::vector<std::wstring> entries = toolEntries(actionList);
+  CStringArray entries;
+  (void)KyUt::ParseDelimitedString(actionList, L";,", entries, 11);
   const double d = 3.0 * kydbGetParamScale(kToolIconOffset);
   const KyGeVector3d offset(d, -d, 0);
   // The icon points by key point: start (or location), end, Y corner, X corner.
@@ -135,7 +116,8 @@ bool KyElementSetMgrImp::addToolActions(const wchar_t* actionList, KyDbObjectId 
       return false;
     }
   }
-  for (const std::wstring& entry : entries) {
+  for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+    const std::wstring entry = entries.GetAt(i).GetString();
     const size_t colon = entry.find(L':');
     const std::wstring keyword = entry.substr(0, colon);
     const std::wstring keyPointWord = colon == std::wstring::npos ? L"" : entry.substr(colon + 1);
