@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/KyDbClassTable.h"
 #include "db/KyDbInternal.h"
 #include "ky/kydbents.h"
 #include "ky/kydbsymtb.h"
@@ -528,66 +529,35 @@ int kydbHostDisableAnnoAutoScaleCount() {
 
 namespace {
 
-struct ClassDef {
-  const wchar_t* name;
-  const wchar_t* parent;
-  KyRxPseudoConstructor ctor;
-  KyRxClass** slot;
+const KyDbClassDef kClasses[] = {
+    kydbClassWithoutMaker<KyDbDatabase>(L"KyDbDatabase", L"KyRxObject"),
+    kydbClassWithoutMaker<KyDbObject>(L"KyDbObject", L"KyRxObject"),
+    kydbClassWithoutMaker<KyDbEntity>(L"KyDbEntity", L"KyDbObject"),
+    kydbClassWithMaker<KyDbLine>(L"KyDbLine", L"KyDbEntity"),
+    kydbClassWithMaker<KyDbCircle>(L"KyDbCircle", L"KyDbEntity"),
+    kydbClassWithMaker<KyDbArc>(L"KyDbArc", L"KyDbEntity"),
+    kydbClassWithMaker<KyDbPolyline>(L"KyDbPolyline", L"KyDbEntity"),
+    kydbClassWithMaker<KyDbText>(L"KyDbText", L"KyDbEntity"),
+    kydbClassWithMaker<KyDbAttributeDefinition>(L"KyDbAttributeDefinition", L"KyDbText"),
+    kydbClassWithMaker<KyDbAttribute>(L"KyDbAttribute", L"KyDbText"),
+    kydbClassWithMaker<KyDbBlockReference>(L"KyDbBlockReference", L"KyDbEntity"),
+    kydbClassWithoutMaker<KyDbSymbolTable>(L"KyDbSymbolTable", L"KyDbObject"),
+    kydbClassWithoutMaker<KyDbSymbolTableRecord>(L"KyDbSymbolTableRecord", L"KyDbObject"),
+    kydbClassWithMaker<KyDbBlockTable>(L"KyDbBlockTable", L"KyDbSymbolTable"),
+    kydbClassWithMaker<KyDbBlockTableRecord>(L"KyDbBlockTableRecord", L"KyDbSymbolTableRecord"),
+    kydbClassWithMaker<KyDbLayerTable>(L"KyDbLayerTable", L"KyDbSymbolTable"),
+    kydbClassWithMaker<KyDbLayerTableRecord>(L"KyDbLayerTableRecord", L"KyDbSymbolTableRecord"),
+    kydbClassWithMaker<KyDbLinetypeTable>(L"KyDbLinetypeTable", L"KyDbSymbolTable"),
+    kydbClassWithMaker<KyDbLinetypeTableRecord>(L"KyDbLinetypeTableRecord",
+                                                L"KyDbSymbolTableRecord"),
+    kydbClassWithMaker<KyDbRegAppTable>(L"KyDbRegAppTable", L"KyDbSymbolTable"),
+    kydbClassWithMaker<KyDbRegAppTableRecord>(L"KyDbRegAppTableRecord", L"KyDbSymbolTableRecord"),
+    kydbClassWithMaker<KyDbDictionary>(L"KyDbDictionary", L"KyDbObject"),
+    kydbClassWithMaker<KyDbXrecord>(L"KyDbXrecord", L"KyDbObject"),
 };
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
-
-// A class whose objects a drawing holds: reading one makes them by the class's name.
-template <class T>
-ClassDef withMaker(const wchar_t* name, const wchar_t* parent) {
-  return {name, parent, &make<T>, &T::gpDesc};
-}
-
-// A class whose objects are never made by its name.
-template <class T>
-ClassDef withoutMaker(const wchar_t* name, const wchar_t* parent) {
-  return {name, parent, nullptr, &T::gpDesc};
-}
-
-std::vector<ClassDef> classDefs() {
-  return {
-      withoutMaker<KyDbDatabase>(L"KyDbDatabase", L"KyRxObject"),
-      withoutMaker<KyDbObject>(L"KyDbObject", L"KyRxObject"),
-      withoutMaker<KyDbEntity>(L"KyDbEntity", L"KyDbObject"),
-      withMaker<KyDbLine>(L"KyDbLine", L"KyDbEntity"),
-      withMaker<KyDbCircle>(L"KyDbCircle", L"KyDbEntity"),
-      withMaker<KyDbArc>(L"KyDbArc", L"KyDbEntity"),
-      withMaker<KyDbPolyline>(L"KyDbPolyline", L"KyDbEntity"),
-      withMaker<KyDbText>(L"KyDbText", L"KyDbEntity"),
-      withMaker<KyDbAttributeDefinition>(L"KyDbAttributeDefinition", L"KyDbText"),
-      withMaker<KyDbAttribute>(L"KyDbAttribute", L"KyDbText"),
-      withMaker<KyDbBlockReference>(L"KyDbBlockReference", L"KyDbEntity"),
-      withoutMaker<KyDbSymbolTable>(L"KyDbSymbolTable", L"KyDbObject"),
-      withoutMaker<KyDbSymbolTableRecord>(L"KyDbSymbolTableRecord", L"KyDbObject"),
-      withMaker<KyDbBlockTable>(L"KyDbBlockTable", L"KyDbSymbolTable"),
-      withMaker<KyDbBlockTableRecord>(L"KyDbBlockTableRecord", L"KyDbSymbolTableRecord"),
-      withMaker<KyDbLayerTable>(L"KyDbLayerTable", L"KyDbSymbolTable"),
-      withMaker<KyDbLayerTableRecord>(L"KyDbLayerTableRecord", L"KyDbSymbolTableRecord"),
-      withMaker<KyDbLinetypeTable>(L"KyDbLinetypeTable", L"KyDbSymbolTable"),
-      withMaker<KyDbLinetypeTableRecord>(L"KyDbLinetypeTableRecord", L"KyDbSymbolTableRecord"),
-      withMaker<KyDbRegAppTable>(L"KyDbRegAppTable", L"KyDbSymbolTable"),
-      withMaker<KyDbRegAppTableRecord>(L"KyDbRegAppTableRecord", L"KyDbSymbolTableRecord"),
-      withMaker<KyDbDictionary>(L"KyDbDictionary", L"KyDbObject"),
-      withMaker<KyDbXrecord>(L"KyDbXrecord", L"KyDbObject"),
-  };
-}
-
 void dbInit() {
-  for (const ClassDef& d : classDefs()) {
-    KyRxClass* c = newKyRxClass(d.name, d.parent, 0, 0, 0, d.ctor, nullptr, nullptr);
-    // A class already present belongs to someone else; the database's own stays unusable
-    // rather than borrowing it, and the clash is on record as a diagnostic.
-    *d.slot = c;
-  }
-  kyrxBuildClassHierarchy();
+  kydbRegisterClasses(kClasses);
   kyHostAddLeakScanner(L"database reactors",
                        [](const KyRxModule& m, std::vector<std::wstring>& leaks) {
                          for (KyDbDatabase* db : kydbi::liveDatabases()) {
@@ -612,11 +582,7 @@ void dbTerm() {
   gWorking = nullptr;
   regenQueue().clear();
   gAnnoAutoScaleOff = 0;
-  std::vector<ClassDef> defs = classDefs();
-  for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
-    if (*it->slot) deleteKyRxClass(*it->slot);
-    *it->slot = nullptr;
-  }
+  kydbUnregisterClasses(kClasses);
 }
 
 KyHostSubsystemRegistrar gDbSubsystem({"db", 20, &dbInit, nullptr, nullptr, nullptr, &dbTerm});

@@ -2,6 +2,7 @@
 // extents and the census digest treat every point alike.
 #include <cmath>
 
+#include "db/KyDbClassTable.h"
 #include "db/KyDbInternal.h"
 #include "ky/kydbdim.h"
 #include "ky/kydbfiler.h"
@@ -254,47 +255,24 @@ double KyDbDiametricDimension::measurement() const {
 
 namespace {
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
-
-struct DimClass {
-  const wchar_t* name;
-  const wchar_t* parent;
-  KyRxPseudoConstructor ctor;
-  KyRxClass** slot;
-};
-
-const DimClass kClasses[] = {
-    {L"KyDbDimension", L"KyDbEntity", nullptr, &KyDbDimension::gpDesc},
-    {L"KyDbAlignedDimension", L"KyDbDimension", &make<KyDbAlignedDimension>,
-     &KyDbAlignedDimension::gpDesc},
-    {L"KyDbRotatedDimension", L"KyDbAlignedDimension", &make<KyDbRotatedDimension>,
-     &KyDbRotatedDimension::gpDesc},
-    {L"KyDb2LineAngularDimension", L"KyDbDimension", &make<KyDb2LineAngularDimension>,
-     &KyDb2LineAngularDimension::gpDesc},
-    {L"KyDb3PointAngularDimension", L"KyDbDimension", &make<KyDb3PointAngularDimension>,
-     &KyDb3PointAngularDimension::gpDesc},
-    {L"KyDbRadialDimension", L"KyDbDimension", &make<KyDbRadialDimension>,
-     &KyDbRadialDimension::gpDesc},
-    {L"KyDbDiametricDimension", L"KyDbRadialDimension", &make<KyDbDiametricDimension>,
-     &KyDbDiametricDimension::gpDesc},
+const KyDbClassDef kClasses[] = {
+    kydbClassWithoutMaker<KyDbDimension>(L"KyDbDimension", L"KyDbEntity"),
+    kydbClassWithMaker<KyDbAlignedDimension>(L"KyDbAlignedDimension", L"KyDbDimension"),
+    kydbClassWithMaker<KyDbRotatedDimension>(L"KyDbRotatedDimension", L"KyDbAlignedDimension"),
+    kydbClassWithMaker<KyDb2LineAngularDimension>(L"KyDb2LineAngularDimension", L"KyDbDimension"),
+    kydbClassWithMaker<KyDb3PointAngularDimension>(L"KyDb3PointAngularDimension", L"KyDbDimension"),
+    kydbClassWithMaker<KyDbRadialDimension>(L"KyDbRadialDimension", L"KyDbDimension"),
+    kydbClassWithMaker<KyDbDiametricDimension>(L"KyDbDiametricDimension", L"KyDbRadialDimension"),
 };
 
 // Made by their names, the drawing reader finds them as it finds every class of the database.
 void dimInit() {
-  for (const DimClass& c : kClasses)
-    *c.slot = newKyRxClass(c.name, c.parent, 0, 0, 0, c.ctor, nullptr, nullptr);
-  kyrxBuildClassHierarchy();
+  kydbRegisterClasses(kClasses);
 }
 
 void dimTerm() {
   gConstraintQuery = nullptr;
-  for (auto it = std::rbegin(kClasses); it != std::rend(kClasses); ++it) {
-    if (*it->slot) deleteKyRxClass(*it->slot);
-    *it->slot = nullptr;
-  }
+  kydbUnregisterClasses(kClasses);
 }
 
 KyHostSubsystemRegistrar gDimSubsystem({"db-dim", 22, &dimInit, nullptr, nullptr, nullptr,

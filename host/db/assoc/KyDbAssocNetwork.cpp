@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "db/KyDbClassTable.h"
 #include "db/assoc/KyDbAssocInternal.h"
 #include "ky/kydbsymtb.h"
 #include "kyhost/kyhost.h"
@@ -436,47 +437,28 @@ Zelv::ErrorStatus KyDbAssocNetwork::dwgInFields(KyDbDwgFiler* f) {
 
 namespace {
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
-
-struct AssocClass {
-  const wchar_t* name;
-  const wchar_t* parent;
-  KyRxPseudoConstructor ctor;
-  KyRxClass** slot;
-};
-
 // Parents before their children.
-const AssocClass kClasses[] = {
-    {L"KyDbAssocAction", L"KyDbObject", &make<KyDbAssocAction>, &KyDbAssocAction::gpDesc},
-    {L"KyDbAssocNetwork", L"KyDbAssocAction", &make<KyDbAssocNetwork>, &KyDbAssocNetwork::gpDesc},
-    {L"KyDbAssocVariable", L"KyDbAssocAction", &make<KyDbAssocVariable>,
-     &KyDbAssocVariable::gpDesc},
-    {L"KyDbAssoc2dConstraintGroup", L"KyDbAssocAction", &make<KyDbAssoc2dConstraintGroup>,
-     &KyDbAssoc2dConstraintGroup::gpDesc},
-    {L"KyDbAssocDependency", L"KyDbObject", &make<KyDbAssocDependency>,
-     &KyDbAssocDependency::gpDesc},
-    {L"KyDbAssocDimDependencyBodyBase", L"KyDbObject", &make<KyDbAssocDimDependencyBodyBase>,
-     &KyDbAssocDimDependencyBodyBase::gpDesc},
-    {L"KyDbAssocDimDependencyBody", L"KyDbAssocDimDependencyBodyBase",
-     &make<KyDbAssocDimDependencyBody>, &KyDbAssocDimDependencyBody::gpDesc},
+const KyDbClassDef kClasses[] = {
+    kydbClassWithMaker<KyDbAssocAction>(L"KyDbAssocAction", L"KyDbObject"),
+    kydbClassWithMaker<KyDbAssocNetwork>(L"KyDbAssocNetwork", L"KyDbAssocAction"),
+    kydbClassWithMaker<KyDbAssocVariable>(L"KyDbAssocVariable", L"KyDbAssocAction"),
+    kydbClassWithMaker<KyDbAssoc2dConstraintGroup>(L"KyDbAssoc2dConstraintGroup",
+                                                   L"KyDbAssocAction"),
+    kydbClassWithMaker<KyDbAssocDependency>(L"KyDbAssocDependency", L"KyDbObject"),
+    kydbClassWithMaker<KyDbAssocDimDependencyBodyBase>(L"KyDbAssocDimDependencyBodyBase",
+                                                       L"KyDbObject"),
+    kydbClassWithMaker<KyDbAssocDimDependencyBody>(L"KyDbAssocDimDependencyBody",
+                                                   L"KyDbAssocDimDependencyBodyBase"),
 };
 
 void assocClassesInit() {
   kydbassoc::armClone(KyDbObjectId(), KyDbObjectId(), false);
-  for (const AssocClass& c : kClasses)
-    *c.slot = newKyRxClass(c.name, c.parent, 0, 0, 0, c.ctor, nullptr, nullptr);
-  kyrxBuildClassHierarchy();
+  kydbRegisterClasses(kClasses);
 }
 
 void assocClassesTerm() {
   kydbassoc::armClone(KyDbObjectId(), KyDbObjectId(), false);
-  for (auto it = std::rbegin(kClasses); it != std::rend(kClasses); ++it) {
-    if (*it->slot) deleteKyRxClass(*it->slot);
-    *it->slot = nullptr;
-  }
+  kydbUnregisterClasses(kClasses);
 }
 
 KyHostSubsystemRegistrar gAssocClasses({"db-assoc-classes", 24, &assocClassesInit, nullptr, nullptr,

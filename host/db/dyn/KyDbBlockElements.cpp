@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "db/KyDbClassTable.h"
 #include "db/KyDbInternal.h"
 #include "db/dyn/KyDbDynInternal.h"
 #include "ky/kydbdyn.h"
@@ -351,19 +352,14 @@ class MgrRegistry : public KyDbDatabaseReactor {
 
 MgrRegistry* gRegistry = nullptr;
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
+const KyDbClassDef kClasses[] = {
+    kydbClassWithMaker<KyDbBlockElement>(L"KyDbBlockElement", L"KyDbEvalConnectable"),
+    kydbClassWithMaker<KyDbBlockParameter>(L"KyDbBlockParameter", L"KyDbBlockElement"),
+    kydbClassWithMaker<KyDbBlockElementEntity>(L"KyDbBlockElementEntity", L"KyDbEntity"),
+};
 
 void dynInit() {
-  KyDbBlockElement::gpDesc = newKyRxClass(L"KyDbBlockElement", L"KyDbEvalConnectable", 0, 0, 0,
-                                          &make<KyDbBlockElement>, nullptr, nullptr);
-  KyDbBlockParameter::gpDesc = newKyRxClass(L"KyDbBlockParameter", L"KyDbBlockElement", 0, 0, 0,
-                                            &make<KyDbBlockParameter>, nullptr, nullptr);
-  KyDbBlockElementEntity::gpDesc = newKyRxClass(L"KyDbBlockElementEntity", L"KyDbEntity", 0, 0, 0,
-                                                &make<KyDbBlockElementEntity>, nullptr, nullptr);
-  kyrxBuildClassHierarchy();
+  kydbRegisterClasses(kClasses);
   gRegistry = new MgrRegistry;
 }
 
@@ -371,11 +367,7 @@ void dynTerm() {
   if (gRegistry) gRegistry->clear();
   delete gRegistry;
   gRegistry = nullptr;
-  for (KyRxClass** slot :
-       {&KyDbBlockElementEntity::gpDesc, &KyDbBlockParameter::gpDesc, &KyDbBlockElement::gpDesc}) {
-    if (*slot) deleteKyRxClass(*slot);
-    *slot = nullptr;
-  }
+  kydbUnregisterClasses(kClasses);
 }
 
 // After the database's classes, before the editor's documents.

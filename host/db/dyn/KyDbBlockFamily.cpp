@@ -2,6 +2,7 @@
 // the construction flag and the 2-D constraint group.
 #include <algorithm>
 
+#include "db/KyDbClassTable.h"
 #include "db/KyDbInternal.h"
 #include "db/dyn/KyDbDynInternal.h"
 #include "ky/kydbdynelem.h"
@@ -373,22 +374,9 @@ Zelv::ErrorStatus CConstraintParameterUtils::getConstraintGroup(KyDbObjectId& gr
 
 namespace {
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
-
-struct ClassDef {
-  KyRxClass** slot;
-  const wchar_t* name;
-  const wchar_t* parent;
-  KyRxPseudoConstructor maker;
-};
-
-#define KY_FAMILY_CLASS(C, P) \
-  { &C::gpDesc, L"" #C, L"" #P, &make<C> }
+#define KY_FAMILY_CLASS(C, P) kydbClassWithMaker<C>(L"" #C, L"" #P)
 // Parents before their children.
-const ClassDef kClasses[] = {
+const KyDbClassDef kClasses[] = {
     KY_FAMILY_CLASS(KyDbBlockUserParameter, KyDbBlockParameter),
     KY_FAMILY_CLASS(KyDbBlock1PtParameter, KyDbBlockParameter),
     KY_FAMILY_CLASS(KyDbBlock2PtParameter, KyDbBlockParameter),
@@ -466,17 +454,11 @@ const ClassDef kClasses[] = {
 #undef KY_FAMILY_CLASS
 
 void familyInit() {
-  for (const ClassDef& c : kClasses)
-    *c.slot = newKyRxClass(c.name, c.parent, 0, 0, 0, c.maker, nullptr, nullptr);
-  kyrxBuildClassHierarchy();
+  kydbRegisterClasses(kClasses);
 }
 
 void familyTerm() {
-  // Children before their parents.
-  for (auto it = std::rbegin(kClasses); it != std::rend(kClasses); ++it) {
-    if (*it->slot) deleteKyRxClass(*it->slot);
-    *it->slot = nullptr;
-  }
+  kydbUnregisterClasses(kClasses);
 }
 
 // After the block elements, whose classes the family derives from.

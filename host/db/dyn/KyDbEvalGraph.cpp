@@ -8,6 +8,7 @@
 #include <span>
 #include <tuple>
 
+#include "db/KyDbClassTable.h"
 #include "db/KyDbInternal.h"
 #include "db/dyn/KyDbDynInternal.h"
 #include "kyhost/kydbfault.h"
@@ -1119,27 +1120,18 @@ void KyDbEvalGraph::getOwnedIds(std::vector<KyDbObjectId>& ids) const {
 
 namespace {
 
-template <class T>
-KyRxObject* make() {
-  return new T();
-}
+const KyDbClassDef kClasses[] = {
+    kydbClassWithMaker<KyDbEvalExpr>(L"KyDbEvalExpr", L"KyDbObject"),
+    kydbClassWithMaker<KyDbEvalConnectable>(L"KyDbEvalConnectable", L"KyDbEvalExpr"),
+    kydbClassWithMaker<KyDbEvalGraph>(L"KyDbEvalGraph", L"KyDbObject"),
+};
 
 void graphInit() {
-  KyDbEvalExpr::gpDesc =
-      newKyRxClass(L"KyDbEvalExpr", L"KyDbObject", 0, 0, 0, &make<KyDbEvalExpr>, nullptr, nullptr);
-  KyDbEvalConnectable::gpDesc = newKyRxClass(L"KyDbEvalConnectable", L"KyDbEvalExpr", 0, 0, 0,
-                                             &make<KyDbEvalConnectable>, nullptr, nullptr);
-  KyDbEvalGraph::gpDesc = newKyRxClass(L"KyDbEvalGraph", L"KyDbObject", 0, 0, 0,
-                                       &make<KyDbEvalGraph>, nullptr, nullptr);
-  kyrxBuildClassHierarchy();
+  kydbRegisterClasses(kClasses);
 }
 
 void graphTerm() {
-  for (KyRxClass** slot :
-       {&KyDbEvalGraph::gpDesc, &KyDbEvalConnectable::gpDesc, &KyDbEvalExpr::gpDesc}) {
-    if (*slot) deleteKyRxClass(*slot);
-    *slot = nullptr;
-  }
+  kydbUnregisterClasses(kClasses);
 }
 
 // After the database's classes, before the block elements that derive from the node class.
